@@ -1,0 +1,182 @@
+#include "app/core/AppendedConfig.h"
+
+#include "app/core/RunLog.h"
+#include "os/SharedReadFile.h"
+
+#include <QtEndian>
+
+namespace core {
+
+namespace {
+
+QString hex8(qint64 value) {
+    return QStringLiteral("%1").arg(static_cast<quint32>(value), 8, 16, QLatin1Char('0'));
+}
+
+qint32 int32At(QByteArrayView bytes, qsizetype offset) {
+    return qFromLittleEndian<qint32>(bytes.data() + offset);
+}
+
+template <typename T> Result<T> readError(const os::SharedReadFile& file) {
+    return Result<T>::failure(
+        QStringLiteral("cannot read %1: %2").arg(file.path(), file.errorString()));
+}
+
+} // namespace
+
+Trailer Trailer::fromBytes(QByteArrayView bytes) {
+    return {int32At(bytes, 0), int32At(bytes, 4), int32At(bytes, 8), int32At(bytes, 12)};
+}
+
+QByteArray Trailer::toBytes() const {
+    QByteArray bytes(kSize, '\0');
+    qToLittleEndian(FileSize, bytes.data());
+    qToLittleEndian(Archive32Size, bytes.data() + 4);
+    qToLittleEndian(Archive64Size, bytes.data() + 8);
+    qToLittleEndian(Flag, bytes.data() + 12);
+    return bytes;
+}
+
+QByteArray EncryptConfigBlock(const TExecutableStructure& record, const KeyRing& keys) {
+    const QByteArray inner =
+        blowfishEncrypt(record.toBytes(), keys.ConfigInnerKey(), keys.nonceSource());
+    return blowfishEncrypt(inner, keys.ConfigOuterKey(), keys.nonceSource());
+}
+
+TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& keys) {
+    QByteArray plain =
+        blowfishDecrypt(blowfishDecrypt(block, keys.ConfigOuterKey()), keys.ConfigInnerKey());
+    plain.resize(TExecutableStructure::kSize, '\0');
+    return TExecutableStructure::fromBytes(plain);
+}
+
+Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file) {
+    const CertificateEntry none;
+    const auto dosHeader = file.readAt(0, 64);
+    if (!dosHeader || !dosHeader->startsWith("MZ"))
+        return none;
+    const qint64 peOffset = qFromLittleEndian<quint32>(dosHeader->constData() + 0x3c);
+    // Signature, file header and the optional header's magic.
+    const auto peHeader = file.readAt(peOffset, 4 + 20 + 2);
+    if (!peHeader || !peHeader->startsWith(QByteArrayView("PE\0\0", 4)))
+        return none;
+    const quint16 magic = qFromLittleEndian<quint16>(peHeader->constData() + 24);
+    const qint64 optionalHeader = peOffset + 24;
+    qint64 directories = 0;
+    if (magic == 0x10b)
+        directories = optionalHeader + 96;
+    else if (magic == 0x20b)
+        directories = optionalHeader + 112;
+    else
+        return none;
+    const auto countBytes = file.readAt(directories - 4, 4);
+    if (!countBytes)
+        return none;
+    constexpr quint32 kSecurityDirectory = 4;
+    if (qFromLittleEndian<quint32>(countBytes->constData()) <= kSecurityDirectory)
+        return none;
+    const auto entry = file.readAt(directories + kSecurityDirectory * 8, 8);
+    if (!entry)
+        return none;
+    return CertificateEntry{int32At(*entry, 0), int32At(*entry, 4)};
+}
+
+AppendedConfig::AppendedConfig(QString executablePath, const KeyRing& keys)
+    : m_path(std::move(executablePath)), m_keys(keys) {}
+
+Result<qint32> AppendedConfig::LocateTrailer(os::SharedReadFile& file) {
+    if (m_n)
+        return *m_n;
+    const auto certificate = ReadCertificateEntry(file);
+    if (!certificate)
+        return Result<qint32>::failure(certificate.error());
+    WriteLog(QStringLiteral("证书偏移 ") + hex8(certificate->offset));
+    WriteLog(QStringLiteral("证书大小 ") + hex8(certificate->size));
+    if (certificate->offset <= 0 || certificate->size <= 0) {
+        m_n = 0;
+        return 0;
+    }
+
+    const qint64 fileSize = file.size();
+    const qint64 imageEnd = fileSize - certificate->size;
+    WriteLog(QStringLiteral("原始程序大小 ") + hex8(imageEnd));
+    qint32 n = 0;
+    for (int i = 0; i < 100; ++i) {
+        const qint64 position = imageEnd - 4 - i;
+        const auto candidate = file.readAt(position, Trailer::kSize);
+        if (!candidate)
+            return readError<qint32>(file);
+        const Trailer trailer = Trailer::fromBytes(*candidate);
+        const qint64 after = position + Trailer::kSize;
+        WriteLog(QStringLiteral("I %1  %2  FileSize:%3  Flag:%4")
+                     .arg(i)
+                     .arg(hex8(after), hex8(trailer.FileSize), hex8(trailer.Flag)));
+        if (trailer.Flag == Trailer::kFlag) {
+            n = static_cast<qint32>(qint64(certificate->offset) + certificate->size - after);
+            break;
+        }
+    }
+    m_n = n;
+    return n;
+}
+
+Result<AppendedLayout> AppendedConfig::readLayout(os::SharedReadFile& file) {
+    const auto n = LocateTrailer(file);
+    if (!n)
+        return Result<AppendedLayout>::failure(n.error());
+    const qint64 fileSize = file.size();
+    const auto trailerBytes = file.readAt(fileSize - *n - Trailer::kSize, Trailer::kSize);
+    if (!trailerBytes)
+        return readError<AppendedLayout>(file);
+
+    AppendedLayout layout;
+    layout.N = *n;
+    layout.trailer = Trailer::fromBytes(*trailerBytes);
+    const qint64 archives = qint64(layout.trailer.Archive32Size) + layout.trailer.Archive64Size;
+    layout.configOffset = fileSize - *n - archives - Trailer::kSize - kConfigBlockSize;
+    layout.archive32Offset = layout.configOffset + kConfigBlockSize;
+    layout.archive64Offset = layout.archive32Offset + layout.trailer.Archive32Size;
+    if (layout.configOffset < 0 || layout.trailer.Archive32Size < 0 ||
+        layout.trailer.Archive64Size < 0)
+        return Result<AppendedLayout>::failure(
+            QStringLiteral(
+                "%1 carries no launcher configuration (its sizes point outside the file)")
+                .arg(m_path));
+    return layout;
+}
+
+Result<AppendedLayout> AppendedConfig::ReadLayout() {
+    os::SharedReadFile file;
+    if (!file.open(m_path))
+        return readError<AppendedLayout>(file);
+    return readLayout(file);
+}
+
+Result<TExecutableStructure> AppendedConfig::ReadExeInfo() {
+    os::SharedReadFile file;
+    if (!file.open(m_path))
+        return readError<TExecutableStructure>(file);
+    const auto layout = readLayout(file);
+    if (!layout)
+        return Result<TExecutableStructure>::failure(layout.error());
+    const auto block = file.readAt(layout->configOffset, kConfigBlockSize);
+    if (!block)
+        return readError<TExecutableStructure>(file);
+    return DecryptConfigBlock(*block, m_keys);
+}
+
+Result<TExecutableStructure> AppendedConfig::LoadExeInfo() {
+    WriteLog(QStringLiteral("LoadExeInfo ") + m_path);
+    auto info = ReadExeInfo();
+    if (!info)
+        return info;
+    WriteLog(QStringLiteral("sAppName ") + info->sAppName);
+    WriteLog(QStringLiteral("sHomePage ") + info->sHomePage);
+    WriteLog(QStringLiteral("sConfigAddress ") + info->sConfigAddress);
+    WriteLog(QStringLiteral("sGameAddress ") + info->sGameAddress);
+    WriteLog(QStringLiteral("nGMNum %1").arg(info->nGMNum));
+    WriteLog(QStringLiteral("nGMChannel %1").arg(info->nGMChannel));
+    return info;
+}
+
+} // namespace core

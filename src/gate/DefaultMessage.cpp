@@ -1,0 +1,26 @@
+#include "gate/DefaultMessage.h"
+
+namespace gate {
+
+const core::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
+    using R = TDefaultMessage;
+    static const core::RecordFields<R> table = {
+        {"Recog", 0, &R::Recog}, {"Ident", 4, &R::Ident},    {"Param", 6, &R::Param},
+        {"Tag", 8, &R::Tag},     {"Series", 10, &R::Series},
+    };
+    return table;
+}
+
+TDefaultMessage TDefaultMessage::fromBytes(QByteArrayView bytes) {
+    TDefaultMessage message;
+    core::decodeFields(message, bytes, fields());
+    return message;
+}
+
+QByteArray TDefaultMessage::toBytes() const {
+    QByteArray bytes(kSize, '\0');
+    core::encodeFields(*this, bytes, fields());
+    return bytes;
+}
+
+} // namespace gate

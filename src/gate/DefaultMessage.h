@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/core/RecordLayout.h"
+
+namespace gate {
+
+// The 12-byte header of every gate message.
+struct TDefaultMessage {
+    static constexpr qsizetype kSize = 12;
+
+    qint32 Recog = 0;
+    quint16 Ident = 0;
+    quint16 Param = 0;
+    quint16 Tag = 0;
+    quint16 Series = 0;
+
+    static const core::RecordFields<TDefaultMessage>& fields();
+    static TDefaultMessage fromBytes(QByteArrayView bytes); // at least kSize bytes
+    QByteArray toBytes() const;
+
+    friend bool operator==(const TDefaultMessage&, const TDefaultMessage&) = default;
+};
+
+// Same fields at the same places.
+using TDefaultMessage2 = TDefaultMessage;
+
+} // namespace gate

@@ -1,0 +1,81 @@
+#include "gate/MessageCoder.h"
+
+#include "app/core/CipherWrappers.h"
+#include "os/AnsiCodec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <openssl/evp.h>
+
+namespace gate {
+
+namespace {
+
+constexpr qsizetype kBufferSize = 32;
+constexpr qsizetype kAesBlock = 16;
+
+[[noreturn]] void fatal(const char* what) {
+    std::fprintf(stderr, "fatal: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+void TMessageCoder::ContextDeleter::operator()(EVP_CIPHER_CTX* ctx) const {
+    EVP_CIPHER_CTX_free(ctx);
+}
+
+TMessageCoder::TMessageCoder(const SixBitCodec& codec, const QByteArray& password)
+    : m_codec(codec), FECKey128(EVP_CIPHER_CTX_new()), FDCKey128(EVP_CIPHER_CTX_new()) {
+    if (!FECKey128 || !FDCKey128)
+        fatal("out of memory for AES contexts");
+    FPassWord = password;
+    FPassWord.append('\0'); // differs from every password, so the setter always derives keys
+    setPassWord(password);
+}
+
+TMessageCoder::~TMessageCoder() = default;
+
+void TMessageCoder::setPassWord(const QByteArray& password) {
+    if (password == FPassWord)
+        return;
+    FPassWord = password;
+    QByteArray key = password.left(kAesBlock);
+    key.resize(kAesBlock, '\0');
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
+    if (!EVP_CipherInit_ex2(FECKey128.get(), EVP_aes_128_ecb(), keyBytes, nullptr, 1, nullptr) ||
+        !EVP_CipherInit_ex2(FDCKey128.get(), EVP_aes_128_ecb(), keyBytes, nullptr, 0, nullptr) ||
+        !EVP_CIPHER_CTX_set_padding(FECKey128.get(), 0) ||
+        !EVP_CIPHER_CTX_set_padding(FDCKey128.get(), 0))
+        fatal("AES-128 key setup failed");
+}
+
+QByteArray TMessageCoder::runBlocks(QByteArray buffer, const Context& context) const {
+    // ECB over both halves is exactly "each block on its own".
+    int written = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+    if (!EVP_CipherUpdate(context.get(), bytes, &written, bytes, kBufferSize) ||
+        written != kBufferSize)
+        fatal("AES-128 block operation failed");
+    return buffer;
+}
+
+TDefaultMessage TMessageCoder::DecodeMessage(QByteArrayView text) const {
+    QByteArray buffer = m_codec.decode(text).left(kBufferSize);
+    buffer.resize(kBufferSize, '\0');
+    return TDefaultMessage::fromBytes(runBlocks(buffer, FDCKey128));
+}
+
+QByteArray TMessageCoder::EncodeMessage(const TDefaultMessage& message) const {
+    QByteArray buffer = message.toBytes();
+    buffer.resize(kBufferSize, '\0');
+    return m_codec.encode(runBlocks(buffer, FECKey128));
+}
+
+void TMessageCoder::SetMessagePassword(const QString& keyText, const core::KeyRing& keys) {
+    const QString password = keys.MasterDecryptString(os::toAnsi(keyText));
+    if (!password.isEmpty())
+        setPassWord(os::toAnsi(password));
+}
+
+} // namespace gate

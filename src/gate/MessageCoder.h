@@ -1,0 +1,60 @@
+#pragma once
+
+#include "gate/DefaultMessage.h"
+#include "gate/SixBitCodec.h"
+
+#include <QByteArray>
+#include <memory>
+
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+
+namespace core {
+class KeyRing;
+}
+
+namespace gate {
+
+// Reads (and, for the tools and the test gate, writes) the AES-128 encrypted
+// headers of gate messages. The key is the first 16 bytes of the password,
+// zero-padded.
+class TMessageCoder {
+public:
+    TMessageCoder(const SixBitCodec& codec, const QByteArray& password);
+    ~TMessageCoder();
+    TMessageCoder(const TMessageCoder&) = delete;
+    TMessageCoder& operator=(const TMessageCoder&) = delete;
+
+    const QByteArray& PassWord() const { return FPassWord; }
+    void setPassWord(const QByteArray& password);
+
+    // The text is decoded into 32 zero-filled bytes (extra bytes dropped),
+    // each 16-byte half decrypted on its own; bytes 0 to 11 are the header.
+    TDefaultMessage DecodeMessage(QByteArrayView text) const;
+    TDefaultMessage2 DecodeMessage2(QByteArrayView text) const { return DecodeMessage(text); }
+    // 44 characters that DecodeMessage reads back; bytes 12 to 31 are zero.
+    QByteArray EncodeMessage(const TDefaultMessage& message) const;
+    QByteArray EncodeMessage2(const TDefaultMessage2& message) const {
+        return EncodeMessage(message);
+    }
+
+    // Deciphers a server's key text with MasterKey and makes it the password;
+    // a key text that deciphers to nothing leaves the password unchanged.
+    void SetMessagePassword(const QString& keyText, const core::KeyRing& keys);
+
+    static constexpr qsizetype kHeaderTextSize = 44;
+
+private:
+    struct ContextDeleter {
+        void operator()(EVP_CIPHER_CTX* ctx) const;
+    };
+    using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
+
+    QByteArray runBlocks(QByteArray buffer, const Context& context) const;
+
+    SixBitCodec m_codec;
+    QByteArray FPassWord;
+    Context FECKey128;
+    Context FDCKey128;
+};
+
+} // namespace gate

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/core/RecordLayout.h"
+
+namespace gate {
+
+// The protocol's 249-byte account record.
+struct TUserEntry {
+    static constexpr qsizetype kSize = 249;
+
+    QString sAccount;
+    QString sPassword;
+    QString sUserName;
+    QString sSSNo;
+    QString sPhone;
+    QString sQuiz;
+    QString sAnswer;
+    QString sQuiz2;
+    QString sAnswer2;
+    QString sBirthDay;
+    QString sMobilePhone;
+    QString sMemo;
+    QString sQQ;
+    QString sEMail;
+
+    static const core::RecordFields<TUserEntry>& fields();
+    static TUserEntry fromBytes(QByteArrayView bytes); // at least kSize bytes
+    QByteArray toBytes() const;
+};
+
+} // namespace gate

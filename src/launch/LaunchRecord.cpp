@@ -1,0 +1,56 @@
+#include "launch/LaunchRecord.h"
+
+#include "app/core/Base64Text.h"
+
+namespace launch {
+
+const core::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
+    using R = TLaunchRecord;
+    using T = core::TextField<R>;
+    static const core::RecordFields<R> table = {
+        {"ServerName", 0, T{&R::ServerName, 30}},
+        {"ServerIP", 31, T{&R::ServerIP, 30}},
+        {"ServerKey", 62, T{&R::ServerKey, 100}},
+        {"Tag", 196, &R::Tag},
+        {"ResFolder", 297, T{&R::ResFolder, 50}},
+        {"ServerPort", 348, &R::ServerPort},
+        {"FullScreen", 352, &R::FullScreen},
+        {"WaitVBlank", 353, &R::WaitVBlank},
+        {"Do3D", 354, &R::Do3D},
+        {"EnabledMini", 355, &R::EnabledMini},
+        {"ScreenWidth", 356, &R::ScreenWidth},
+        {"ScreenHeight", 360, &R::ScreenHeight},
+        {"InterfaceStyle", 364, &R::InterfaceStyle},
+        {"ClientType", 372, &R::ClientType},
+        {"AutoClientType", 374, &R::AutoClientType},
+        {"Fixed9", 375, &R::Fixed9},
+        {"AssistantKind", 632, &R::AssistantKind},
+        {"Extra", 634, T{&R::Extra, 127}},
+    };
+    return table;
+}
+
+TLaunchRecord TLaunchRecord::fromBytes(QByteArrayView bytes) {
+    TLaunchRecord record;
+    core::decodeFields(record, bytes, fields());
+    return record;
+}
+
+QByteArray TLaunchRecord::toBytes() const {
+    QByteArray bytes(kSize, '\0');
+    core::encodeFields(*this, bytes, fields());
+    return bytes;
+}
+
+core::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys) {
+    const QByteArray plain =
+        core::blowfishDecrypt(core::fromBase64Text(base64.trimmed()), keys.LaunchKey());
+    if (plain.size() != TLaunchRecord::kSize)
+        return core::Result<TLaunchRecord>::failure(
+            QStringLiteral("the text deciphers to %1 bytes, not a %2-byte launch record")
+                .arg(plain.size())
+                .arg(TLaunchRecord::kSize));
+    return TLaunchRecord::fromBytes(plain);
+}
+
+} // namespace launch

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/core/CipherWrappers.h"
+#include "app/core/RecordLayout.h"
+
+namespace launch {
+
+// The 764-byte record handed to the game client on its command line.
+struct TLaunchRecord {
+    static constexpr qsizetype kSize = 764;
+
+    QString ServerName;
+    QString ServerIP;
+    QString ServerKey;
+    quint16 Tag = 0x4201;
+    QString ResFolder;
+    qint32 ServerPort = 0;
+    bool FullScreen = false;
+    bool WaitVBlank = false;
+    bool Do3D = false;
+    bool EnabledMini = false;
+    qint32 ScreenWidth = 0;
+    qint32 ScreenHeight = 0;
+    quint8 InterfaceStyle = 0;
+    quint8 ClientType = 0;
+    quint8 AutoClientType = 0;
+    quint8 Fixed9 = 9;
+    quint8 AssistantKind = 0;
+    QString Extra;
+
+    static const core::RecordFields<TLaunchRecord>& fields();
+    static TLaunchRecord fromBytes(QByteArrayView bytes); // at least kSize bytes
+    // All bytes outside the fields are zero.
+    QByteArray toBytes() const;
+};
+
+// The Base64 text of the command line back into the record; fails when the
+// text does not decipher to exactly one record.
+core::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys);
+
+} // namespace launch

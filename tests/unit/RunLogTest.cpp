@@ -1,0 +1,63 @@
+#include "app/core/RunLog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using core::RunLog;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(RunLog, KeepsEveryLineFromConcurrentWritersInItsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("launcher.log"));
+    core::WriteLog(QStringLiteral("before the file is attached"));
+    RunLog::instance().attachFile(path);
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < 500; ++i)
+                core::WriteLog(QStringLiteral("thread %1 line %2").arg(t).arg(i));
+        });
+    core::WriteLog(QString());
+    core::WriteLog(QString(5000, QChar(u'长')));
+    for (auto& w : writers)
+        w.join();
+    RunLog::instance().flush();
+
+    const QByteArray text = readAll(path);
+    const QList<QByteArray> lines = text.split('\n');
+    EXPECT_TRUE(lines.contains("before the file is attached"));
+    EXPECT_EQ(text.count("thread "), 2000);
+    EXPECT_GE(lines.count(QByteArray()), 2); // the empty line and the split after the last one
+    EXPECT_TRUE(lines.contains(QString(5000, QChar(u'长')).toUtf8()));
+    for (int t = 0; t < 4; ++t)
+        EXPECT_TRUE(text.contains(QStringLiteral("thread %1 line 499\n").arg(t).toUtf8()));
+}
+
+TEST(RunLog, RotatesALargeFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rotating.log"));
+    RunLog::instance().attachFile(path);
+    const QString line(1023, QLatin1Char('r'));
+    for (qint64 written = 0; written <= RunLog::kRotateBytes; written += 1024) {
+        core::WriteLog(line);
+        if (written % (1024 * 1024) == 0)
+            RunLog::instance().flush(); // stay inside the queue limit
+    }
+    core::WriteLog(QStringLiteral("after rotation"));
+    RunLog::instance().flush();
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".1")));
+    EXPECT_LT(QFile(path).size(), RunLog::kRotateBytes);
+    EXPECT_TRUE(readAll(path).endsWith("after rotation\n"));
+}
