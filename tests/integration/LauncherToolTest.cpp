@@ -1,0 +1,338 @@
+#include "app/core/AppendedConfig.h"
+#include "app/core/ServerListCache.h"
+#include "launch/LaunchRecord.h"
+#include "launch/ParamFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+ToolRun runTool(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(QStringLiteral(LAUNCHER_TOOL), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+class LauncherToolTest : public ::testing::Test {
+protected:
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QByteArray read(const QString& name) const {
+        QFile f(m_dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
+    const core::KeyRing m_keys{m_settings};
+    QTemporaryDir m_dir;
+};
+
+QByteArray inflate(const QByteArray& compressed, qsizetype expectedSize) {
+    QByteArray out(expectedSize, Qt::Uninitialized);
+    uLongf length = static_cast<uLongf>(expectedSize);
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                   reinterpret_cast<const Bytef*>(compressed.constData()),
+                   static_cast<uLong>(compressed.size())) != Z_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(length));
+    return out;
+}
+
+} // namespace
+
+TEST_F(LauncherToolTest, PackedLauncherReadsBackInTheLauncherAndInInspect) {
+    const QByteArray image(7000, '\x7f');
+    const QByteArray skin = QByteArray("TPF0\x09TMainForm\x08MainForm") + QByteArray(300, '\0');
+    const QByteArray zip32 = QByteArray("PK\x03\x04") + QByteArray(996, 'a');
+    const QByteArray zip64 = QByteArray("PK\x03\x04") + QByteArray(1996, 'b');
+    const QString config = file(QStringLiteral("config.json"), R"({
+        "sTitle": "测试登陆器", "ServerListURL": "http://127.0.0.1:1/list",
+        "sAppName": "游戏登陆器", "nGMNum": 12, "nGMChannel": 3456,
+        "sSdkAppKey": "key", "sPromoteId": "p1"})");
+    const ToolRun pack =
+        runTool({QStringLiteral("pack"), QStringLiteral("--launcher"),
+                 file(QStringLiteral("in.exe"), image), QStringLiteral("--config"), config,
+                 QStringLiteral("--skin"), file(QStringLiteral("skin.bin"), skin),
+                 QStringLiteral("--first-aid-32"), file(QStringLiteral("a32.zip"), zip32),
+                 QStringLiteral("--first-aid-64"), file(QStringLiteral("a64.zip"), zip64),
+                 QStringLiteral("--output"), path(QStringLiteral("out.exe"))});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err.constData();
+
+    core::AppendedConfig reader(path(QStringLiteral("out.exe")), m_keys);
+    const auto info = reader.ReadExeInfo();
+    ASSERT_TRUE(info.ok()) << info.error().toStdString();
+    EXPECT_EQ(info->sTitle, QStringLiteral("测试登陆器"));
+    EXPECT_EQ(info->sAppName, QStringLiteral("游戏登陆器"));
+    EXPECT_EQ(info->nGMChannel, 3456);
+    EXPECT_EQ(info->nSkinOffset, image.size());
+
+    const QByteArray packed = read(QStringLiteral("out.exe"));
+    EXPECT_TRUE(packed.startsWith(image));
+    const QByteArray storedSkin = packed.mid(info->nSkinOffset, info->nSkinSize);
+    EXPECT_EQ(inflate(core::blowfishDecrypt(storedSkin, m_keys.SkinKey()), skin.size()), skin);
+    const auto layout = reader.ReadLayout();
+    ASSERT_TRUE(layout.ok());
+    EXPECT_EQ(packed.mid(layout->archive32Offset, zip32.size()), zip32);
+    EXPECT_EQ(packed.mid(layout->archive64Offset, zip64.size()), zip64);
+    EXPECT_EQ(layout->archive64Offset + zip64.size() + core::Trailer::kSize, packed.size());
+
+    const ToolRun inspect = runTool({QStringLiteral("inspect"), path(QStringLiteral("out.exe"))});
+    ASSERT_EQ(inspect.exitCode, 0) << inspect.err.constData();
+    const QJsonObject json = inspect.json();
+    EXPECT_EQ(json[u"N"].toInt(), 0);
+    EXPECT_EQ(json[u"trailer"][u"FileSize"].toInt(), 7000);
+    EXPECT_EQ(json[u"trailer"][u"Archive32Size"].toInt(), 1000);
+    EXPECT_EQ(json[u"trailer"][u"Archive64Size"].toInt(), 2000);
+    EXPECT_EQ(json[u"trailer"][u"Flag"].toInt(), 99999999);
+    EXPECT_EQ(json[u"config"].toObject(),
+              core::fieldsToJson(*info, core::TExecutableStructure::fields()));
+    EXPECT_EQ(json[u"config"][u"sPromoteId"].toString(), QStringLiteral("p1"));
+}
+
+TEST_F(LauncherToolTest, RefusesToPackASignedOrAlreadyPackedLauncher) {
+    QByteArray signedImage(2048, '\0');
+    signedImage.replace(0, 2, "MZ");
+    qToLittleEndian<quint32>(256, signedImage.data() + 0x3c);
+    signedImage.replace(256, 4, QByteArray("PE\0\0", 4));
+    qToLittleEndian<quint16>(0x10b, signedImage.data() + 280);
+    qToLittleEndian<quint32>(16, signedImage.data() + 372);
+    qToLittleEndian<quint32>(1024, signedImage.data() + 408);
+    qToLittleEndian<quint32>(1024, signedImage.data() + 412);
+    const QString config = file(QStringLiteral("c.json"), "{}");
+    const auto pack = [&](const QString& launcher) {
+        return runTool({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher,
+                        QStringLiteral("--config"), config, QStringLiteral("--output"),
+                        path(QStringLiteral("packed.exe"))});
+    };
+    const ToolRun signedRun = pack(file(QStringLiteral("signed.exe"), signedImage));
+    EXPECT_EQ(signedRun.exitCode, 1);
+    EXPECT_TRUE(signedRun.err.contains("certificate table")) << signedRun.err.constData();
+
+    ASSERT_EQ(pack(file(QStringLiteral("plain.exe"), QByteArray(100, 'x'))).exitCode, 0);
+    const ToolRun again = pack(path(QStringLiteral("packed.exe")));
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("already carries")) << again.err.constData();
+}
+
+TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
+    // Strings with a named key and with a password.
+    const ToolRun encrypted = runTool({QStringLiteral("string"), QStringLiteral("encrypt"),
+                                       QStringLiteral("--key"), QStringLiteral("MasterKey")},
+                                      "测试服务器\n");
+    ASSERT_EQ(encrypted.exitCode, 0);
+    EXPECT_EQ(m_keys.MasterDecryptString(encrypted.out.trimmed()), QStringLiteral("测试服务器"));
+    const ToolRun decrypted = runTool(
+        {QStringLiteral("string"), QStringLiteral("decrypt"), QStringLiteral("--password"),
+         QStringLiteral("pw")},
+        core::BlowfishEncryptString(QStringLiteral("秘密"),
+                                    *core::BlowfishKey::fromPassword(QStringLiteral("pw"))));
+    EXPECT_EQ(decrypted.out, "秘密\n");
+
+    // Parameter file.
+    const QString json = file(QStringLiteral("env-in.json"),
+                              R"({"channel":7,"user_name":"玩家\"x\\","oper_mode":1})");
+    ASSERT_EQ(runTool({QStringLiteral("env"), QStringLiteral("encode"), QStringLiteral("--json"),
+                       json, QStringLiteral("--output"), path(QStringLiteral("env.json"))})
+                  .exitCode,
+              0);
+    const auto written =
+        launch::ReadParamFile(path(QStringLiteral("env.json")), m_settings.ParamFileKey);
+    ASSERT_TRUE(written.ok());
+    const ToolRun env = runTool(
+        {QStringLiteral("env"), QStringLiteral("decode"), path(QStringLiteral("env.json"))});
+    EXPECT_EQ(env.out, written->toUtf8() + '\n');
+    EXPECT_EQ(env.json()[u"user_name"].toString(), QStringLiteral("玩家\"x\\"));
+
+    // Launch record.
+    launch::TLaunchRecord record;
+    record.ServerName = QStringLiteral("一区");
+    record.ServerPort = 7000;
+    record.FullScreen = true;
+    const ToolRun launchRecord =
+        runTool({QStringLiteral("launch-record"), QStringLiteral("decode"),
+                 QString::fromLatin1(m_keys.EncryptLaunchRecord(record.toBytes()))});
+    ASSERT_EQ(launchRecord.exitCode, 0) << launchRecord.err.constData();
+    EXPECT_EQ(launchRecord.json(), core::fieldsToJson(record, launch::TLaunchRecord::fields()));
+
+    // Gate header and text.
+    const ToolRun header =
+        runTool({QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("decode"),
+                 QStringLiteral("r3-zpAxlrlcfmnLpdxLe7ukKQF4YjtlSrHcs7xEt0Vj=")});
+    EXPECT_EQ(header.json()[u"Ident"].toInt(), 505);
+    EXPECT_EQ(header.json()[u"Series"].toInt(), 26730);
+    const ToolRun encodedHeader = runTool(
+        {QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("encode"),
+         QStringLiteral("--recog"), QStringLiteral("-2"), QStringLiteral("--ident"),
+         QStringLiteral("507"), QStringLiteral("--password"), QStringLiteral("server-key")});
+    ASSERT_EQ(encodedHeader.out.trimmed().size(), 44);
+    const ToolRun readBack =
+        runTool({QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("decode"),
+                 QString::fromLatin1(encodedHeader.out.trimmed()), QStringLiteral("--password"),
+                 QStringLiteral("server-key")});
+    EXPECT_EQ(readBack.json()[u"Recog"].toInt(), -2);
+    EXPECT_EQ(readBack.json()[u"Ident"].toInt(), 507);
+    const ToolRun text =
+        runTool({QStringLiteral("gate"), QStringLiteral("text"), QStringLiteral("encode")}, "账号");
+    EXPECT_EQ(runTool({QStringLiteral("gate"), QStringLiteral("text"), QStringLiteral("decode")},
+                      text.out)
+                  .out,
+              "账号\n");
+
+    // Server list cache.
+    const QString cache =
+        file(QStringLiteral("cache.txt"),
+             core::encodeServerListCache(QStringLiteral("{\"serverData\":[]}"), m_keys));
+    EXPECT_EQ(runTool({QStringLiteral("cache"), QStringLiteral("decode"), cache}).out,
+              "{\"serverData\":[]}\n");
+}
+
+TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
+    const QString good = file(QStringLiteral("good.json"), "{}");
+    const QString launcher = file(QStringLiteral("l.exe"), QByteArray(64, 'x'));
+    const QString out = path(QStringLiteral("o.exe"));
+    const auto packWith = [&](const QStringList& extra) {
+        return QStringList{QStringLiteral("pack"), QStringLiteral("--launcher"), launcher,
+                           QStringLiteral("--output"), out} +
+               extra;
+    };
+    const struct {
+        QStringList arguments;
+        QByteArray input;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{}, {}, 2, "subcommand is required"},
+        {{QStringLiteral("unpack")}, {}, 2, "unknown subcommand unpack"},
+        {{QStringLiteral("pack")}, {}, 2, "--launcher is required"},
+        {packWith(
+             {QStringLiteral("--config"), good, QStringLiteral("--bogus"), QStringLiteral("x")}),
+         {},
+         2,
+         "unknown option --bogus"},
+        {packWith(
+             {QStringLiteral("--config"), file(QStringLiteral("broken.json"), "{\"sTitle\":")}),
+         {},
+         1,
+         "is not valid JSON"},
+        {packWith({QStringLiteral("--config"), file(QStringLiteral("array.json"), "[]")}),
+         {},
+         1,
+         "does not hold a JSON object"},
+        {packWith({QStringLiteral("--config"),
+                   file(QStringLiteral("long.json"),
+                        QByteArray("{\"sAppName\":\"") + QByteArray(21, 'a') + "\"}")}),
+         {},
+         1,
+         "\"sAppName\" is longer than 20 bytes"},
+        {packWith(
+             {QStringLiteral("--config"), file(QStringLiteral("skin.json"), R"({"nSkinSize":5})")}),
+         {},
+         1,
+         "\"nSkinSize\" is not a known member"},
+        {packWith({QStringLiteral("--config"), good, QStringLiteral("--skin"),
+                   file(QStringLiteral("skin.txt"), "object Form1")}),
+         {},
+         1,
+         "does not start with TPF0"},
+        {packWith({QStringLiteral("--config"), good, QStringLiteral("--first-aid-32"),
+                   file(QStringLiteral("a.rar"), "Rar!")}),
+         {},
+         1,
+         "is not a zip archive"},
+        {packWith({QStringLiteral("--config"), path(QStringLiteral("missing.json"))}),
+         {},
+         1,
+         "cannot read"},
+        {{QStringLiteral("inspect")}, {}, 2, "inspect takes one file"},
+        {{QStringLiteral("inspect"), path(QStringLiteral("missing.exe"))}, {}, 1, "cannot read"},
+        {{QStringLiteral("inspect"), launcher}, {}, 1, "carries no launcher configuration"},
+        {{QStringLiteral("string"), QStringLiteral("encrypt")},
+         {},
+         2,
+         "either --key NAME or --password TEXT"},
+        {{QStringLiteral("string"), QStringLiteral("encrypt"), QStringLiteral("--key"),
+          QStringLiteral("GateKey")},
+         {},
+         2,
+         "--key takes"},
+        {{QStringLiteral("string"), QStringLiteral("decrypt"), QStringLiteral("--key"),
+          QStringLiteral("MasterKey")},
+         "not base64!",
+         1,
+         "standard input is not Base64 text"},
+        {{QStringLiteral("string"), QStringLiteral("rot13"), QStringLiteral("--key"),
+          QStringLiteral("MasterKey")},
+         {},
+         2,
+         "expected encrypt or decrypt"},
+        {{QStringLiteral("env"), QStringLiteral("decode"), launcher}, {}, 1, "signature"},
+        {{QStringLiteral("env"), QStringLiteral("encode"), QStringLiteral("--json"), good},
+         {},
+         2,
+         "--output is required"},
+        {{QStringLiteral("launch-record"), QStringLiteral("decode"), QStringLiteral("c2hvcnQ=")},
+         {},
+         1,
+         "not a 764-byte launch record"},
+        {{QStringLiteral("launch-record"), QStringLiteral("decode"), QStringLiteral("***")},
+         {},
+         1,
+         "is not Base64 text"},
+        {{QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("decode"),
+          QStringLiteral("ab*d")},
+         {},
+         1,
+         "not in the gate alphabet"},
+        {{QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("encode"),
+          QStringLiteral("--recog"), QStringLiteral("1"), QStringLiteral("--ident"),
+          QStringLiteral("70000")},
+         {},
+         2,
+         "--ident takes a whole number from 0 to 65535"},
+        {{QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("encode"),
+          QStringLiteral("--recog"), QStringLiteral("1")},
+         {},
+         2,
+         "--ident is required"},
+        {{QStringLiteral("cache"), QStringLiteral("decode"), launcher},
+         {},
+         1,
+         "does not decipher to a server list"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = runTool(c.arguments, c.input);
+        const QString described = c.arguments.join(QLatin1Char(' '));
+        EXPECT_EQ(run.exitCode, c.exitCode) << described.toStdString();
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        EXPECT_TRUE(lines.constFirst().contains(c.says))
+            << described.toStdString() << " said: " << run.err.constData();
+        if (c.exitCode == 1)
+            EXPECT_EQ(lines.size(), 1) << described.toStdString();
+        else
+            EXPECT_TRUE(run.err.contains("usage: launcher-tool")) << described.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << described.toStdString();
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/core/BuildSettings.h"
+#include "app/core/CipherWrappers.h"
+
+#include <QStringList>
+
+struct ToolContext {
+    const core::BuildSettings& settings;
+    core::KeyRing keys;
+};
+
+// Each takes the words after its subcommand's name and prints its result;
+// failures are thrown as ToolError.
+void runPack(const QStringList& words, const ToolContext& context);
+void runInspect(const QStringList& words, const ToolContext& context);
+void runString(const QStringList& words, const ToolContext& context);
+void runEnv(const QStringList& words, const ToolContext& context);
+void runLaunchRecord(const QStringList& words, const ToolContext& context);
+void runGate(const QStringList& words, const ToolContext& context);
+void runCache(const QStringList& words, const ToolContext& context);

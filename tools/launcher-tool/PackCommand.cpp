@@ -1,0 +1,145 @@
+#include "Commands.h"
+#include "ToolSupport.h"
+#include "app/core/AppendedConfig.h"
+#include "os/SharedReadFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+
+// The members an operator sets; the skin position is the tool's to fill.
+const core::RecordFields<core::TExecutableStructure>& operatorFields() {
+    static const auto fields = [] {
+        auto all = core::TExecutableStructure::fields();
+        all.removeIf(
+            [](const auto& field) { return QByteArrayView(field.name).startsWith("nSkin"); });
+        return all;
+    }();
+    return fields;
+}
+
+void refuseAlreadyPackedOrSigned(const QString& path) {
+    os::SharedReadFile file;
+    if (!file.open(path))
+        failInput(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    if (size >= core::Trailer::kSize) {
+        const auto tail = file.readAt(size - core::Trailer::kSize, core::Trailer::kSize);
+        if (tail && core::Trailer::fromBytes(*tail).Flag == core::Trailer::kFlag)
+            failInput(QStringLiteral("%1 already carries appended launcher data; pack the "
+                                     "launcher as built")
+                          .arg(path));
+    }
+    const auto certificate = core::ReadCertificateEntry(file);
+    if (!certificate)
+        failInput(certificate.error());
+    if (certificate->offset > 0 && certificate->size > 0)
+        failInput(QStringLiteral("%1 carries a certificate table; pack the unsigned build and "
+                                 "sign afterwards")
+                      .arg(path));
+}
+
+QByteArray zlibCompress(const QByteArray& data) {
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(length), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                  reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        failInput(QStringLiteral("the skin cannot be compressed"));
+    out.resize(static_cast<qsizetype>(length));
+    return out;
+}
+
+QByteArray readSkin(const QString& path, const core::KeyRing& keys) {
+    const QByteArray stream = readFile(path);
+    if (!stream.startsWith("TPF0"))
+        failInput(QStringLiteral("%1 is not a binary component stream (it does not start with "
+                                 "TPF0)")
+                      .arg(path));
+    return core::blowfishEncrypt(zlibCompress(stream), keys.SkinKey(), keys.nonceSource());
+}
+
+QByteArray readArchive(const QString& path) {
+    const QByteArray archive = readFile(path);
+    if (!archive.startsWith("PK\x03\x04") && !archive.startsWith("PK\x05\x06"))
+        failInput(QStringLiteral("%1 is not a zip archive").arg(path));
+    return archive;
+}
+
+qint32 size32(qint64 size, const QString& what) {
+    if (size > std::numeric_limits<qint32>::max())
+        failInput(QStringLiteral("%1 is larger than 2 GiB").arg(what));
+    return static_cast<qint32>(size);
+}
+
+} // namespace
+
+void runPack(const QStringList& words, const ToolContext& context) {
+    const QString launcherOption = QStringLiteral("--launcher");
+    const QString skinOption = QStringLiteral("--skin");
+    const QString arch32Option = QStringLiteral("--first-aid-32");
+    const QString arch64Option = QStringLiteral("--first-aid-64");
+    const Arguments args(words, {launcherOption, QStringLiteral("--config"), skinOption,
+                                 arch32Option, arch64Option, QStringLiteral("--output")});
+    if (!args.positional.isEmpty())
+        failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+    const QString launcherPath = args.required(launcherOption);
+    const QString configPath = args.required(QStringLiteral("--config"));
+    const QString outputPath = args.required(QStringLiteral("--output"));
+
+    core::TExecutableStructure record;
+    const auto parsed = core::fieldsFromJson(record, readJsonObject(configPath), operatorFields());
+    if (!parsed)
+        failInput(QStringLiteral("%1: %2").arg(configPath, parsed.error()));
+
+    refuseAlreadyPackedOrSigned(launcherPath);
+    const QByteArray image = readFile(launcherPath);
+    const QByteArray skin =
+        args.has(skinOption) ? readSkin(args.value(skinOption), context.keys) : QByteArray();
+    const QByteArray archive32 =
+        args.has(arch32Option) ? readArchive(args.value(arch32Option)) : QByteArray();
+    const QByteArray archive64 =
+        args.has(arch64Option) ? readArchive(args.value(arch64Option)) : QByteArray();
+
+    const qint32 imageSize = size32(image.size(), launcherPath);
+    if (!skin.isEmpty()) {
+        record.nSkinOffset = imageSize;
+        record.nSkinSize = size32(skin.size(), args.value(skinOption));
+    }
+    const core::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
+                                size32(archive64.size(), arch64Option), core::Trailer::kFlag};
+    const QByteArray packed = image + skin + core::EncryptConfigBlock(record, context.keys) +
+                              archive32 + archive64 + trailer.toBytes();
+    size32(packed.size(), outputPath);
+    writeFile(outputPath, packed);
+    QFile::setPermissions(outputPath, QFile::permissions(launcherPath));
+}
+
+void runInspect(const QStringList& words, const ToolContext& context) {
+    const Arguments args(words, {});
+    if (args.positional.size() != 1)
+        failUsage(QStringLiteral("inspect takes one file"));
+    const QString path = args.positional.constFirst();
+    core::AppendedConfig config(path, context.keys);
+    const auto layout = config.ReadLayout();
+    if (!layout)
+        failInput(layout.error());
+    if (layout->trailer.Flag != core::Trailer::kFlag)
+        failInput(
+            QStringLiteral("%1 carries no launcher configuration (no trailer found)").arg(path));
+    const auto info = config.ReadExeInfo();
+    if (!info)
+        failInput(info.error());
+    printJson({
+        {QStringLiteral("trailer"),
+         QJsonObject{{QStringLiteral("FileSize"), layout->trailer.FileSize},
+                     {QStringLiteral("Archive32Size"), layout->trailer.Archive32Size},
+                     {QStringLiteral("Archive64Size"), layout->trailer.Archive64Size},
+                     {QStringLiteral("Flag"), layout->trailer.Flag}}},
+        {QStringLiteral("N"), layout->N},
+        {QStringLiteral("config"), core::fieldsToJson(*info, core::TExecutableStructure::fields())},
+    });
+}

@@ -1,0 +1,91 @@
+#include "ToolSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <cstdio>
+
+void failUsage(const QString& message) {
+    throw ToolError{ToolError::Usage, message};
+}
+void failInput(const QString& message) {
+    throw ToolError{ToolError::Input, message};
+}
+
+Arguments::Arguments(const QStringList& words, const QSet<QString>& valueOptions) {
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (!word.startsWith(QLatin1String("--"))) {
+            positional.append(word);
+            continue;
+        }
+        if (!valueOptions.contains(word))
+            failUsage(QStringLiteral("unknown option %1").arg(word));
+        if (i + 1 >= words.size())
+            failUsage(QStringLiteral("%1 needs a value").arg(word));
+        if (m_options.contains(word))
+            failUsage(QStringLiteral("%1 is given twice").arg(word));
+        m_options.insert(word, words[++i]);
+    }
+}
+
+QString Arguments::required(const QString& option) const {
+    if (!has(option))
+        failUsage(QStringLiteral("%1 is required").arg(option));
+    return value(option);
+}
+
+qint64 Arguments::integer(const QString& option, qint64 min, qint64 max, qint64 fallback) const {
+    if (!has(option))
+        return fallback;
+    bool ok = false;
+    const qint64 number = value(option).toLongLong(&ok);
+    if (!ok || number < min || number > max)
+        failUsage(
+            QStringLiteral("%1 takes a whole number from %2 to %3").arg(option).arg(min).arg(max));
+    return number;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        failInput(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        failInput(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QJsonObject readJsonObject(const QString& path) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(readFile(path), &error);
+    if (error.error != QJsonParseError::NoError)
+        failInput(QStringLiteral("%1 is not valid JSON: %2 at byte %3")
+                      .arg(path, error.errorString())
+                      .arg(error.offset));
+    if (!document.isObject())
+        failInput(QStringLiteral("%1 does not hold a JSON object").arg(path));
+    return document.object();
+}
+
+QString readStandardInputLine() {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        failInput(QStringLiteral("cannot read standard input"));
+    QByteArray bytes = in.readAll();
+    if (bytes.endsWith('\n'))
+        bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
+    return QString::fromUtf8(bytes);
+}
+
+void printText(const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+void printJson(const QJsonObject& object) {
+    printText(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed());
+}

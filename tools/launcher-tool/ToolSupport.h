@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// What a subcommand ends with when it cannot do its work: exit code 2 for a
+// usage error (a usage line follows), 1 for bad input (one sentence).
+struct ToolError {
+    enum Kind { Usage = 2, Input = 1 };
+    Kind kind;
+    QString message;
+};
+
+[[noreturn]] void failUsage(const QString& message);
+[[noreturn]] void failInput(const QString& message);
+
+// Positional words and "--name value" options, checked against what the
+// subcommand accepts.
+class Arguments {
+public:
+    Arguments(const QStringList& words, const QSet<QString>& valueOptions);
+
+    QStringList positional;
+
+    bool has(const QString& option) const { return m_options.contains(option); }
+    QString value(const QString& option) const { return m_options.value(option); }
+    QString required(const QString& option) const;
+    // A whole number within [min, max], or `fallback` when absent.
+    qint64 integer(const QString& option, qint64 min, qint64 max, qint64 fallback) const;
+
+private:
+    QHash<QString, QString> m_options;
+};
+
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+QJsonObject readJsonObject(const QString& path);
+// Standard input as UTF-8 text, without one final line break.
+QString readStandardInputLine();
+void printText(const QString& text);
+void printJson(const QJsonObject& object);

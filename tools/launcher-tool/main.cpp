@@ -1,0 +1,78 @@
+#include "Commands.h"
+#include "ToolSupport.h"
+#include "os/AnsiCodec.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    void (*run)(const QStringList&, const ToolContext&);
+    const char* usage;
+};
+
+const Subcommand kSubcommands[] = {
+    {"pack", runPack,
+     "pack --launcher IN --config CONFIG.json [--skin SKIN.bin] [--first-aid-32 ZIP] "
+     "[--first-aid-64 ZIP] --output OUT"},
+    {"inspect", runInspect, "inspect FILE"},
+    {"string", runString, "string encrypt|decrypt (--key NAME | --password TEXT)  < text"},
+    {"env", runEnv, "env decode FILE | env encode --json FILE --output OUT"},
+    {"launch-record", runLaunchRecord, "launch-record decode BASE64"},
+    {"gate", runGate,
+     "gate header decode TEXT [--password P] | gate header encode --recog N --ident N "
+     "[--param N --tag N --series N] [--password P] | gate text encode|decode  < text"},
+    {"cache", runCache, "cache decode FILE"},
+};
+
+void printError(const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+void printUsage(const Subcommand* only) {
+    bool first = true;
+    for (const Subcommand& command : kSubcommands) {
+        if (only && only != &command)
+            continue;
+        printError(QString::fromLatin1(first ? "usage: launcher-tool " : "       launcher-tool ") +
+                   QString::fromLatin1(command.usage));
+        first = false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const core::BuildSettings& settings = core::BuildSettings::compiledIn();
+    os::setAnsiCodePage(settings.AnsiCodePage);
+    const ToolContext context{settings, core::KeyRing(settings)};
+
+    const QStringList words = app.arguments().mid(1);
+    const Subcommand* chosen = nullptr;
+    for (const Subcommand& command : kSubcommands)
+        if (!words.isEmpty() && words.constFirst() == QLatin1String(command.name))
+            chosen = &command;
+    if (!chosen) {
+        printError(
+            words.isEmpty()
+                ? QStringLiteral("launcher-tool: a subcommand is required")
+                : QStringLiteral("launcher-tool: unknown subcommand %1").arg(words.constFirst()));
+        printUsage(nullptr);
+        return ToolError::Usage;
+    }
+    try {
+        chosen->run(words.mid(1), context);
+    } catch (const ToolError& error) {
+        printError(QStringLiteral("launcher-tool %1: %2")
+                       .arg(QString::fromLatin1(chosen->name), error.message));
+        if (error.kind == ToolError::Usage)
+            printUsage(chosen);
+        return error.kind;
+    }
+    return 0;
+}
