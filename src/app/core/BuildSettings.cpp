@@ -11,6 +11,8 @@
 
 extern const unsigned char launcher_settings_ini[];
 extern const std::size_t launcher_settings_ini_size;
+extern const unsigned char mod_substitution_tsv[];
+extern const std::size_t mod_substitution_tsv_size;
 
 namespace core {
 
@@ -173,16 +175,53 @@ Result<BuildSettings> BuildSettings::parse(QByteArrayView iniText) {
     return settings;
 }
 
+Result<QHash<char16_t, QChar>> BuildSettings::parseModSubstitution(QByteArrayView tsvText) {
+    using R = Result<QHash<char16_t, QChar>>;
+    QHash<char16_t, QChar> table;
+    int lineNumber = 0;
+    for (QStringView line : QStringView(QString::fromUtf8(tsvText)).split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        // The word SPACE names the blank, which a table line cannot show plainly.
+        const QStringView name = line.left(tab);
+        if (tab < 0 || (name.size() != 1 && name != QLatin1String("SPACE")))
+            return R::failure(QStringLiteral("line %1 does not start with one character and a tab")
+                                  .arg(lineNumber));
+        const QChar character = name.size() == 1 ? name[0] : QLatin1Char(' ');
+        for (QStringView unit : line.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const uint value = unit.toUInt(&ok, 16);
+            if (!ok || value > 0xffff || table.contains(static_cast<char16_t>(value)))
+                return R::failure(
+                    QStringLiteral("line %1 has a bad or repeated code unit").arg(lineNumber));
+            table.insert(static_cast<char16_t>(value), character);
+        }
+    }
+    return table;
+}
+
 const BuildSettings& BuildSettings::compiledIn() {
     static const BuildSettings settings = [] {
+        const auto fail = [](const char* what, const QString& why) {
+            std::fprintf(stderr, "fatal: the built-in %s is invalid: %s\n", what,
+                         qUtf8Printable(why));
+            std::abort();
+        };
         auto parsed = parse(QByteArrayView(launcher_settings_ini,
                                            static_cast<qsizetype>(launcher_settings_ini_size)));
-        if (!parsed) {
-            std::fprintf(stderr, "fatal: the built-in settings are invalid: %s\n",
-                         qUtf8Printable(parsed.error()));
-            std::abort();
-        }
-        return std::move(parsed).value();
+        if (!parsed)
+            fail("settings", parsed.error());
+        auto table = parseModSubstitution(QByteArrayView(
+            mod_substitution_tsv, static_cast<qsizetype>(mod_substitution_tsv_size)));
+        if (!table)
+            fail("substitution table", table.error());
+        BuildSettings result = std::move(parsed).value();
+        result.ModSubstitution = std::move(table).value();
+        return result;
     }();
     return settings;
 }

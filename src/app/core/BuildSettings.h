@@ -3,6 +3,7 @@
 #include "app/core/Result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace core {
@@ -36,8 +37,14 @@ struct BuildSettings {
 
     unsigned AnsiCodePage = 936;
 
+    // Scrambled catalogue documents: each code unit that stands for a character.
+    QHash<char16_t, QChar> ModSubstitution;
+
     // Parses the INI text of a settings file; every key must be present and valid.
     static Result<BuildSettings> parse(QByteArrayView iniText);
+    // Parses the substitution table: lines of a character (or the word SPACE),
+    // a tab and the code units (hexadecimal, blank-separated) that stand for it.
+    static Result<QHash<char16_t, QChar>> parseModSubstitution(QByteArrayView tsvText);
     // The settings this program was built with.
     static const BuildSettings& compiledIn();
 };

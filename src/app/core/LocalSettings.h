@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/core/CipherWrappers.h"
+
+#include <QStringList>
+
+namespace core {
+
+// One resolution list of the main window, as the settings reach it.
+class IResolutionCombobox {
+public:
+    virtual ~IResolutionCombobox() = default;
+    virtual void setItems(const QStringList& items) = 0;
+    virtual void setCurrentIndex(int index) = 0;
+    virtual int currentIndex() const = 0; // -1 when nothing is selected
+    virtual QString currentText() const = 0;
+};
+
+// The main window's components as FillResolutionList counts and finds them.
+class IResolutionComboboxes {
+public:
+    virtual ~IResolutionComboboxes() = default;
+    virtual int componentCount() const = 0;
+    virtual QList<IResolutionCombobox*> resolutionComboboxes() const = 0;
+};
+
+// The player's remembered choices, display settings and last good server
+// list, with the two files in the temporary folder that keep them.
+class TLocalSettings {
+public:
+    // Files are <folder><title>.ini and <folder><title>.txt; `folder` ends
+    // in a separator.
+    TLocalSettings(QString folder, QString title, const KeyRing& keys);
+
+    static const QStringList& resolutionList();
+    static constexpr int kDefaultResolutionIndex = 8;
+
+    QString settingsFilePath() const;
+    QString cacheFilePath() const;
+
+    void ReadSettings();
+    void SaveSettings() const;
+    void ReadServerListCache();
+    void SaveServerListCache() const;
+    void FillResolutionList(const IResolutionComboboxes& form);
+    void ResolutionComboboxChange(const IResolutionCombobox& combobox);
+
+    QString SavedAccount;
+    qint32 SelectedServerId = 0;
+    qint32 ResolutionIndex = kDefaultResolutionIndex;
+    QString g_sResolution;
+    bool FullScreen = false;
+    bool WaitVBlank = true;
+    bool Do3D = true;
+    quint8 InterfaceStyle = 0; // 0: classic interface
+    qint32 ScreenWidth = 1024;
+    qint32 ScreenHeight = 768;
+    QString CachedServerList;
+
+private:
+    QString filePath(const QString& extension) const;
+
+    QString m_folder;
+    QString m_title;
+    const KeyRing& m_keys;
+};
+
+} // namespace core

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "catalogue/ViewNodes.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace catalogue {
+
+class TuCollection;
+
+// An item with a name, an enable flag and an image index that keeps a bound
+// tree node and list row in step with itself.
+class TuCollectionItem {
+public:
+    explicit TuCollectionItem(TuCollection* collection);
+    virtual ~TuCollectionItem();
+    TuCollectionItem(const TuCollectionItem&) = delete;
+    TuCollectionItem& operator=(const TuCollectionItem&) = delete;
+
+    TuCollection* collection() const { return m_collection; }
+
+    const QString& Name() const { return FName; }
+    virtual void setName(const QString& name);
+    virtual int ImageIndex() const { return FImageIndex; }
+    virtual void setImageIndex(int index);
+    ITreeNode* Node() const { return FNode; }
+    virtual void setNode(ITreeNode* node);
+    IListRow* ListItem() const { return FListItem; }
+    virtual void setListItem(IListRow* row);
+    bool Enable() const { return FEnable; }
+    void setEnable(bool enable) { FEnable = enable; }
+
+    virtual void Refresh() {}
+    virtual void LoadDefault() {}
+    virtual void SetListItems(IListRows*) {}
+    virtual bool CanFillView() const { return false; }
+    // Copies name and Enable onto `dest` when it is a collection item too.
+    virtual void AssignTo(TuCollectionItem* dest) const;
+
+protected:
+    friend class TuCollection;
+    QString FName;
+    ITreeNode* FNode = nullptr;
+    int FImageIndex = 8;
+    IListRow* FListItem = nullptr;
+    bool FEnable = true;
+
+private:
+    TuCollection* m_collection;
+};
+
+// An ordered collection that owns its items and can hang them as child nodes
+// under a bound tree node.
+class TuCollection {
+public:
+    using ItemFactory = std::function<std::unique_ptr<TuCollectionItem>(TuCollection*)>;
+
+    TuCollection(void* owner, ItemFactory itemClass);
+    virtual ~TuCollection();
+    TuCollection(const TuCollection&) = delete;
+    TuCollection& operator=(const TuCollection&) = delete;
+
+    void* Owner() const { return FOwner; }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TuCollectionItem* GetItem(int index) const;
+    int IndexOf(const TuCollectionItem* item) const;
+
+    TuCollectionItem* Add();
+    TuCollectionItem* Insert(int index);
+    void Clear();
+    // Names compared exactly; the first match wins.
+    TuCollectionItem* FindByName(const QString& name) const;
+    bool TryGetByName(const QString& name, TuCollectionItem*& item) const;
+
+    ITreeNode* Node() const { return FNode; }
+    virtual void setNode(ITreeNode* node);
+    int ImageIndex() const { return FImageIndex; }
+    void setImageIndex(int index) { FImageIndex = index; }
+
+    virtual void RefreshItems();
+    virtual void AddListItem(IListRows* rows, TuCollectionItem* item, int imageIndex,
+                             const QString& caption);
+    virtual void SetListItems(IListRows* rows);
+
+protected:
+    bool FFillToTreeView = true;
+    ITreeNode* FNode = nullptr;
+
+private:
+    void showItem(TuCollectionItem* item);
+
+    int FImageIndex = 7;
+    void* FOwner;
+    ItemFactory m_factory;
+    std::vector<std::unique_ptr<TuCollectionItem>> m_items;
+};
+
+// A collection of one item class with typed access.
+template <typename Item> class TypedCollection : public TuCollection {
+public:
+    explicit TypedCollection(void* owner)
+        : TuCollection(owner, [](TuCollection* c) { return std::make_unique<Item>(c); }) {}
+
+    Item* Add() { return static_cast<Item*>(TuCollection::Add()); }
+    Item* Items(int index) const { return static_cast<Item*>(GetItem(index)); }
+};
+
+} // namespace catalogue

@@ -1,0 +1,367 @@
+#include "catalogue/ServerInfo.h"
+
+#include "app/core/RunLog.h"
+#include "catalogue/JsonMembers.h"
+#include "catalogue/JsonProperties.h"
+#include "os/AnsiCodec.h"
+#include "platform/MD5.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace catalogue {
+
+using core::WriteLog;
+
+namespace {
+
+const QStringList kDownKinds = {QStringLiteral("dkHttp"), QStringLiteral("dkBAIDUNetDisk"),
+                                QStringLiteral("dt360NetDisk"), QStringLiteral("dkFtp"),
+                                QStringLiteral("dkAlbum")};
+const QStringList kDownTypes = {QStringLiteral("dtSystem"), QStringLiteral("dtBackground"),
+                                QStringLiteral("dtDownIfNeed")};
+const QStringList kDisplaySizes = {QStringLiteral("dsNormal"), QStringLiteral("ds1024"),
+                                   QStringLiteral("ds800")};
+
+template <typename Item> void addItemBase(JsonProperties<Item>& list) {
+    list.prepend(JsonProperty<Item>{
+        QStringLiteral("Enable"), [](const Item& i) { return QJsonValue(i.Enable()); },
+        [](Item& i, const QJsonValue& v) {
+            if (!v.isBool())
+                return QStringLiteral("must be true or false");
+            i.setEnable(v.toBool());
+            return QString();
+        }});
+    list.prepend(textProperty<Item>(
+        "Name", [](const Item& i) { return i.Name(); },
+        [](Item& i, const QString& v) { i.setName(v); }));
+}
+
+const JsonProperties<TServerItem>& serverProperties() {
+    using S = TServerItem;
+    static const auto list = [] {
+        JsonProperties<S> l = {
+            integerProperty("Port", &S::Port),
+            textProperty("Host", &S::Host),
+            textProperty("ServerName", &S::ServerName),
+            textProperty("GroupName", &S::GroupName),
+            textProperty<S>(
+                "Key", [](const S& s) { return os::fromAnsi(s.Key); },
+                [](S& s, const QString& v) { s.Key = os::toAnsi(v); }),
+            textProperty("DisplayName", &S::DisplayName),
+            JsonProperty<S>{QStringLiteral("ImageIndex"),
+                            [](const S& s) { return QJsonValue(s.ImageIndex()); },
+                            [](S& s, const QJsonValue& v) {
+                                if (!v.isDouble() || v.toDouble() != v.toInt())
+                                    return QStringLiteral("must be a whole number");
+                                s.setImageIndex(v.toInt());
+                                return QString();
+                            }},
+            textProperty("Srvid", &S::Srvid),
+            integerProperty("State", &S::State),
+            textProperty("IP", &S::IP),
+            boolProperty("Active", &S::Active),
+        };
+        addItemBase(l);
+        return l;
+    }();
+    return list;
+}
+
+const JsonProperties<TUpdateItem>& updateItemProperties() {
+    using U = TUpdateItem;
+    static const auto list = [] {
+        JsonProperties<U> l = {
+            textProperty("Url", &U::Url),
+            textProperty("Code", &U::Code),
+            boolProperty("Zip", &U::Zip),
+            textProperty("FileName", &U::FileName),
+            textProperty("Path", &U::Path),
+            enumProperty("DownKind", &U::DownKind, kDownKinds),
+            enumProperty("DownType", &U::DownType, kDownTypes),
+        };
+        addItemBase(l);
+        return l;
+    }();
+    return list;
+}
+
+const JsonProperties<TSecurityFile>& securityFileProperties() {
+    using F = TSecurityFile;
+    static const auto list = [] {
+        JsonProperties<F> l = {textProperty("FileName", &F::FileName),
+                               textProperty("Password", &F::Password)};
+        addItemBase(l);
+        return l;
+    }();
+    return list;
+}
+
+template <typename Item>
+JsonProperty<TServerInfo> collectionProperty(const char* name,
+                                             TypedCollection<Item>& (TServerInfo::*collection)(),
+                                             const JsonProperties<Item>& itemProperties) {
+    return {QString::fromLatin1(name),
+            [=](const TServerInfo& info) {
+                auto& items = (const_cast<TServerInfo&>(info).*collection)();
+                QJsonArray array;
+                for (int i = 0; i < items.Count(); ++i)
+                    array.append(saveProperties(*items.Items(i), itemProperties));
+                return QJsonValue(array);
+            },
+            [=](TServerInfo& info, const QJsonValue& value) {
+                if (!value.isArray())
+                    return QStringLiteral("must be an array");
+                auto& items = (info.*collection)();
+                items.Clear();
+                const QJsonArray array = value.toArray();
+                for (qsizetype i = 0; i < array.size(); ++i) {
+                    if (!array[i].isObject())
+                        return QStringLiteral("element %1 must be an object").arg(i);
+                    const auto loaded = loadProperties(*items.Add(), array[i].toObject(),
+                                                       itemProperties, QStringLiteral("element %1").arg(i));
+                    if (!loaded)
+                        return loaded.error();
+                }
+                return QString();
+            }};
+}
+
+const JsonProperties<TServerInfo>& infoProperties() {
+    using I = TServerInfo;
+    static const JsonProperties<I> list = {
+        collectionProperty<TUpdateItem>("UpdateItems", &I::UpdateItems, updateItemProperties()),
+        textProperty("LoginURL", &I::LoginURL),
+        textProperty("PayURL", &I::PayURL),
+        textProperty("HomeURL", &I::HomeURL),
+        textProperty("ContactURL", &I::ContactURL),
+        collectionProperty<TServerItem>("ServerList", &I::ServerList, serverProperties()),
+        textProperty<I>(
+            "ResFolder", [](const I& i) { return i.ResFolder(); },
+            [](I& i, const QString& v) { i.setResFolder(v); }),
+        textProperty("MiniURL", &I::MiniURL),
+        boolProperty("ClassicsUI", &I::ClassicsUI),
+        boolProperty("FullScreen", &I::FullScreen),
+        boolProperty("VBlank", &I::VBlank),
+        boolProperty("Do3D", &I::Do3D),
+        enumProperty("DisplaySize", &I::DisplaySize, kDisplaySizes),
+        textProperty("MiniPwd", &I::MiniPwd),
+        boolProperty("EnabledMini", &I::EnabledMini),
+        boolProperty("LoginVerZip", &I::LoginVerZip),
+        textProperty("LoginVerMD5", &I::LoginVerMD5),
+        enumProperty("LoginVerKind", &I::LoginVerKind, kDownKinds),
+        textProperty("LoginVerURL", &I::LoginVerURL),
+        textProperty("LoginVerFile", &I::LoginVerFile),
+        integerProperty("ClientType", &I::ClientType),
+        boolProperty("AutoClientType", &I::AutoClientType),
+        integerProperty("MaxClient", &I::MaxClient),
+        integerProperty("AssistantKind", &I::AssistantKind),
+        collectionProperty<TSecurityFile>("SecurityFiles", &I::SecurityFiles,
+                                          securityFileProperties()),
+        boolProperty("CreateShortCut", &I::CreateShortCut),
+        textProperty("ClientFileName", &I::ClientFileName),
+        boolProperty("IDLetterNum", &I::IDLetterNum),
+        boolProperty("IDFirstLetter", &I::IDFirstLetter),
+        boolProperty("IDShowName", &I::IDShowName),
+        boolProperty("IDNameReq", &I::IDNameReq),
+        boolProperty("IDShowBirth", &I::IDShowBirth),
+        boolProperty("IDBirthReq", &I::IDBirthReq),
+        boolProperty("IDQSReq", &I::IDQSReq),
+        boolProperty("IDShowQS", &I::IDShowQS),
+        boolProperty("IDQQReq", &I::IDQQReq),
+        boolProperty("IDMailReq", &I::IDMailReq),
+        boolProperty("IDShowMobile", &I::IDShowMobile),
+        boolProperty("IDMobileReq", &I::IDMobileReq),
+        boolProperty("IDShowID", &I::IDShowID),
+        boolProperty("IDShowQQ", &I::IDShowQQ),
+        boolProperty("IDIDReq", &I::IDIDReq),
+        boolProperty("IDShowMail", &I::IDShowMail),
+        textProperty("SrvListurl", &I::SrvListurl),
+    };
+    return list;
+}
+
+} // namespace
+
+QString TServerItem::StateText() const {
+    switch (State) {
+    case 1:
+        return QStringLiteral("-新服");
+    case 2:
+        return QStringLiteral("-畅通");
+    case 3:
+        return QStringLiteral("-爆满");
+    case 4:
+        return QStringLiteral("-维护");
+    default:
+        return QString();
+    }
+}
+
+void TServerItem::AssignTo(TuCollectionItem* dest) const {
+    TuCollectionItem::AssignTo(dest);
+    auto* server = dynamic_cast<TServerItem*>(dest);
+    if (!server)
+        return;
+    server->Port = Port;
+    server->Host = Host;
+    server->ServerName = ServerName;
+    server->GroupName = GroupName;
+    server->Key = Key;
+    server->DisplayName = DisplayName;
+    server->m_imageIndex = m_imageIndex;
+}
+
+void TUpdateItem::AssignTo(TuCollectionItem* dest) const {
+    TuCollectionItem::AssignTo(dest);
+    auto* item = dynamic_cast<TUpdateItem*>(dest);
+    if (!item)
+        return;
+    item->Url = Url;
+    item->Code = Code;
+    item->Zip = Zip;
+    item->FileName = FileName;
+    item->Path = Path;
+    item->DownKind = DownKind;
+    item->DownType = DownType;
+}
+
+TServerInfo::TServerInfo(QHash<char16_t, QChar> substitution)
+    : m_substitution(std::move(substitution)),
+      FSecurityFiles(std::make_unique<TSecurityFiles>(this)),
+      FServerList(std::make_unique<TServerList>(this)),
+      FUpdateItems(std::make_unique<TUpdateItems>(this)), FSrvlist(std::make_unique<TSrvlist>()),
+      FModinfo(std::make_unique<TModinfo>()) {}
+
+TServerInfo::~TServerInfo() = default;
+
+void TServerInfo::setResFolder(const QString& folder) {
+    FResFolder = folder.isEmpty() ? kDefaultResFolder : folder;
+}
+
+int TServerInfo::FileCount() const { return FUpdateItems->Count(); }
+
+namespace {
+int countOfType(const TUpdateItems& items, TutDownType type) {
+    int count = 0;
+    for (int i = 0; i < items.Count(); ++i)
+        count += items.Items(i)->DownType == type ? 1 : 0;
+    return count;
+}
+} // namespace
+
+int TServerInfo::SysFileCount() const { return countOfType(*FUpdateItems, dtSystem); }
+int TServerInfo::BgFileCount() const { return countOfType(*FUpdateItems, dtBackground); }
+int TServerInfo::DownIfNeedFileCount() const { return countOfType(*FUpdateItems, dtDownIfNeed); }
+
+void TServerInfo::Clear() {
+    FUpdateItems->Clear();
+    FServerList->Clear();
+    LoginURL.clear();
+    PayURL.clear();
+    HomeURL.clear();
+    ContactURL.clear();
+    MiniURL.clear();
+    ClassicsUI = true;
+    FullScreen = false;
+    VBlank = true;
+    Do3D = true;
+    DisplaySize = ds1024;
+    MiniPwd.clear();
+    EnabledMini = false;
+    AssistantKind = 0;
+}
+
+bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
+    FModInfoMd5 = platform::MD5UpperHex(Source);
+    WriteLog(QStringLiteral("ModInfo ") + Source);
+    const bool result = FModinfo->InitModinfo(Source, GameType, m_substitution);
+    LoginURL = FModinfo->NoticeUrl();
+    PayURL = FModinfo->HomeUrl();
+    HomeURL = FModinfo->HomeUrl();
+    ContactURL = FModinfo->HelpUrl();
+    return result;
+}
+
+bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
+    WriteLog(QStringLiteral("LoadServerListFromString Begin"));
+    FSrvLstMd5 = platform::MD5UpperHex(Source);
+    WriteLog(QStringLiteral("SrvLstMd5 ") + FSrvLstMd5);
+    const bool result = FSrvlist->InitServerLst(Source);
+    WriteLog(QStringLiteral("LoadServerListFromString For Begin  %1").arg(FSrvlist->Count()));
+    for (int g = 0; g < FSrvlist->Count(); ++g) {
+        const TServerGroupItem* group = FSrvlist->Items(g);
+        WriteLog(QStringLiteral(" %1-%2").arg(g).arg(group->Count()));
+        for (int e = group->Count() - 1; e >= 0; --e) {
+            const TServerItem_JSON* entry = group->Items(e);
+            auto port = decimalInteger(entry->Port);
+            const auto state = decimalInteger(entry->State);
+            if (port && state && !entry->portxy.isEmpty())
+                port = decimalInteger(entry->portxy);
+            if (!port || !state) {
+                WriteLog(QStringLiteral("[Error] %1-%2 %3-%4")
+                             .arg(g)
+                             .arg(e)
+                             .arg(group->Name, entry->Srvname));
+                continue;
+            }
+            TServerItem* server = FServerList->Add();
+            server->GroupName = group->Name;
+            server->DisplayName = entry->Srvname;
+            server->Host = entry->Host;
+            server->Port = *port;
+            server->Srvid = entry->Srvid;
+            server->State = *state;
+            server->setImageIndex(1);
+        }
+    }
+    WriteLog(QStringLiteral("LoadServerListFromString For End"));
+    WriteLog(QStringLiteral("LoadServerListFromString End"));
+    return result;
+}
+
+QJsonObject TServerInfo::toJson() const { return saveProperties(*this, infoProperties()); }
+
+core::Status TServerInfo::fromJson(const QJsonObject& json) {
+    // Checked on a scratch model first, so a refused text changes nothing here.
+    const QString where = QStringLiteral("server configuration");
+    TServerInfo scratch;
+    const auto checked = loadProperties(scratch, json, infoProperties(), where);
+    if (!checked)
+        return checked;
+    return loadProperties(*this, json, infoProperties(), where);
+}
+
+bool TServerInfo::SaveToSteam(QIODevice& stream) const {
+    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    return stream.write(bytes) == bytes.size();
+}
+
+core::Status TServerInfo::LoadFromStream(QIODevice& stream) { return LoadFromString(QString::fromUtf8(stream.readAll())); }
+
+bool TServerInfo::SaveToFile(const QString& fileName) const {
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && SaveToSteam(file) && file.commit();
+}
+
+core::Status TServerInfo::LoadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return core::Status::failure(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
+    return LoadFromStream(file);
+}
+
+QString TServerInfo::SaveToString() const {
+    return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
+}
+
+core::Status TServerInfo::LoadFromString(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return core::Status::failure(QStringLiteral("the server configuration is not a JSON object"));
+    return fromJson(document.object());
+}
+
+} // namespace catalogue

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "app/core/Result.h"
+#include "catalogue/Collections.h"
+#include "catalogue/Modinfo.h"
+#include "catalogue/Srvlist.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+class QIODevice;
+
+namespace catalogue {
+
+enum TupDownKind { dkHttp, dkBAIDUNetDisk, dt360NetDisk, dkFtp, dkAlbum };
+enum TutDownType { dtSystem, dtBackground, dtDownIfNeed };
+enum TDisplaySize { dsNormal, ds1024, ds800 };
+
+// One game server, that is one login gate.
+class TServerItem : public TuCollectionItem {
+public:
+    using TuCollectionItem::TuCollectionItem;
+
+    qint32 Port = 0;
+    QString Host;
+    QString ServerName;
+    QString GroupName;
+    QByteArray Key; // enciphered text form
+    QString DisplayName;
+    bool Active = true;
+    QString Srvid;
+    qint32 State = 0;
+    QString IP;
+
+    // The server's own image index stands in for the base item's.
+    int ImageIndex() const override { return m_imageIndex; }
+    void setImageIndex(int index) override { m_imageIndex = index; }
+
+    QString StateText() const;
+    void AssignTo(TuCollectionItem* dest) const override;
+
+private:
+    int m_imageIndex = -1;
+};
+
+class TUpdateItem : public TuCollectionItem {
+public:
+    using TuCollectionItem::TuCollectionItem;
+
+    QString Url;
+    QString Code;
+    bool Zip = false;
+    QString FileName;
+    QString Path;
+    TupDownKind DownKind = dkHttp;
+    TutDownType DownType = dtSystem;
+
+    void AssignTo(TuCollectionItem* dest) const override;
+};
+
+class TSecurityFile : public TuCollectionItem {
+public:
+    using TuCollectionItem::TuCollectionItem;
+
+    QString FileName;
+    QString Password;
+};
+
+using TServerList = TypedCollection<TServerItem>;
+using TUpdateItems = TypedCollection<TUpdateItem>;
+using TSecurityFiles = TypedCollection<TSecurityFile>;
+
+// The launcher's server configuration: servers, update items, display
+// defaults, the launcher's own update fields and the two catalogue documents.
+class TServerInfo {
+public:
+    // `substitution` is the table of scrambled mod information documents.
+    explicit TServerInfo(QHash<char16_t, QChar> substitution = {});
+    ~TServerInfo();
+    TServerInfo(const TServerInfo&) = delete;
+    TServerInfo& operator=(const TServerInfo&) = delete;
+
+    TUpdateItems& UpdateItems() { return *FUpdateItems; }
+    TServerList& ServerList() { return *FServerList; }
+    TSecurityFiles& SecurityFiles() { return *FSecurityFiles; }
+    TModinfo& Modinfo() { return *FModinfo; }
+    TSrvlist& Srvlist() { return *FSrvlist; }
+    const TServerList& ServerList() const { return *FServerList; }
+    const TUpdateItems& UpdateItems() const { return *FUpdateItems; }
+
+    QString LoginURL;
+    QString PayURL;
+    QString HomeURL;
+    QString ContactURL;
+    QString MiniURL;
+    bool ClassicsUI = true;
+    bool FullScreen = false;
+    bool VBlank = true;
+    bool Do3D = true;
+    TDisplaySize DisplaySize = ds1024;
+    QString MiniPwd;
+    bool EnabledMini = false;
+    bool LoginVerZip = false;
+    QString LoginVerMD5;
+    TupDownKind LoginVerKind = dkHttp;
+    QString LoginVerURL;
+    QString LoginVerFile;
+    quint8 ClientType = 0;
+    bool AutoClientType = true;
+    quint8 MaxClient = 3;
+    quint8 AssistantKind = 0;
+    bool CreateShortCut = true;
+    QString ClientFileName = QStringLiteral("Rexa合击.exe");
+    bool IDLetterNum = false;
+    bool IDFirstLetter = false;
+    bool IDShowName = true;
+    bool IDNameReq = false;
+    bool IDShowBirth = true;
+    bool IDBirthReq = false;
+    bool IDQSReq = false;
+    bool IDShowQS = true;
+    bool IDQQReq = false;
+    bool IDMailReq = false;
+    bool IDShowMobile = true;
+    bool IDMobileReq = false;
+    bool IDShowID = true;
+    bool IDShowQQ = true;
+    bool IDIDReq = false;
+    bool IDShowMail = true;
+    QString SrvListurl;
+
+    const QString& ResFolder() const { return FResFolder; }
+    // An empty folder stands for "VokResource\".
+    void setResFolder(const QString& folder);
+
+    const QString& ModInfoMd5() const { return FModInfoMd5; }
+    const QString& SrvLstMd5() const { return FSrvLstMd5; }
+
+    int FileCount() const;
+    int SysFileCount() const;
+    int BgFileCount() const;
+    int DownIfNeedFileCount() const;
+
+    void Clear();
+    bool LoadModInfoFromJSONString(const QString& Source, QString& GameType);
+    bool LoadServerListFromJSONString(const QString& Source);
+
+    // The published properties and the three collections as one JSON object:
+    //   {"LoginURL": "...", ..., "DisplaySize": "ds1024", "LoginVerKind": "dkHttp",
+    //    "UpdateItems": [{"Name", "Enable", "Url", "Code", "Zip", "FileName", "Path",
+    //                     "DownKind": "dkHttp", "DownType": "dtSystem"}],
+    //    "ServerList": [{"Name", "Enable", "Port", "Host", "ServerName", "GroupName", "Key",
+    //                    "DisplayName", "ImageIndex", "Srvid", "State", "IP", "Active"}],
+    //    "SecurityFiles": [{"Name", "Enable", "FileName", "Password"}]}
+    // Loading takes the members given (the others keep their values; a given
+    // collection replaces the whole collection) and refuses unknown members
+    // and wrong types, changing nothing then.
+    QJsonObject toJson() const;
+    core::Status fromJson(const QJsonObject& json);
+    bool SaveToSteam(QIODevice& stream) const;
+    core::Status LoadFromStream(QIODevice& stream);
+    bool SaveToFile(const QString& fileName) const;
+    core::Status LoadFromFile(const QString& fileName);
+    QString SaveToString() const;
+    core::Status LoadFromString(const QString& text);
+
+private:
+    QString FResFolder;
+    QString FModInfoMd5;
+    QString FSrvLstMd5;
+    QHash<char16_t, QChar> m_substitution;
+    // Declared so that destruction frees the documents first, the security files last.
+    std::unique_ptr<TSecurityFiles> FSecurityFiles;
+    std::unique_ptr<TServerList> FServerList;
+    std::unique_ptr<TUpdateItems> FUpdateItems;
+    std::unique_ptr<TSrvlist> FSrvlist;
+    std::unique_ptr<TModinfo> FModinfo;
+};
+
+inline const QString kDefaultResFolder = QStringLiteral("VokResource\\");
+
+} // namespace catalogue

@@ -1,0 +1,101 @@
+#include "catalogue/Srvlist.h"
+
+#include "app/core/RunLog.h"
+#include "catalogue/JsonMembers.h"
+
+#include <QJsonArray>
+
+namespace catalogue {
+
+using core::WriteLog;
+
+TServerItem_JSON::TServerItem_JSON(QString color, QString host, QString srvid, QString srvname,
+                                   QString port, QString beta_, QString state, QString urlsuffix_,
+                                   QString proxyPort, qint32 tag, qint32 mainsrvid_)
+    : Color(std::move(color)), Host(std::move(host)), Srvid(std::move(srvid)),
+      Srvname(std::move(srvname)), Port(std::move(port)), portxy(std::move(proxyPort)),
+      beta(std::move(beta_)), State(std::move(state)), urlsuffix(std::move(urlsuffix_)),
+      mainsrvid(mainsrvid_), Tag(tag) {}
+
+TServerGroupItem::TServerGroupItem(QString name, qint32 tag, qint32 hide)
+    : Name(std::move(name)), Tag(tag), Hide(hide) {}
+
+void TServerGroupItem::AddItem(std::unique_ptr<TServerItem_JSON> item) {
+    FserverData.push_back(std::move(item));
+}
+
+TServerItem_JSON* TServerGroupItem::Items(int index) const {
+    return index >= 0 && index < Count() ? FserverData[static_cast<size_t>(index)].get() : nullptr;
+}
+
+TServerGroupItem* TSrvlist::Items(int index) const {
+    return index >= 0 && index < Count() ? FGroup[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void TSrvlist::AddItem(std::unique_ptr<TServerGroupItem> group) { FGroup.push_back(std::move(group)); }
+
+void TSrvlist::Clear() {
+    while (!FGroup.empty())
+        FGroup.pop_back();
+}
+
+bool TSrvlist::InitServerLst(const QString& GameList) {
+    WriteLog(QStringLiteral("InitServerLst Begin"));
+    if (GameList.isEmpty())
+        return false;
+    Clear();
+    const auto document = parseDocument(GameList);
+    if (!document)
+        return false;
+    const QJsonObject& json = *document;
+
+    FresURL = readText(json, QStringLiteral("resURL"));
+    FsceneURL = readText(json, QStringLiteral("sceneURL"));
+    FgmResURL = readText(json, QStringLiteral("gmResURL"));
+    FresVer = readText(json, QStringLiteral("resVer"));
+    Frefer = readText(json, QStringLiteral("refer"));
+    FsrvRoot = readText(json, QStringLiteral("srvRoot"));
+
+    for (const QJsonValue& value : json.value(QLatin1String("serverGroup")).toArray()) {
+        const QJsonObject group = value.toObject();
+        AddItem(std::make_unique<TServerGroupItem>(readText(group, QStringLiteral("name")),
+                                                   readInteger(group, QStringLiteral("tag")),
+                                                   readInteger(group, QStringLiteral("hide"))));
+    }
+    Fcustom.hideCopyright = readInteger(json.value(QLatin1String("custom")).toObject(),
+                                        QStringLiteral("hideCopyright"));
+
+    // A document without these members has no groups, no flag and no servers.
+    if (!json.contains(QLatin1String("serverGroup")) || !json.contains(QLatin1String("custom")) ||
+        !json.value(QLatin1String("serverData")).isArray())
+        WriteLog(QStringLiteral("InitServerLst 文档缺少 serverGroup、custom 或 serverData"));
+
+    const QJsonArray serverData = json.value(QLatin1String("serverData")).toArray();
+    for (const auto& group : FGroup) {
+        for (const QJsonValue& value : serverData) {
+            const QJsonObject entry = value.toObject();
+            if (readInteger(entry, QStringLiteral("tag")) != group->Tag)
+                continue;
+            QString host = QStringLiteral("s%1-%2")
+                               .arg(readInteger(entry, QStringLiteral("mainsrvid")))
+                               .arg(FsrvRoot);
+            if (readInteger(entry, QStringLiteral("state")) == 5)
+                continue;
+            const QString srvip = readText(entry, QStringLiteral("srvip"));
+            if (!srvip.isEmpty())
+                host = srvip;
+            WriteLog(QStringLiteral("InitServerLst child node servip ") + host);
+            group->AddItem(std::make_unique<TServerItem_JSON>(
+                readText(entry, QStringLiteral("name_color")), host,
+                readText(entry, QStringLiteral("srvid")), readText(entry, QStringLiteral("srvname")),
+                readText(entry, QStringLiteral("port")), readText(entry, QStringLiteral("beta")),
+                readText(entry, QStringLiteral("state")), readText(entry, QStringLiteral("urlsuffix")),
+                readText(entry, QStringLiteral("proxyport")), readInteger(entry, QStringLiteral("tag")),
+                readInteger(entry, QStringLiteral("mainsrvid"))));
+        }
+    }
+    WriteLog(QStringLiteral("InitServerLst End"));
+    return true;
+}
+
+} // namespace catalogue

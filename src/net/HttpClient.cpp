@@ -1,0 +1,177 @@
+#include "net/HttpClient.h"
+
+#include <QEventLoop>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace net {
+
+QByteArray HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+HttpCall::HttpCall(QNetworkReply* reply, HttpRequest request, QObject* parent)
+    : QObject(parent), m_reply(reply), m_request(std::move(request)), m_timer(new QTimer(this)) {
+    m_reply->setParent(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &HttpCall::onTimeout);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpCall::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpCall::onReadyRead);
+    connect(m_reply, &QNetworkReply::redirected, this, &HttpCall::onRedirected);
+    connect(m_reply, &QNetworkReply::uploadProgress, this,
+            [this] { armTimer(m_request.idleTimeoutMs); });
+    connect(m_reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
+    armTimer(m_request.connectTimeoutMs);
+}
+
+void HttpCall::armTimer(int ms) {
+    if (!m_finished)
+        m_timer->start(ms);
+}
+
+bool HttpCall::accepted(int status) const {
+    return (status >= 200 && status < 300) || m_request.alsoAccepted.contains(status);
+}
+
+void HttpCall::abort() {
+    if (m_finished)
+        return;
+    m_abortReason = QStringLiteral("the request was cancelled");
+    m_reply->abort();
+}
+
+void HttpCall::onTimeout() {
+    m_abortReason = m_begun ? QStringLiteral("no data for %1 s").arg(m_request.idleTimeoutMs / 1000.0)
+                            : QStringLiteral("no answer within %1 s")
+                                  .arg(m_request.connectTimeoutMs / 1000.0);
+    m_reply->abort();
+}
+
+void HttpCall::onRedirected(const QUrl& url) {
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        Q_EMIT m_reply->redirectAllowed();
+        return;
+    }
+    m_abortReason = QStringLiteral("refused a redirect to %1").arg(url.toDisplayString());
+    m_reply->abort();
+}
+
+void HttpCall::onMetaData() {
+    armTimer(m_request.idleTimeoutMs);
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    const int code = status.toInt();
+    if (code >= 300 && code < 400 && m_request.maxRedirects > 0)
+        return; // a redirect that will be followed
+    m_response.status = code;
+    m_accepted = accepted(code);
+    if (m_accepted && !m_begun) {
+        m_begun = true;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (m_request.onBegin)
+            m_request.onBegin(code, length.isValid() ? length.toLongLong() : -1);
+    }
+}
+
+void HttpCall::onReadyRead() {
+    armTimer(m_request.idleTimeoutMs);
+    const QByteArray chunk = m_reply->readAll();
+    if (!m_accepted)
+        return;
+    if (m_request.sink) {
+        if (m_request.sink->write(chunk) != chunk.size() && !m_sinkFailed) {
+            m_sinkFailed = true;
+            m_abortReason = QStringLiteral("cannot write the download: %1")
+                                .arg(m_request.sink->errorString());
+            m_reply->abort();
+            return;
+        }
+    } else {
+        m_response.body += chunk;
+    }
+    if (m_request.onProgress) {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_request.onProgress(m_reply->bytesAvailable() + m_reply->pos(),
+                             length.isValid() ? length.toLongLong() : -1);
+    }
+}
+
+void HttpCall::onFinished() {
+    onReadyRead();
+    m_timer->stop();
+    m_finished = true;
+    m_response.finalUrl = m_reply->url();
+    for (const auto& pair : m_reply->rawHeaderPairs())
+        m_response.headers.append(pair);
+    const QString address = m_request.url.toDisplayString();
+    if (!m_abortReason.isEmpty()) {
+        m_result = core::Result<HttpResponse>::failure(
+            QStringLiteral("%1: %2").arg(address, m_abortReason));
+    } else if (m_response.status != 0 && !accepted(m_response.status)) {
+        const QString reason =
+            m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        m_result = core::Result<HttpResponse>::failure(
+            QStringLiteral("%1: HTTP %2 %3").arg(address).arg(m_response.status).arg(reason).trimmed());
+    } else if (m_reply->error() != QNetworkReply::NoError) {
+        m_result = core::Result<HttpResponse>::failure(
+            QStringLiteral("%1: %2").arg(address, m_reply->errorString()));
+    } else {
+        m_result = m_response;
+    }
+    Q_EMIT finished();
+}
+
+HttpClient::HttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {
+    m_manager->setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpCall* HttpClient::start(const HttpRequest& request, QObject* parent) {
+    QNetworkRequest qRequest(request.url);
+    if (request.maxRedirects > 0) {
+        qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::UserVerifiedRedirectPolicy);
+        qRequest.setMaximumRedirectsAllowed(request.maxRedirects);
+    } else {
+        qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
+    }
+    if (!request.userAgent.isEmpty())
+        qRequest.setRawHeader("User-Agent", request.userAgent);
+    if (request.noCache) {
+        qRequest.setRawHeader("Cache-Control", "no-cache");
+        qRequest.setRawHeader("Pragma", "no-cache");
+        qRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                              QNetworkRequest::AlwaysNetwork);
+    }
+    if (!request.contentType.isEmpty())
+        qRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    for (const auto& [name, value] : request.headers)
+        qRequest.setRawHeader(name, value);
+
+    QNetworkReply* reply = m_manager->sendCustomRequest(qRequest, request.method, request.body);
+    return new HttpCall(reply, request, parent);
+}
+
+core::Result<HttpResponse> HttpClient::fetch(const HttpRequest& request) {
+    std::unique_ptr<HttpCall> call(start(request));
+    if (!call->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(call.get(), &HttpCall::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return call->result();
+}
+
+QString utf8Text(const QByteArray& body) { return QString::fromUtf8(body); }
+
+} // namespace net

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/core/Result.h"
+#include "net/HttpRequest.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace net {
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body; // empty when the request streamed into a sink
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QUrl finalUrl;
+
+    QByteArray header(const QByteArray& name) const; // names compared without case
+};
+
+// One request in flight. Failures: a network error, a status outside 2xx (and
+// the request's extra accepted ones), a timeout, or abort().
+class HttpCall : public QObject {
+    Q_OBJECT
+public:
+    bool isFinished() const { return m_finished; }
+    const core::Result<HttpResponse>& result() const { return m_result; }
+    void abort();
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    friend class HttpClient;
+    HttpCall(QNetworkReply* reply, HttpRequest request, QObject* parent);
+
+    void onMetaData();
+    void onReadyRead();
+    void onRedirected(const QUrl& url);
+    void onTimeout();
+    void onFinished();
+    void armTimer(int ms);
+    bool accepted(int status) const;
+
+    QNetworkReply* m_reply;
+    HttpRequest m_request;
+    QTimer* m_timer;
+    HttpResponse m_response;
+    core::Result<HttpResponse> m_result = core::Result<HttpResponse>::failure(QString());
+    QString m_abortReason;
+    bool m_begun = false;
+    bool m_accepted = false;
+    bool m_sinkFailed = false;
+    bool m_finished = false;
+};
+
+// Our HTTP client on Qt Network. One client per thread; its calls run on the
+// thread that created it.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts the request; the call belongs to `parent` (or to the caller).
+    HttpCall* start(const HttpRequest& request, QObject* parent = nullptr);
+    // Runs the request to its end in a local event loop, so the thread's
+    // timers and windows keep working meanwhile.
+    core::Result<HttpResponse> fetch(const HttpRequest& request);
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+// The body as UTF-8 text; invalid sequences become U+FFFD.
+QString utf8Text(const QByteArray& body);
+
+} // namespace net

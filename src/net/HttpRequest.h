@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+
+class QIODevice;
+
+namespace net {
+
+// One HTTP request: a value with fluent setters.
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray userAgent;
+    bool noCache = false;
+    int maxRedirects = 0; // followed only to http and https addresses
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QSet<int> alsoAccepted; // statuses outside 2xx that count as an answer (206, 416, ...)
+    int connectTimeoutMs = 15000;
+    int idleTimeoutMs = 30000;
+    // When set, an accepted body streams into it instead of being kept.
+    QIODevice* sink = nullptr;
+    // The accepted answer's headers arrived: its status and length (-1 unknown).
+    std::function<void(int status, qint64 contentLength)> onBegin;
+    std::function<void(qint64 received, qint64 total)> onProgress;
+
+    static HttpRequest get(const QUrl& url);
+    // An application/x-www-form-urlencoded POST of an already encoded body.
+    static HttpRequest postForm(const QUrl& url, const QByteArray& encodedBody);
+
+    HttpRequest& withUserAgent(const QByteArray& agent);
+    HttpRequest& withNoCache();
+    HttpRequest& withRedirects(int limit);
+    HttpRequest& withHeader(const QByteArray& name, const QByteArray& value);
+    HttpRequest& accepting(int status);
+    HttpRequest& withTimeouts(int connectMs, int idleMs);
+    HttpRequest& streamingTo(QIODevice* device);
+};
+
+} // namespace net
