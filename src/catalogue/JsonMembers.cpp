@@ -40,7 +40,10 @@ bool fitsInt32(double value) {
 } // namespace
 
 QString readText(const QJsonObject& object, const QString& name) {
-    const QJsonValue value = object.value(name);
+    return valueText(object.value(name));
+}
+
+QString valueText(const QJsonValue& value) {
     return value.isString() ? value.toString() : jsonText(value);
 }
 

@@ -10,6 +10,7 @@ namespace catalogue {
 
 // A string's value; any other value's JSON text; empty when missing.
 QString readText(const QJsonObject& object, const QString& name);
+QString valueText(const QJsonValue& value);
 // An integer's value; a fraction rounded half to even; true 1, false 0; a
 // string holding a decimal integer; anything else 0.
 qint32 readInteger(const QJsonObject& object, const QString& name);

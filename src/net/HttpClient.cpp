@@ -169,6 +169,8 @@ core::Result<HttpResponse> HttpClient::fetch(const HttpRequest& request) {
         QObject::connect(call.get(), &HttpCall::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    // The loop also ends when the thread is asked to quit.
+    call->abort();
     return call->result();
 }
 

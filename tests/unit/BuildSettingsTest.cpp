@@ -68,3 +68,23 @@ TEST(BuildSettings, RefusesBadFilesNamingTheSetting) {
             << parsed.error().toStdString() << " / expected: " << c.named;
     }
 }
+
+TEST(BuildSettings, SubstitutionTableNamesEveryCharacterOnce) {
+    const auto& table = BuildSettings::compiledIn().ModSubstitution;
+    EXPECT_EQ(table.size(), 52 * 4);
+    EXPECT_EQ(table.value(0x6796), QLatin1Char('0'));
+    EXPECT_EQ(table.value(0x9E8F), QLatin1Char(' ')); // the SPACE line
+
+    const struct {
+        QByteArray tsv;
+        bool ok;
+    } cases[] = {
+        {"; comment\na\t4E00 4E01\r\nSPACE\t4E02\n", true},
+        {"ab\t4E00\n", false},
+        {"a 4E00\n", false},
+        {"a\t4E00\nb\t4E00\n", false}, // one code unit for two characters
+        {"a\tXYZ\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildSettings::parseModSubstitution(c.tsv).ok(), c.ok) << c.tsv.constData();
+}

@@ -179,7 +179,8 @@ Result<QHash<char16_t, QChar>> BuildSettings::parseModSubstitution(QByteArrayVie
     using R = Result<QHash<char16_t, QChar>>;
     QHash<char16_t, QChar> table;
     int lineNumber = 0;
-    for (QStringView line : QStringView(QString::fromUtf8(tsvText)).split(QLatin1Char('\n'))) {
+    const QString text = QString::fromUtf8(tsvText);
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         ++lineNumber;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -2,7 +2,9 @@
 
 #include "os/DebugOutput.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>

@@ -18,6 +18,9 @@ void WriteLog(const QString& line);
 // Passes the text unchanged to the system's debugger output.
 void DebugOutput(const QString& text);
 
+// The current local date and time as log lines that carry one begin.
+QString logTimestamp();
+
 // What stands in a log line in place of a password, token, key or secret.
 inline QString maskedSecret() {
     return QStringLiteral("******");

@@ -1,0 +1,55 @@
+#include "support/FakeHttpServer.h"
+
+#include <QHostAddress>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+
+namespace testsupport {
+
+FakeHttpServer::FakeHttpServer(Handler handler) : m_handler(std::move(handler)) {
+    m_port = listen(QHostAddress::LocalHost, 0);
+}
+
+QString FakeHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+QStringList FakeHttpServer::requests() const {
+    QMutexLocker lock(&m_mutex);
+    QStringList targets;
+    for (const QUrl& url : m_requests)
+        targets.append(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    return targets;
+}
+
+int FakeHttpServer::requestCount(const QString& path) const {
+    QMutexLocker lock(&m_mutex);
+    int count = 0;
+    for (const QUrl& url : m_requests)
+        count += url.path() == path ? 1 : 0;
+    return count;
+}
+
+bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request.url());
+    }
+    const Reply reply = m_handler ? m_handler(request) : Reply{404, "no handler", "text/plain"};
+    makeResponder(request, socket)
+        .write(reply.body, reply.contentType,
+               static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    return true;
+}
+
+void FakeHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHttpServerRequest>
+#include <QList>
+#include <QMutex>
+#include <QUrl>
+
+#include <functional>
+
+namespace testsupport {
+
+// An HTTP server on 127.0.0.1 (a free port) whose answers a test chooses.
+class FakeHttpServer : public QAbstractHttpServer {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+    };
+    using Handler = std::function<Reply(const QHttpServerRequest&)>;
+
+    explicit FakeHttpServer(Handler handler = {});
+
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // The request targets seen so far (path and query).
+    QStringList requests() const;
+    int requestCount(const QString& path) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Handler m_handler;
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    QList<QUrl> m_requests;
+};
+
+// A port on 127.0.0.1 on which nothing listens.
+quint16 closedPort();
+
+} // namespace testsupport

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/core/Print.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace testsupport {
+
+// The controller's Print as a test reads it.
+class RecordingPrinter : public core::IPrintSink {
+public:
+    struct Line {
+        QString text;
+        core::TMessageType type;
+    };
+    void Print(const QString& text, core::TMessageType type) override { lines.append({text, type}); }
+
+    QStringList texts() const {
+        QStringList all;
+        for (const Line& line : lines)
+            all.append(line.text);
+        return all;
+    }
+
+    QList<Line> lines;
+};
+
+} // namespace testsupport

@@ -1,0 +1,179 @@
+#include "app/core/BuildSettings.h"
+#include "catalogue/JsonMembers.h"
+#include "catalogue/ServerInfo.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace catalogue;
+
+namespace {
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+TServerInfo model() { return TServerInfo(core::BuildSettings::compiledIn().ModSubstitution); }
+
+// Each character of the text written with the first code unit that stands for it.
+QString scramble(const QString& text) {
+    const auto& table = core::BuildSettings::compiledIn().ModSubstitution;
+    QString out;
+    for (QChar c : text) {
+        char16_t unit = 0;
+        for (auto it = table.begin(); it != table.end(); ++it)
+            if (it.value() == c && (unit == 0 || it.key() < unit))
+                unit = it.key();
+        out += unit ? QChar(unit) : c;
+    }
+    return out;
+}
+
+struct ServerRow {
+    QString group, name, host;
+    int port;
+    QString srvid;
+    int state;
+};
+
+QList<ServerRow> rows(TServerInfo& info) {
+    QList<ServerRow> list;
+    for (int i = 0; i < info.ServerList().Count(); ++i) {
+        const TServerItem* s = info.ServerList().Items(i);
+        list.append({s->GroupName, s->DisplayName, s->Host, s->Port, s->Srvid, s->State});
+    }
+    return list;
+}
+
+} // namespace
+
+TEST(JsonMembers, TextAndIntegerReadingRules) {
+    const QJsonObject o = object(R"({"s":"x","n":12,"f":2.5,"g":3.5,"h":-2.5,"t":true,"z":false,
+        "digits":"42","neg":"-7","letters":"ab","spaced":" 4","big":3e10,"o":{"a":1},"nul":null})");
+    const struct {
+        const char* name;
+        const char* text;
+        qint32 integer;
+    } cases[] = {
+        {"s", "x", 0},       {"n", "12", 12},         {"f", "2.5", 2},      {"g", "3.5", 4},
+        {"h", "-2.5", -2},   {"t", "true", 1},        {"z", "false", 0},    {"digits", "42", 42},
+        {"neg", "-7", -7},   {"letters", "ab", 0},    {"spaced", " 4", 0},  {"big", "30000000000", 0},
+        {"o", R"({"a":1})", 0}, {"nul", "null", 0},   {"missing", "", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readText(o, QString::fromLatin1(c.name)), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(readInteger(o, QString::fromLatin1(c.name)), c.integer) << c.name;
+    }
+}
+
+TEST(Modinfo, ReadsTheDocumentAndCopiesTheAddresses) {
+    TServerInfo info = model();
+    QString gameType = QStringLiteral("vq");
+    ASSERT_TRUE(info.LoadModInfoFromJSONString(QStringLiteral(R"({
+        "resURL":"http://res/","resVer":"3","refer":"r","urlsuffix":"17","currVersion":2.5,
+        "reviewVersion":3.5,"gameType":"vq25D",
+        "modData":[{"id":1,"name":"n","srvlist":12345,"winURL":"http://win/","noticeURL":"http://notice/",
+                    "homeURL":"http://home/","helpURL":"http://help/"},
+                   {"srvlist":"http://second/"}]})"),
+                                               gameType));
+    const TModinfo& m = info.Modinfo();
+    EXPECT_EQ(gameType, QStringLiteral("vq25D"));
+    EXPECT_EQ(m.urlsuffix, 17);
+    EXPECT_EQ(m.currVersion, 2);
+    EXPECT_EQ(m.reviewVersion, 4);
+    EXPECT_EQ(m.ServerLstUrl(), QStringLiteral("12345")); // only the first element, as text
+    EXPECT_EQ(m.ModeItemAray.id, QStringLiteral("1"));
+    EXPECT_EQ(m.WinUrl(), QStringLiteral("http://win/"));
+    EXPECT_EQ(info.LoginURL, QStringLiteral("http://notice/"));
+    EXPECT_EQ(info.PayURL, QStringLiteral("http://home/"));
+    EXPECT_EQ(info.HomeURL, QStringLiteral("http://home/"));
+    EXPECT_EQ(info.ContactURL, QStringLiteral("http://help/"));
+
+    // A later "vq" does not switch back; a document without modData keeps the address.
+    ASSERT_TRUE(info.LoadModInfoFromJSONString(QStringLiteral(R"({"gameType":"vq"})"), gameType));
+    EXPECT_EQ(gameType, QStringLiteral("vq25D"));
+    EXPECT_EQ(info.Modinfo().ServerLstUrl(), QStringLiteral("12345"));
+}
+
+TEST(Modinfo, RefusesEmptyAndNonJsonTextsButKeepsTheirDigest) {
+    TServerInfo info = model();
+    QString gameType = QStringLiteral("vq");
+    EXPECT_FALSE(info.LoadModInfoFromJSONString(QString(), gameType));
+    EXPECT_EQ(info.ModInfoMd5(), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_FALSE(info.LoadModInfoFromJSONString(QStringLiteral("<html>busy</html>"), gameType));
+    EXPECT_TRUE(info.LoadModInfoFromJSONString(QStringLiteral("[1,2]"), gameType)); // parses; no members
+}
+
+TEST(Modinfo, ReadsAScrambledDocument) {
+    const QString plain = QStringLiteral(
+        R"({"gameType":"vq25D","modData":[{"srvlist":"http://127.0.0.1:8080/gsl/main/srv_1.json"}]})");
+    const QString scrambled = scramble(plain);
+    ASSERT_NE(scrambled, plain);
+    EXPECT_EQ(UnscrambleModText(scrambled, core::BuildSettings::compiledIn().ModSubstitution), plain);
+
+    TServerInfo info = model();
+    QString gameType = QStringLiteral("vq");
+    ASSERT_TRUE(info.LoadModInfoFromJSONString(scrambled, gameType));
+    EXPECT_EQ(gameType, QStringLiteral("vq25D"));
+    EXPECT_EQ(info.Modinfo().ServerLstUrl(), QStringLiteral("http://127.0.0.1:8080/gsl/main/srv_1.json"));
+}
+
+TEST(ServerListDocument, TurnsEntriesIntoServers) {
+    TServerInfo info = model();
+    ASSERT_TRUE(info.LoadServerListFromJSONString(QStringLiteral(R"({
+        "srvRoot":"zone9",
+        "serverGroup":[{"tag":1,"name":"电信区"},{"tag":2,"name":"网通区"},{"tag":1,"name":"双线"}],
+        "custom":{"hideCopyright":1},
+        "serverData":[
+            {"tag":1,"srvid":"11","srvname":"A","mainsrvid":1203,"port":"7100","state":2},
+            {"tag":1,"srvid":"12","srvname":"B","srvip":"10.0.0.2","port":7100,"proxyport":"7200","state":"1"},
+            {"tag":1,"srvid":"13","srvname":"C","srvip":"10.0.0.3","port":"7100","proxyport":"","state":3},
+            {"tag":2,"srvid":"21","srvname":"hidden","srvip":"h","port":"7000","state":"5"},
+            {"tag":2,"srvid":"22","srvname":"noport","srvip":"h","state":1},
+            {"tag":2,"srvid":"23","srvname":"nostate","srvip":"h","port":"1"},
+            {"tag":2,"srvid":"24","srvname":"D","srvip":"h","port":"+7300","state":4},
+            {"tag":7,"srvid":"99","srvname":"orphan","srvip":"h","port":"1","state":1}]})")));
+    const QList<ServerRow> expected = {
+        {QStringLiteral("电信区"), QStringLiteral("C"), QStringLiteral("10.0.0.3"), 7100, QStringLiteral("13"), 3},
+        {QStringLiteral("电信区"), QStringLiteral("B"), QStringLiteral("10.0.0.2"), 7200, QStringLiteral("12"), 1},
+        {QStringLiteral("电信区"), QStringLiteral("A"), QStringLiteral("s1203-zone9"), 7100, QStringLiteral("11"), 2},
+        {QStringLiteral("网通区"), QStringLiteral("D"), QStringLiteral("h"), 7300, QStringLiteral("24"), 4},
+        {QStringLiteral("双线"), QStringLiteral("C"), QStringLiteral("10.0.0.3"), 7100, QStringLiteral("13"), 3},
+        {QStringLiteral("双线"), QStringLiteral("B"), QStringLiteral("10.0.0.2"), 7200, QStringLiteral("12"), 1},
+        {QStringLiteral("双线"), QStringLiteral("A"), QStringLiteral("s1203-zone9"), 7100, QStringLiteral("11"), 2},
+    };
+    const QList<ServerRow> actual = rows(info);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].group, expected[i].group) << i;
+        EXPECT_EQ(actual[i].name, expected[i].name) << i;
+        EXPECT_EQ(actual[i].host, expected[i].host) << i;
+        EXPECT_EQ(actual[i].port, expected[i].port) << i;
+        EXPECT_EQ(actual[i].srvid, expected[i].srvid) << i;
+        EXPECT_EQ(actual[i].state, expected[i].state) << i;
+    }
+    EXPECT_EQ(info.ServerList().Items(0)->ImageIndex(), 1);
+    EXPECT_EQ(info.Srvlist().Fcustom.hideCopyright, 1);
+}
+
+TEST(ServerListDocument, EmptyAndBrokenTextsAndMissingMembers) {
+    TServerInfo info = model();
+    const QString doc = QStringLiteral(
+        R"({"serverGroup":[{"tag":1,"name":"G"}],"custom":{},"serverData":[{"tag":1,"srvname":"S","srvip":"h","port":"1","state":1}]})");
+    ASSERT_TRUE(info.LoadServerListFromJSONString(doc));
+    ASSERT_EQ(info.ServerList().Count(), 1);
+    // An empty text keeps the groups, which are turned into servers again.
+    EXPECT_FALSE(info.LoadServerListFromJSONString(QString()));
+    EXPECT_EQ(info.ServerList().Count(), 2);
+    // A text that is not JSON leaves no groups.
+    EXPECT_FALSE(info.LoadServerListFromJSONString(QStringLiteral("{oops")));
+    EXPECT_EQ(info.Srvlist().Count(), 0);
+    EXPECT_EQ(info.ServerList().Count(), 2);
+    // A document without the expected members: no groups, no servers, no failure.
+    EXPECT_TRUE(info.LoadServerListFromJSONString(QStringLiteral(R"({"resVer":"1"})")));
+    EXPECT_EQ(info.Srvlist().Count(), 0);
+    // Groups with an empty serverData: groups, no servers.
+    EXPECT_TRUE(info.LoadServerListFromJSONString(
+        QStringLiteral(R"({"serverGroup":[{"tag":1,"name":"G"}],"custom":{},"serverData":[]})")));
+    EXPECT_EQ(info.Srvlist().Count(), 1);
+    EXPECT_EQ(info.ServerList().Count(), 2);
+}

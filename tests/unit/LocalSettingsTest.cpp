@@ -1,0 +1,158 @@
+#include "app/core/BuildSettings.h"
+#include "app/core/LocalSettings.h"
+#include "os/AnsiCodec.h"
+#include "os/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using core::TLocalSettings;
+
+namespace {
+
+class LocalSettingsTest : public ::testing::Test {
+protected:
+    TLocalSettings settings(const QString& title) {
+        return TLocalSettings(m_dir.path() + QDir::separator(), title, m_keys);
+    }
+    void writeBytes(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    const core::KeyRing m_keys{core::BuildSettings::compiledIn()};
+};
+
+struct FakeCombobox : core::IResolutionCombobox {
+    void setItems(const QStringList& list) override { items = list; }
+    void setCurrentIndex(int index) override { current = index; }
+    int currentIndex() const override { return current; }
+    QString currentText() const override { return items.value(current); }
+    QStringList items;
+    int current = -1;
+};
+
+struct FakeForm : core::IResolutionComboboxes {
+    int componentCount() const override { return 12; }
+    QList<core::IResolutionCombobox*> resolutionComboboxes() const override { return lists; }
+    QList<core::IResolutionCombobox*> lists;
+};
+
+} // namespace
+
+TEST_F(LocalSettingsTest, FirstRunKeepsTheDefaults) {
+    TLocalSettings s = settings(QStringLiteral("新登陆器"));
+    s.ReadSettings();
+    s.ReadServerListCache();
+    EXPECT_FALSE(s.FullScreen);
+    EXPECT_TRUE(s.WaitVBlank);
+    EXPECT_EQ(s.ResolutionIndex, 8);
+    EXPECT_TRUE(s.SavedAccount.isEmpty());
+    EXPECT_TRUE(s.CachedServerList.isEmpty());
+}
+
+TEST_F(LocalSettingsTest, ReadsAFileWrittenByTheWindowsBuild) {
+    TLocalSettings s = settings(QStringLiteral("登陆器"));
+    // Code page text, CRLF, names in another letter case.
+    writeBytes(s.settingsFilePath(),
+               os::toAnsi(QStringLiteral("[client]\r\naccount=玩家一\r\nsid=12\r\nRESOLUTION=3\r\n"
+                                         "FullScreen=1\r\nWaitVBlank=0\r\n")));
+    s.ReadSettings();
+    EXPECT_EQ(s.SavedAccount, QStringLiteral("玩家一"));
+    EXPECT_EQ(s.SelectedServerId, 12);
+    EXPECT_EQ(s.ResolutionIndex, 3);
+    EXPECT_TRUE(s.FullScreen);
+    EXPECT_FALSE(s.WaitVBlank);
+}
+
+TEST_F(LocalSettingsTest, EarlierFormatIsReadAndKeptWhenSaving) {
+    TLocalSettings s = settings(QStringLiteral("老登陆器"));
+    writeBytes(s.settingsFilePath(),
+               os::toAnsi(QStringLiteral("[客户端]\r\n默认账号=old\r\n默认服务器=5\r\n分辨率=2\r\n"
+                                         "窗口化=1\r\n垂直同步=0\r\n")));
+    s.ReadSettings();
+    EXPECT_EQ(s.SavedAccount, QStringLiteral("old"));
+    EXPECT_EQ(s.SelectedServerId, 5);
+    EXPECT_EQ(s.ResolutionIndex, 2);
+    EXPECT_TRUE(s.FullScreen); // taken as stored, not inverted
+    EXPECT_FALSE(s.WaitVBlank);
+
+    s.SavedAccount = QStringLiteral("new");
+    s.SaveSettings();
+    const os::ProfileFile file(s.settingsFilePath());
+    EXPECT_EQ(file.readString(QStringLiteral("客户端"), QStringLiteral("默认账号")), QStringLiteral("old"));
+    EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("Account")), QStringLiteral("new"));
+    EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("FullScreen")), QStringLiteral("1"));
+    TLocalSettings again = settings(QStringLiteral("老登陆器"));
+    again.ReadSettings();
+    EXPECT_EQ(again.SavedAccount, QStringLiteral("new"));
+}
+
+TEST_F(LocalSettingsTest, ProfileWritesReplaceInPlaceAndKeepOtherLines) {
+    const QString path = m_dir.filePath(QStringLiteral("p.ini"));
+    writeBytes(path, "; comment\r\n[A]\r\nx=1\r\ny = \"quoted\" \r\n[B]\r\nx=2\r\n");
+    os::ProfileFile file(path);
+    EXPECT_EQ(file.readString(QStringLiteral("a"), QStringLiteral("Y")), QStringLiteral("quoted"));
+    EXPECT_EQ(file.readInteger(QStringLiteral("B"), QStringLiteral("x"), -1), 2);
+    EXPECT_EQ(file.readInteger(QStringLiteral("A"), QStringLiteral("y"), -1), -1);
+    ASSERT_TRUE(file.writeString(QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("9")));
+    ASSERT_TRUE(file.writeString(QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("3")));
+    ASSERT_TRUE(file.writeString(QStringLiteral("C"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(readBytes(path),
+              "; comment\r\n[A]\r\nX=9\r\ny = \"quoted\" \r\nz=3\r\n[B]\r\nx=2\r\n[C]\r\nk=v\r\n");
+}
+
+TEST_F(LocalSettingsTest, ResolutionListFallsBackToTheDefaultIndex) {
+    for (const int stored : {12, -1, 4}) {
+        TLocalSettings s = settings(QStringLiteral("res%1").arg(stored));
+        s.ResolutionIndex = stored;
+        FakeCombobox combobox;
+        FakeForm form;
+        form.lists = {&combobox};
+        s.FillResolutionList(form);
+        ASSERT_EQ(combobox.items.size(), 10);
+        const QString expected = stored == 4 ? QStringLiteral("1366x768") : QStringLiteral("1024x768");
+        EXPECT_EQ(combobox.currentText(), expected) << stored;
+        EXPECT_EQ(s.g_sResolution, expected);
+    }
+    // Without a resolution list the index stays and no resolution is chosen.
+    TLocalSettings none = settings(QStringLiteral("none"));
+    none.ResolutionIndex = 12;
+    none.FillResolutionList(FakeForm{});
+    EXPECT_EQ(none.ResolutionIndex, 12);
+    EXPECT_TRUE(none.g_sResolution.isEmpty());
+
+    FakeCombobox chosen;
+    chosen.items = TLocalSettings::resolutionList();
+    chosen.current = 0;
+    none.ResolutionComboboxChange(chosen);
+    EXPECT_EQ(none.ResolutionIndex, 0);
+    EXPECT_EQ(none.g_sResolution, QStringLiteral("1920x1080"));
+}
+
+TEST_F(LocalSettingsTest, EachTitleHasItsOwnServerListCache) {
+    TLocalSettings first = settings(QStringLiteral("一"));
+    TLocalSettings second = settings(QStringLiteral("二"));
+    first.CachedServerList = QStringLiteral(R"({"serverData":[1]})");
+    first.SaveServerListCache();
+    EXPECT_TRUE(readBytes(first.cacheFilePath()).endsWith("\r\n"));
+    second.ReadServerListCache();
+    EXPECT_TRUE(second.CachedServerList.isEmpty());
+    TLocalSettings reread = settings(QStringLiteral("一"));
+    reread.ReadServerListCache();
+    EXPECT_EQ(reread.CachedServerList, first.CachedServerList);
+
+    // A cache that deciphers to nothing leaves the list as it was.
+    writeBytes(reread.cacheFilePath(), "QQ\r\n");
+    reread.ReadServerListCache();
+    EXPECT_EQ(reread.CachedServerList, first.CachedServerList);
+}

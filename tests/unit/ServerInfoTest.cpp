@@ -1,0 +1,143 @@
+#include "catalogue/MemoryServerTree.h"
+#include "catalogue/ServerInfo.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace catalogue;
+
+TEST(ServerInfo, CreationDefaultsAndClear) {
+    TServerInfo info;
+    EXPECT_TRUE(info.ResFolder().isEmpty());
+    EXPECT_EQ(info.DisplaySize, ds1024);
+    EXPECT_EQ(info.MaxClient, 3);
+    EXPECT_EQ(info.ClientFileName, QStringLiteral("Rexa合击.exe"));
+    info.setResFolder(QString());
+    EXPECT_EQ(info.ResFolder(), QStringLiteral("VokResource\\"));
+
+    info.ServerList().Add();
+    TUpdateItem* item = info.UpdateItems().Add();
+    item->DownType = dtBackground;
+    item->setEnable(false);
+    info.UpdateItems().Add()->DownType = dtDownIfNeed;
+    EXPECT_EQ(info.FileCount(), 2);
+    EXPECT_EQ(info.SysFileCount(), 0);
+    EXPECT_EQ(info.BgFileCount(), 1); // disabled items count too
+    EXPECT_EQ(info.DownIfNeedFileCount(), 1);
+
+    info.FullScreen = true;
+    info.DisplaySize = ds800;
+    info.MaxClient = 9;
+    info.LoginVerURL = QStringLiteral("http://update/");
+    info.AssistantKind = 4;
+    info.Clear();
+    EXPECT_EQ(info.ServerList().Count(), 0);
+    EXPECT_EQ(info.UpdateItems().Count(), 0);
+    EXPECT_FALSE(info.FullScreen);
+    EXPECT_EQ(info.DisplaySize, ds1024);
+    EXPECT_EQ(info.AssistantKind, 0);
+    EXPECT_EQ(info.MaxClient, 9);
+    EXPECT_EQ(info.LoginVerURL, QStringLiteral("http://update/"));
+    EXPECT_EQ(info.ResFolder(), QStringLiteral("VokResource\\"));
+}
+
+TEST(ServerItem, StateTextImageIndexAndCopy) {
+    TServerInfo info;
+    TServerItem* server = info.ServerList().Add();
+    EXPECT_EQ(server->ImageIndex(), -1);
+    for (const auto& [state, text] : {std::pair{0, ""}, {1, "-新服"}, {2, "-畅通"}, {3, "-爆满"},
+                                      {4, "-维护"}, {5, ""}}) {
+        server->State = state;
+        EXPECT_EQ(server->StateText(), QString::fromUtf8(text)) << state;
+    }
+    server->Host = QStringLiteral("h");
+    server->Srvid = QStringLiteral("7");
+    server->setImageIndex(1);
+    TServerItem* copy = info.ServerList().Add();
+    server->AssignTo(copy);
+    EXPECT_EQ(copy->Host, QStringLiteral("h"));
+    EXPECT_EQ(copy->ImageIndex(), 1);
+    EXPECT_TRUE(copy->Srvid.isEmpty()); // not copied
+    server->AssignTo(info.UpdateItems().Add()); // another class: only the base fields
+}
+
+TEST(Collections, KeepBoundNodesInStep) {
+    MemoryServerTree tree(4);
+    TServerInfo info;
+    TUpdateItems& items = info.UpdateItems();
+    EXPECT_EQ(items.ImageIndex(), 7);
+    TUpdateItem* first = items.Add();
+    EXPECT_EQ(first->ImageIndex(), 8);
+    first->setName(QStringLiteral("one"));
+
+    ITreeNode* root = tree.addTopLevel(QStringLiteral("files"));
+    items.setNode(root);
+    ASSERT_EQ(tree.roots()[0]->children().size(), 1u);
+    const MemoryTreeNode* firstNode = tree.roots()[0]->children()[0].get();
+    EXPECT_EQ(firstNode->text(), QStringLiteral("one"));
+    EXPECT_EQ(firstNode->imageIndex, 8);
+    EXPECT_EQ(tree.roots()[0]->imageIndex, 7);
+
+    // A new item shows at once, with empty text until it is named.
+    TUpdateItem* second = items.Add();
+    ASSERT_EQ(tree.roots()[0]->children().size(), 2u);
+    EXPECT_TRUE(tree.roots()[0]->children()[1]->text().isEmpty());
+    second->setName(QStringLiteral("two"));
+    EXPECT_EQ(tree.roots()[0]->children()[1]->text(), QStringLiteral("two"));
+    second->setImageIndex(3);
+    EXPECT_EQ(tree.roots()[0]->children()[1]->selectedIndex, 3);
+
+    // Binding another node removes the old one.
+    ITreeNode* elsewhere = tree.addTopLevel(QStringLiteral("other"));
+    second->setNode(elsewhere);
+    EXPECT_EQ(tree.roots()[0]->children().size(), 1u);
+
+    // Unbinding the collection removes its items' nodes and its own node.
+    items.setNode(nullptr);
+    EXPECT_EQ(tree.nodeCount(), 0);
+}
+
+TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
+    TServerInfo info;
+    info.LoginVerURL = QStringLiteral("http://update/launcher.exe");
+    info.LoginVerKind = dkFtp;
+    info.DisplaySize = ds800;
+    info.MaxClient = 5;
+    info.IDShowMail = false;
+    info.setResFolder(QStringLiteral("Res\\"));
+    TUpdateItem* item = info.UpdateItems().Add();
+    item->setName(QStringLiteral("patch"));
+    item->Url = QStringLiteral("http://files/patch.rar");
+    item->Zip = true;
+    item->DownKind = dkAlbum;
+    item->DownType = dtDownIfNeed;
+    item->setEnable(false);
+    TServerItem* server = info.ServerList().Add();
+    server->Host = QStringLiteral("gate");
+    server->Key = "S2V5";
+    server->setImageIndex(1);
+    info.SecurityFiles().Add()->Password = QStringLiteral("pw");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    ASSERT_TRUE(info.SaveToFile(path));
+    TServerInfo back;
+    ASSERT_TRUE(back.LoadFromFile(path).ok());
+    EXPECT_EQ(back.toJson(), info.toJson());
+    EXPECT_EQ(back.UpdateItems().Items(0)->DownKind, dkAlbum);
+    EXPECT_FALSE(back.UpdateItems().Items(0)->Enable());
+    EXPECT_EQ(back.ServerList().Items(0)->Key, QByteArray("S2V5"));
+
+    // A refused text changes nothing.
+    const auto refused = back.LoadFromString(
+        QStringLiteral(R"({"MaxClient":7,"UpdateItems":[{"DownKind":"dkCarrierPigeon"}]})"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QLatin1String("DownKind"))) << refused.error().toStdString();
+    EXPECT_EQ(back.MaxClient, 5);
+    EXPECT_EQ(back.UpdateItems().Count(), 1);
+    EXPECT_FALSE(back.LoadFromString(QStringLiteral(R"({"Unknown":1})")).ok());
+    ASSERT_TRUE(back.LoadFromString(QStringLiteral(R"({"MaxClient":7})")).ok());
+    EXPECT_EQ(back.MaxClient, 7);
+    EXPECT_EQ(back.UpdateItems().Count(), 1); // members not given keep their values
+}
