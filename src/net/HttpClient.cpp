@@ -84,8 +84,9 @@ void HttpCall::onMetaData() {
 void HttpCall::onReadyRead() {
     armTimer(m_request.idleTimeoutMs);
     const QByteArray chunk = m_reply->readAll();
-    if (!m_accepted)
+    if (!m_accepted || chunk.isEmpty())
         return;
+    m_received += chunk.size();
     if (m_request.sink) {
         if (m_request.sink->write(chunk) != chunk.size() && !m_sinkFailed) {
             m_sinkFailed = true;
@@ -99,8 +100,7 @@ void HttpCall::onReadyRead() {
     }
     if (m_request.onProgress) {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_request.onProgress(m_reply->bytesAvailable() + m_reply->pos(),
-                             length.isValid() ? length.toLongLong() : -1);
+        m_request.onProgress(m_received, length.isValid() ? length.toLongLong() : -1);
     }
 }
 

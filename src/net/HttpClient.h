@@ -52,6 +52,7 @@ private:
     HttpResponse m_response;
     core::Result<HttpResponse> m_result = core::Result<HttpResponse>::failure(QString());
     QString m_abortReason;
+    qint64 m_received = 0;
     bool m_begun = false;
     bool m_accepted = false;
     bool m_sinkFailed = false;

@@ -34,9 +34,13 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         m_requests.append(request.url());
     }
     const Reply reply = m_handler ? m_handler(request) : Reply{404, "no handler", "text/plain"};
-    makeResponder(request, socket)
-        .write(reply.body, reply.contentType,
-               static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    for (const auto& [name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeBody(reply.body);
     return true;
 }
 

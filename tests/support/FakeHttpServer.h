@@ -14,9 +14,15 @@ namespace testsupport {
 class FakeHttpServer : public QAbstractHttpServer {
 public:
     struct Reply {
-        int status = 200;
+        Reply(int status_ = 200, QByteArray body_ = {},
+              QByteArray contentType_ = "application/json",
+              QList<QPair<QByteArray, QByteArray>> headers_ = {})
+            : status(status_), body(std::move(body_)), contentType(std::move(contentType_)),
+              headers(std::move(headers_)) {}
+        int status;
         QByteArray body;
-        QByteArray contentType = "application/json";
+        QByteArray contentType;
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
     using Handler = std::function<Reply(const QHttpServerRequest&)>;
 

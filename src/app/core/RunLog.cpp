@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,10 @@ void WriteLog(const QString& line) {
 
 void DebugOutput(const QString& text) {
     os::debugOutput(text);
+}
+
+QString logTimestamp() {
+    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 }
 
 RunLog& RunLog::instance() {

@@ -1,0 +1,232 @@
+#include "catalogue/CatalogueRetrieval.h"
+#include "catalogue/MemoryServerTree.h"
+#include "platform/MD5.h"
+#include "support/FakeCatalogueService.h"
+#include "support/RecordingPrinter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace catalogue;
+using testsupport::RecordingPrinter;
+
+namespace {
+
+const char* kServerList = R"({"srvRoot":"zone","serverGroup":[{"tag":2,"name":"网通"},{"tag":1,"name":"电信"}],
+    "custom":{"hideCopyright":0},
+    "serverData":[{"tag":1,"srvid":"101","srvname":"电信一区","srvip":"127.0.0.1","port":"7000","state":2},
+                  {"tag":2,"srvid":"201","srvname":"网通一区","mainsrvid":5,"port":"7100","state":1},
+                  {"tag":2,"srvid":"202","srvname":"网通二区","srvip":"127.0.0.2","port":"7101","state":3}]})";
+
+QByteArray modList(const QString& serverListAddress) {
+    return QStringLiteral(R"({"resVer":"7","gameType":"vq25D","modData":[{"srvlist":"%1","winURL":"http://pkg/"}]})")
+        .arg(serverListAddress)
+        .toUtf8();
+}
+
+struct View : ICatalogueView {
+    IServerTree* serverTree() override { return &tree; }
+    IWebPage* webPage() override { return nullptr; }
+    void EnableAccountButtons(bool enable) override { accountButtons.append(enable); }
+    MemoryServerTree tree{4};
+    QList<bool> accountButtons;
+};
+
+class CatalogueRetrievalTest : public ::testing::Test {
+protected:
+    CatalogueRetrievalTest()
+        : m_service(m_settings.CatalogueSignKey),
+          m_local(m_dir.path() + QDir::separator(), QStringLiteral("测试"), m_keys),
+          m_retrieval(m_settings, m_model, m_gameType, m_local, m_printer, [this] { return m_config; }) {
+        m_retrieval.setView(&m_view);
+        m_retrieval.setTiming({20000, 150, 4});
+    }
+
+    void useAddresses(const QString& main, const QString& backup1 = {}, const QString& backup2 = {}) {
+        core::TExecutableStructure config;
+        config.ServerListURL = main;
+        config.ServerListURL2 = backup1;
+        config.ServerListURL3 = backup2;
+        m_config = config;
+    }
+
+    // Waits for the server list worker, serving the fake meanwhile.
+    void waitForServerList() {
+        if (m_retrieval.pendingServerLists() == 0)
+            return;
+        QEventLoop loop;
+        QObject::connect(&m_retrieval, &CatalogueRetrieval::serverListFetchEnded, &loop, [&] {
+            if (m_retrieval.pendingServerLists() == 0)
+                loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_EQ(m_retrieval.pendingServerLists(), 0);
+    }
+
+    QStringList treeTexts() const {
+        QStringList texts;
+        for (const auto& group : m_view.tree.roots()) {
+            texts.append(group->text());
+            for (const auto& child : group->children())
+                texts.append(QStringLiteral("  ") + child->text());
+        }
+        return texts;
+    }
+
+    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
+    const core::KeyRing m_keys{m_settings};
+    QTemporaryDir m_dir;
+    testsupport::FakeCatalogueService m_service;
+    RecordingPrinter m_printer;
+    TServerInfo m_model{m_settings.ModSubstitution};
+    QString m_gameType = QStringLiteral("vq");
+    core::TLocalSettings m_local;
+    core::Result<core::TExecutableStructure> m_config = core::TExecutableStructure();
+    View m_view;
+    CatalogueRetrieval m_retrieval;
+};
+
+} // namespace
+
+TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServerTree) {
+    m_service.failWith(QStringLiteral("/gsl/auth/mod_list_auth/broken"), 500);
+    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                           modList(m_service.url(QStringLiteral("/gsl/auth/server_list_auth/zone.json"))));
+    m_service.serveServerList(QStringLiteral("/gsl/auth/server_list_auth/zone.json"), kServerList);
+    m_service.serveGateway(QStringLiteral("/gateway"),
+                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth/broken")),
+                            m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+    useAddresses(m_service.url(QStringLiteral("/gateway")));
+
+    ASSERT_TRUE(m_retrieval.CheckServerInfo());
+    waitForServerList();
+
+    EXPECT_EQ(m_service.rejectedSignatures(), 0);
+    EXPECT_EQ(m_service.requestCount(QStringLiteral("/gateway")), 1);
+    EXPECT_EQ(m_gameType, QStringLiteral("vq25D"));
+    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
+                                              QStringLiteral("开始请求服务器列表信息"),
+                                              QStringLiteral("服务器列表信息获取完毕")}));
+    // Groups in the order their names first occur, servers reversed within a document group.
+    EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("网通"), QStringLiteral("  网通二区-爆满"),
+                                        QStringLiteral("  网通一区-新服"), QStringLiteral("电信"),
+                                        QStringLiteral("  电信一区-畅通")}));
+    EXPECT_EQ(m_model.ServerList().Items(1)->Host, QStringLiteral("s5-zone"));
+    // No saved server: the first server is the default, its group scrolled to the top.
+    ASSERT_NE(m_view.tree.selected, nullptr);
+    EXPECT_EQ(m_view.tree.selected->text(), QStringLiteral("网通二区-爆满"));
+    EXPECT_EQ(m_view.tree.topItem->text(), QStringLiteral("网通"));
+    EXPECT_EQ(m_view.tree.selected->imageIndex, 1);
+    EXPECT_EQ(m_view.accountButtons, QList<bool>{false});
+    EXPECT_TRUE(m_retrieval.takeConnectionRequest());
+    EXPECT_FALSE(m_retrieval.takeConnectionRequest());
+    // The list loaded, so it is the new cache; the display defaults came with it.
+    EXPECT_EQ(m_local.CachedServerList, QString::fromUtf8(kServerList));
+    EXPECT_TRUE(QFile::exists(m_local.cacheFilePath()));
+    EXPECT_EQ(m_local.ScreenWidth, 1024);
+}
+
+TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBackupsServe) {
+    m_service.serveGatewayText(QStringLiteral("/gateway"), "<html>maintenance</html>");
+    m_service.servePlain(QStringLiteral("/backup1.json"), modList(QString()));
+    useAddresses(m_service.url(QStringLiteral("/gateway")), m_service.url(QStringLiteral("/backup1.json")));
+
+    QElapsedTimer clock;
+    clock.start();
+    // The backup answered (so the catalogue counts as fetched) but names no server list.
+    EXPECT_FALSE(m_retrieval.CheckServerInfo());
+    EXPECT_GE(clock.elapsed(), 3 * 150);
+    EXPECT_EQ(m_service.requestCount(QStringLiteral("/gateway")), 4);
+    EXPECT_EQ(m_service.requestCount(QStringLiteral("/backup1.json")), 1);
+    ASSERT_EQ(m_printer.lines.size(), 2);
+    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
+    EXPECT_EQ(m_printer.lines[1].text, QStringLiteral("获取登陆器列表失败..."));
+    EXPECT_EQ(m_printer.lines[1].type, core::mtError);
+}
+
+TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
+    m_local.CachedServerList = QString::fromUtf8(kServerList);
+    m_local.SelectedServerId = 101;
+    useAddresses(QStringLiteral("http://127.0.0.1:%1/gateway").arg(testsupport::closedPort()),
+                 m_service.url(QStringLiteral("/missing.json")));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(m_retrieval.CheckServerInfo());
+    EXPECT_LT(clock.elapsed(), 150 * 3); // unreachable: the attempts follow at once
+    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"),
+                                              QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"),
+                                              QStringLiteral("无法获取服务器列表..."),
+                                              QStringLiteral("获取登陆器列表失败..."),
+                                              QStringLiteral("更新登陆器列表完成...")}));
+    ASSERT_NE(m_view.tree.selected, nullptr);
+    EXPECT_EQ(m_view.tree.selected->text(), QStringLiteral("电信一区-畅通"));
+    EXPECT_EQ(m_view.tree.topItem->text(), QStringLiteral("电信"));
+}
+
+TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
+    core::BuildSettings otherKey = m_settings;
+    otherKey.CatalogueSignKey = QStringLiteral("not-the-shared-key");
+    CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer, [this] { return m_config; });
+    impostor.setTiming({20000, 150, 2});
+    m_service.serveGateway(QStringLiteral("/gateway"), {});
+    useAddresses(m_service.url(QStringLiteral("/gateway")));
+    EXPECT_FALSE(impostor.CheckServerInfo());
+    EXPECT_EQ(m_service.rejectedSignatures(), 2);
+}
+
+TEST_F(CatalogueRetrievalTest, FailedServerListRequestPrintsNothingMore) {
+    m_service.serveGateway(QStringLiteral("/gateway"), {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                           modList(m_service.url(QStringLiteral("/gone.json"))));
+    m_service.failWith(QStringLiteral("/gone.json"), 404);
+    useAddresses(m_service.url(QStringLiteral("/gateway")));
+    ASSERT_TRUE(m_retrieval.CheckServerInfo());
+    waitForServerList();
+    EXPECT_EQ(m_printer.texts(),
+              (QStringList{QStringLiteral("更新登陆器列表完成..."), QStringLiteral("开始请求服务器列表信息")}));
+    EXPECT_EQ(m_view.tree.nodeCount(), 0);
+}
+
+TEST_F(CatalogueRetrievalTest, LocalTestModeAddsThreeServersThenTheCache) {
+    useAddresses(QStringLiteral("local"));
+    EXPECT_FALSE(m_retrieval.CheckServerInfo()); // no cached list to load
+    EXPECT_EQ(m_model.ResFolder(), QStringLiteral("VokResource\\"));
+    EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("本地测试"), QStringLiteral("  本地测试(127.0.0.1:7000)"),
+                                        QStringLiteral("  本地测试(192.168.0.1:7000)"),
+                                        QStringLiteral("  本地测试(192.168.1.1:7000)")}));
+    EXPECT_EQ(m_model.ServerList().Items(0)->Port, 7000);
+}
+
+TEST(CatalogueAddresses, SignedFormsFollowTheServicePaths) {
+    const QString key = QStringLiteral("Hd3Gm6Ql2fGYfY2O");
+    EXPECT_EQ(GatewayAddress(QStringLiteral("http://h/gw"), key, 1700000000),
+              QStringLiteral("http://h/gw?time=1700000000&sign=%1&type=getaway")
+                  .arg(platform::MD5LowerHex(QStringLiteral("key=Hd3Gm6Ql2fGYfY2O&time=1700000000"))));
+    const struct {
+        const char* address;
+        DocumentKind kind;
+        const char* data;
+    } cases[] = {
+        {"http://h:8/gsl/main/mod.json", DocumentKind::ModList, "mod.json"},
+        {"http://h/gsl/auth/mod_list_auth", DocumentKind::ModList, ""},
+        {"http://h/gsl/auth/server_list_auth/gsl/main/s.json?x=1#f", DocumentKind::ServerList, "s.json"},
+        {"http://h/gsl/auth/server_list_auth", DocumentKind::ModList, "/gsl/auth/server_list_auth"},
+        {"http://h", DocumentKind::ModList, ""},
+    };
+    for (const auto& c : cases) {
+        const QString address = QString::fromLatin1(c.address);
+        EXPECT_EQ(DocumentAddress(address, c.kind, key, -5),
+                  address + QStringLiteral("?time=-5&sign=") +
+                      platform::MD5LowerHex(QStringLiteral("data=%1&key=%2&time=-5")
+                                                .arg(QString::fromLatin1(c.data), key)))
+            << c.address;
+    }
+}

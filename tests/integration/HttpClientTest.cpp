@@ -1,0 +1,132 @@
+#include "net/HttpClient.h"
+#include "support/FakeHttpServer.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QHttpServerRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace net;
+using testsupport::FakeHttpServer;
+
+TEST(HttpClient, AnswersAndFailuresByStatus) {
+    FakeHttpServer server([](const QHttpServerRequest& request) -> FakeHttpServer::Reply {
+        const QString path = request.url().path();
+        if (path == QLatin1String("/ok"))
+            return {200, "中文 body", "text/plain; charset=utf-8"};
+        if (path == QLatin1String("/agent"))
+            return {200, request.value("User-Agent") + "|" + request.value("Cache-Control") + "|" +
+                             request.value("Pragma")};
+        if (path == QLatin1String("/form"))
+            return {200, request.body() + "|" + request.value("Content-Type")};
+        if (path == QLatin1String("/partial"))
+            return {206, "part"};
+        return {404, "missing", "text/plain"};
+    });
+    HttpClient client;
+
+    const auto ok = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/ok"))));
+    ASSERT_TRUE(ok.ok()) << ok.error().toStdString();
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_EQ(utf8Text(ok->body), QStringLiteral("中文 body"));
+    EXPECT_EQ(ok->header("content-type"), "text/plain; charset=utf-8");
+
+    const auto agent = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/agent")))
+                                        .withUserAgent("Agent/1.0")
+                                        .withNoCache());
+    EXPECT_EQ(agent->body, "Agent/1.0|no-cache|no-cache");
+
+    const auto form = client.fetch(
+        HttpRequest::postForm(QUrl(server.baseUrl() + QStringLiteral("/form")), "a=1&b=%E4"));
+    EXPECT_EQ(form->body, "a=1&b=%E4|application/x-www-form-urlencoded");
+
+    const auto missing = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/nope"))));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().contains(QLatin1String("HTTP 404"))) << missing.error().toStdString();
+
+    // 206 is an answer (2xx); 416 only when the caller accepts it.
+    EXPECT_TRUE(client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))).ok());
+
+    const auto refused = client.fetch(HttpRequest::get(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort()))));
+    EXPECT_FALSE(refused.ok());
+}
+
+TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {
+    const QByteArray big(3 * 1024 * 1024, 'z');
+    FakeHttpServer server([&](const QHttpServerRequest&) { return FakeHttpServer::Reply{200, big}; });
+    HttpClient client;
+    QByteArray target;
+    QBuffer sink(&target);
+    sink.open(QIODevice::WriteOnly);
+    qint64 announced = 0;
+    qint64 lastReceived = 0;
+    HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/pkg")));
+    request.streamingTo(&sink);
+    request.onBegin = [&](int, qint64 length) { announced = length; };
+    request.onProgress = [&](qint64 received, qint64) { lastReceived = received; };
+    const auto response = client.fetch(request);
+    ASSERT_TRUE(response.ok()) << response.error().toStdString();
+    EXPECT_TRUE(response->body.isEmpty());
+    EXPECT_EQ(target, big);
+    EXPECT_EQ(announced, big.size());
+    EXPECT_EQ(lastReceived, big.size());
+}
+
+TEST(HttpClient, GivesUpOnASilentPeer) {
+    // Accepts the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent,
+                     [&] { held.append(silent.nextPendingConnection()); });
+    HttpClient client;
+    const auto response = client.fetch(
+        HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())))
+            .withTimeouts(300, 300));
+    ASSERT_FALSE(response.ok());
+    EXPECT_TRUE(response.error().contains(QLatin1String("within 0.3 s"))) << response.error().toStdString();
+}
+
+TEST(HttpClient, FollowsRedirectsOnlyWhenAskedAndOnlyToHttp) {
+    FakeHttpServer server;
+    server.setHandler([&](const QHttpServerRequest& request) -> FakeHttpServer::Reply {
+        const QString path = request.url().path();
+        if (path == QLatin1String("/moved"))
+            return {200, "arrived"};
+        const QByteArray target = path == QLatin1String("/to-file")
+                                      ? QByteArray("file:///etc/passwd")
+                                      : QByteArray(server.baseUrl().toUtf8() + "/moved");
+        return {302, "", "text/plain", {{"Location", target}}};
+    });
+    HttpClient client;
+    const QUrl old(server.baseUrl() + QStringLiteral("/old"));
+    EXPECT_FALSE(client.fetch(HttpRequest::get(old)).ok()); // no redirects unless asked
+    const auto followed = client.fetch(HttpRequest::get(old).withRedirects(5));
+    ASSERT_TRUE(followed.ok()) << followed.error().toStdString();
+    EXPECT_EQ(followed->body, "arrived");
+    EXPECT_FALSE(
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/to-file"))).withRedirects(5))
+            .ok());
+}
+
+TEST(HttpClient, WorksOnAWorkerThread) {
+    FakeHttpServer server([](const QHttpServerRequest&) { return FakeHttpServer::Reply{200, "from worker"}; });
+    QByteArray body;
+    QThread* worker = QThread::create([&] {
+        HttpClient client;
+        const auto response = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/"))));
+        body = response ? response->body : response.error().toUtf8();
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(); // the server answers on this thread
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(body, "from worker");
+}
