@@ -2,10 +2,10 @@
 #include "app/core/ServerListCache.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
+#include "support/ToolRunner.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -13,21 +13,10 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using testsupport::ToolRun;
 
 ToolRun runTool(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(QStringLiteral(LAUNCHER_TOOL), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL), arguments, input);
 }
 
 class LauncherToolTest : public ::testing::Test {

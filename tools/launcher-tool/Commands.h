@@ -19,3 +19,4 @@ void runEnv(const QStringList& words, const ToolContext& context);
 void runLaunchRecord(const QStringList& words, const ToolContext& context);
 void runGate(const QStringList& words, const ToolContext& context);
 void runCache(const QStringList& words, const ToolContext& context);
+void runCatalogue(const QStringList& words, const ToolContext& context);

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OperatorConfig.h"
 #include "ToolSupport.h"
 #include "app/core/AppendedConfig.h"
 #include "os/SharedReadFile.h"
@@ -9,17 +10,6 @@
 #include <zlib.h>
 
 namespace {
-
-// The members an operator sets; the skin position is the tool's to fill.
-const core::RecordFields<core::TExecutableStructure>& operatorFields() {
-    static const auto fields = [] {
-        auto all = core::TExecutableStructure::fields();
-        all.removeIf(
-            [](const auto& field) { return QByteArrayView(field.name).startsWith("nSkin"); });
-        return all;
-    }();
-    return fields;
-}
 
 void refuseAlreadyPackedOrSigned(const QString& path) {
     os::SharedReadFile file;
@@ -90,10 +80,7 @@ void runPack(const QStringList& words, const ToolContext& context) {
     const QString configPath = args.required(QStringLiteral("--config"));
     const QString outputPath = args.required(QStringLiteral("--output"));
 
-    core::TExecutableStructure record;
-    const auto parsed = core::fieldsFromJson(record, readJsonObject(configPath), operatorFields());
-    if (!parsed)
-        failInput(QStringLiteral("%1: %2").arg(configPath, parsed.error()));
+    core::TExecutableStructure record = readOperatorConfig(configPath);
 
     refuseAlreadyPackedOrSigned(launcherPath);
     const QByteArray image = readFile(launcherPath);

@@ -26,6 +26,7 @@ const Subcommand kSubcommands[] = {
      "gate header decode TEXT [--password P] | gate header encode --recog N --ident N "
      "[--param N --tag N --series N] [--password P] | gate text encode|decode  < text"},
     {"cache", runCache, "cache decode FILE"},
+    {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
 };
 
 void printError(const QString& text) {

@@ -1,0 +1,75 @@
+#include "app/core/BuildSettings.h"
+#include "support/FakeCatalogueService.h"
+#include "support/ToolRunner.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CatalogueFetchToolTest : public ::testing::Test {
+protected:
+    testsupport::ToolRun fetch(const QByteArray& configJson) {
+        const QString config = m_dir.filePath(QStringLiteral("config.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(configJson);
+        file.close();
+        return testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL),
+                                       {QStringLiteral("catalogue"), QStringLiteral("fetch"),
+                                        QStringLiteral("--config"), config,
+                                        QStringLiteral("--settings-dir"), m_dir.path()});
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::FakeCatalogueService m_service{core::BuildSettings::compiledIn().CatalogueSignKey};
+};
+
+} // namespace
+
+TEST_F(CatalogueFetchToolTest, PrintsTheCatalogueAsTheLauncherSeesIt) {
+    m_service.serveGateway(QStringLiteral("/gw"),
+                           {m_service.url(QStringLiteral("/gsl/main/mod.json"))});
+    m_service.serveModList(QStringLiteral("/gsl/main/mod.json"),
+                           QStringLiteral(R"({"modData":[{"srvlist":"%1"}]})")
+                               .arg(m_service.url(QStringLiteral("/gsl/main/srv.json")))
+                               .toUtf8());
+    m_service.serveServerList(QStringLiteral("/gsl/main/srv.json"),
+                              R"({"serverGroup":[{"tag":1,"name":"一区"}],
+        "custom":{},"serverData":[{"tag":1,"srvid":"8","srvname":"龙城","srvip":"127.0.0.1","port":"7000","state":4}]})");
+
+    const auto run = fetch(QStringLiteral(R"({"sTitle":"工具测试","ServerListURL":"%1"})")
+                               .arg(m_service.url(QStringLiteral("/gw")))
+                               .toUtf8());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QJsonObject json = run.json();
+    EXPECT_TRUE(json[u"ok"].toBool());
+    EXPECT_EQ(json[u"gameType"].toString(), QStringLiteral("vq"));
+    EXPECT_EQ(json[u"serverListUrl"].toString(),
+              m_service.url(QStringLiteral("/gsl/main/srv.json")));
+    EXPECT_EQ(json[u"messages"].toArray(), QJsonArray({QStringLiteral("更新登陆器列表完成..."),
+                                                       QStringLiteral("开始请求服务器列表信息"),
+                                                       QStringLiteral("服务器列表信息获取完毕")}));
+    const QJsonObject server = json[u"groups"][0][u"servers"][0].toObject();
+    EXPECT_EQ(json[u"groups"][0][u"name"].toString(), QStringLiteral("一区"));
+    EXPECT_EQ(server[u"DisplayName"].toString(), QStringLiteral("龙城"));
+    EXPECT_EQ(server[u"StateText"].toString(), QStringLiteral("-维护"));
+    EXPECT_EQ(server[u"Port"].toInt(), 7000);
+    EXPECT_EQ(json[u"default"].toString(), QStringLiteral("8"));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("工具测试.txt"))));
+
+    // The next run finds the service gone and shows the cached list.
+    const auto offline = fetch(R"({"sTitle":"工具测试","ServerListURL":"http://127.0.0.1:1/gw"})");
+    ASSERT_EQ(offline.exitCode, 0) << offline.err.constData();
+    EXPECT_TRUE(offline.json()[u"ok"].toBool());
+    EXPECT_EQ(offline.json()[u"groups"][0][u"servers"][0][u"DisplayName"].toString(),
+              QStringLiteral("龙城"));
+}
+
+TEST_F(CatalogueFetchToolTest, RefusesAConfigurationWithoutTitle) {
+    const auto run = fetch(R"({"ServerListURL":"local"})");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("sTitle")) << run.err.constData();
+}
