@@ -1,0 +1,92 @@
+#include "gate/ClientSocket.h"
+
+#include <QTimer>
+
+namespace gate {
+
+int windowsSocketsCode(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return kErrorRefused;
+    case QAbstractSocket::SocketTimeoutError:
+        return kErrorTimedOut;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10054; // connection reset by peer
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::NetworkError:
+        return 10051; // network unreachable
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    default:
+        return 20000 + static_cast<int>(error); // distinct from every Windows Sockets code
+    }
+}
+
+TuClientSocket::TuClientSocket(QObject* parent)
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_connectTimer(new QTimer(this)) {
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        m_closing = true;
+        m_socket->abort();
+        m_closing = false;
+        reportError(kErrorTimedOut);
+    });
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_connectTimer->stop();
+        if (OnConnect)
+            OnConnect();
+    });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_closing && OnDisconnect)
+            OnDisconnect();
+    });
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+        if (OnRead)
+            OnRead();
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A peer that closes is reported by the disconnect event alone.
+        if (m_closing || error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        m_connectTimer->stop();
+        reportError(windowsSocketsCode(error));
+    });
+}
+
+void TuClientSocket::reportError(int code) {
+    if (OnError)
+        OnError(code);
+}
+
+void TuClientSocket::Open() {
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_closing = true;
+        m_socket->abort();
+        m_closing = false;
+    }
+    m_connectTimer->start(connectTimeoutMs);
+    m_socket->connectToHost(Address, Port);
+}
+
+void TuClientSocket::Close() {
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_closing = true;
+    m_socket->abort();
+    m_closing = false;
+    if (OnDisconnect)
+        OnDisconnect();
+}
+
+bool TuClientSocket::SendText(const QByteArray& bytes) {
+    if (!Active()) {
+        reportError(kErrorNotSocket);
+        return false;
+    }
+    return m_socket->write(bytes) == bytes.size();
+}
+
+} // namespace gate

@@ -1,0 +1,355 @@
+#include "gate/GateLink.h"
+
+#include "app/core/RunLog.h"
+#include "catalogue/JsonMembers.h"
+#include "os/AnsiCodec.h"
+#include "os/TickCount.h"
+#include "platform/MD5.h"
+#include "system/NetworkHelpers.h"
+
+#include <QRegularExpression>
+
+namespace gate {
+
+using core::WriteLog;
+
+namespace {
+
+const QString kReplyCaption = QStringLiteral("提示信息");
+
+bool isBase64(const QByteArray& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"));
+    return text.size() % 4 == 0 && pattern.match(QString::fromLatin1(text)).hasMatch();
+}
+
+QString message505(qint32 recog, const QString& newAccount) {
+    switch (recog) {
+    case -2:
+        return QStringLiteral("此帐号名被禁止使用！");
+    case 0:
+        return QStringLiteral("帐号 \"") + newAccount +
+               QStringLiteral("\" 已被其他的玩家使用了。\r请选择其它帐号名注册。");
+    case 1:
+        return QStringLiteral("验证码输入错误，请重新输入！！！");
+    default:
+        return QStringLiteral("帐号创建失败，请确认帐号是否包括空格、及非法字符！Code: %1")
+            .arg(recog);
+    }
+}
+
+QString message507(qint32 recog) {
+    switch (recog) {
+    case -2:
+        return QStringLiteral("此帐号被锁定！");
+    case -1:
+        return QStringLiteral("输入的原始密码不正确！");
+    case 0:
+        return QStringLiteral("输入的帐号不存在！！！");
+    default:
+        return QStringLiteral("输入的新密码长度小于四位！");
+    }
+}
+
+QString message509(qint32 recog) {
+    switch (recog) {
+    case -3:
+        return QStringLiteral("答案输入不正确！！！");
+    case -2:
+        return QStringLiteral("此帐号被锁定！！！\r请稍候三分钟再重新执行此操作。");
+    case -1:
+        return QStringLiteral("问题答案不正确！！！");
+    case 0:
+        return QStringLiteral("输入的帐号不存在！！！");
+    default:
+        return QStringLiteral("未知错误！");
+    }
+}
+
+catalogue::TServerItem* connectableServer(catalogue::TuCollectionItem* item) {
+    auto* server = dynamic_cast<catalogue::TServerItem*>(item);
+    return server && !server->Host.isEmpty() && server->Port > 0 ? server : nullptr;
+}
+
+} // namespace
+
+GateLink::GateLink(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(dependencies), FClientSocket(new TuClientSocket(this)) {
+    FClientSocket->OnConnect = [this] { onConnect(); };
+    FClientSocket->OnDisconnect = [this] { onDisconnect(); };
+    FClientSocket->OnError = [this](int& code) { onError(code); };
+    FClientSocket->OnRead = [this] { onRead(); };
+}
+
+void GateLink::print(const QString& text, core::TMessageType type) {
+    m_deps.printer.Print(text, type);
+}
+
+void GateLink::EnableAccountButtons(bool enabled) {
+    if (!m_buttons)
+        return;
+    const bool thirdParty = m_buttons->setAccountButtonsEnabled(
+        enabled, m_deps.settings.QQLoginEnabled, m_deps.settings.WeChatLoginEnabled);
+    if (!enabled && thirdParty && m_stopThirdLoginPoll)
+        m_stopThirdLoginPoll();
+}
+
+void GateLink::ConnectServer(catalogue::ITreeNode* node) {
+    if (!node)
+        return;
+    WriteLog(QStringLiteral("TreeMouseDown 2 "));
+    EnableAccountButtons(false);
+    WriteLog(QStringLiteral("TreeMouseDown 3 "));
+    catalogue::TServerItem* server = connectableServer(node->data());
+    if (!server) {
+        print(QStringLiteral("请选择服务器..."), core::mtWaringin);
+        return;
+    }
+    WriteLog(QStringLiteral("TreeMouseDown 4 "));
+    if (FTryConnecting)
+        FClientSocket->Close();
+
+    TServerConnectInfo* record = m_deps.addressCache.GetServer(server->Host);
+    if (!record) {
+        record = m_deps.addressCache.AddDomain(server->Host);
+        record->Port = server->Port;
+    }
+    if (record->IP.isEmpty()) {
+        WriteLog(QStringLiteral("开始解析服务器IP ") + server->Host);
+        record->IP = sys::ResolveHost(server->Host);
+        record->Connect = true;
+        record->LastConnect = static_cast<qint32>(os::tickCount());
+        WriteLog(QStringLiteral("成功解析服务器IP ") + record->IP);
+    }
+    if (record->IP.isEmpty()) {
+        // Reported like a refused connection instead of opening a socket with no address.
+        WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
+        FTryConnecting = false;
+        print(QStringLiteral("无法连接服务器"), core::mtError);
+        return;
+    }
+    if (FConnected && !FClientSocket->Address.isEmpty() && FClientSocket->Address == record->IP &&
+        FClientSocket->Port == record->Port) {
+        WriteLog(QStringLiteral("无需重复连接服务器 %1:%2").arg(record->IP).arg(server->Port));
+        EnableAccountButtons(true);
+        return;
+    }
+    WriteLog(QStringLiteral("TreeMouseDown 9 ") + server->Host);
+    WriteLog(QStringLiteral("TreeMouseDown 12 "));
+    startConnection(server, record->IP, true);
+    rememberServerId(server, QStringLiteral("TreeMouseDown SrvID=%1"));
+}
+
+void GateLink::ServerComboboxChange(catalogue::TuCollectionItem* selected) {
+    if (m_checkVer && m_checkVer())
+        return;
+    EnableAccountButtons(false);
+    catalogue::TServerItem* server = connectableServer(selected);
+    if (!server) {
+        print(QStringLiteral("请选择服务器..."), core::mtWaringin);
+        return;
+    }
+    if (FTryConnecting)
+        FClientSocket->Close();
+    const QString address =
+        sys::IsIPv4Address(server->Host) ? server->Host : sys::ResolveHost(server->Host);
+    if (address.isEmpty()) {
+        WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
+        FTryConnecting = false;
+        print(QStringLiteral("无法连接服务器"), core::mtError);
+        return;
+    }
+    startConnection(server, address, false);
+    rememberServerId(server, QStringLiteral("ServerComboboxChange %1"));
+}
+
+bool GateLink::startConnection(catalogue::TServerItem* server, const QString& address,
+                               bool logSteps) {
+    server->Active = true;
+    m_chosen.name = server->DisplayName;
+    m_chosen.key = server->Key;
+    m_deps.coder.SetMessagePassword(os::fromAnsi(server->Key), m_deps.keys);
+    m_chosen.address = address;
+    m_chosen.port = server->Port;
+    if (logSteps)
+        WriteLog(QStringLiteral("开始连接服务器 %1:%2").arg(m_chosen.address).arg(m_chosen.port));
+
+    FTryConnecting = true;
+    FConnected = false;
+    FClientSocket->Close();
+    FClientSocket->Address = m_chosen.address;
+    FClientSocket->Port = static_cast<quint16>(m_chosen.port);
+    FNeedTokenID = true;
+    m_handshake = Handshake::None;
+
+    if (logSteps) {
+        WriteLog(QStringLiteral("TreeMouseDown 13 "));
+        WriteLog(QStringLiteral("正在连接服务器 %1:%2").arg(m_chosen.address).arg(m_chosen.port));
+    }
+    print(QStringLiteral("正在连接服务器"), core::mtWaringin);
+    if (logSteps)
+        WriteLog(QStringLiteral("TreeMouseDown 14 "));
+    FClientSocket->Open();
+    if (logSteps)
+        WriteLog(QStringLiteral("TreeMouseDown 15 "));
+    return true;
+}
+
+void GateLink::rememberServerId(const catalogue::TServerItem* server, const QString& logLine) {
+    const auto id = catalogue::decimalInteger(server->Srvid);
+    if (!id)
+        return;
+    m_deps.localSettings.SelectedServerId = *id;
+    WriteLog(logLine.arg(*id));
+}
+
+void GateLink::SendGateText(const QByteArray& body) {
+    if (!FClientSocket->Active())
+        return;
+    FClientSocket->SendText('#' + QByteArray::number(FCode) + body + '!');
+    if (++FCode == 10)
+        FCode = 1;
+}
+
+void GateLink::SendGetBackPassWord(const QString&, const QString&, const QString&, const QString&,
+                                   const QString&, const QString&, const QString&) {
+    // The gate protocol defines no recovery request; only a 509 reply re-enables the dialog.
+}
+
+void GateLink::onConnect() {
+    FConnected = true;
+    FTryConnecting = false;
+    print(QStringLiteral("服务器状态良好"), core::mtNormal);
+    EnableAccountButtons(true);
+}
+
+void GateLink::onDisconnect() {
+    print(FConnected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"),
+          core::mtError);
+    FConnected = false;
+    FTryConnecting = false;
+    FNeedTokenID = true;
+    // A frame cut off by the old connection must not run into the next one's.
+    FBufferStr.clear();
+    EnableAccountButtons(false);
+}
+
+void GateLink::onError(int& code) {
+    FTryConnecting = false;
+    if (code == kErrorTimedOut || code == kErrorRefused)
+        print(QStringLiteral("无法连接服务器"), core::mtError);
+    else if (code != kErrorNotSocket)
+        print(QStringLiteral("服务器连接异常"), core::mtError);
+    EnableAccountButtons(false);
+    Q_EMIT socketError(code);
+    code = 0;
+}
+
+void GateLink::onRead() {
+    const QByteArray received = FClientSocket->ReceiveText();
+    if (FNeedTokenID) {
+        m_handshake = AnswerGateToken(received) ? Handshake::Answered : Handshake::Failed;
+        return;
+    }
+    FBufferStr += received;
+    while (FBufferStr.size() >= 2 && FBufferStr.contains('!')) {
+        const SplitResult split = SplitGateFrame(FBufferStr);
+        FBufferStr = split.rest;
+        if (split.frame)
+            HandleGateMessage(*split.frame);
+    }
+}
+
+GateLink::SplitResult GateLink::SplitGateFrame(const QByteArray& text) {
+    if (text.isEmpty())
+        return {};
+    QByteArray left;
+    if (text.size() >= 2 && text.startsWith('#')) {
+        left = text.mid(1);
+    } else {
+        const qsizetype hash = text.indexOf('#');
+        if (hash < 0)
+            return {};
+        left = text.mid(hash + 1);
+    }
+    const qsizetype bang = left.indexOf('!');
+    if (bang < 0)
+        return {std::nullopt, '#' + left};
+    return {left.left(bang), left.mid(bang + 1)};
+}
+
+void GateLink::showReply(const TDefaultMessage& header, const QString& text,
+                         core::PromptIcon icon) {
+    m_deps.prompts.MessageBox(text, kReplyCaption, icon);
+    Q_EMIT replyHandled(header, text);
+}
+
+void GateLink::HandleGateMessage(const QByteArray& frame) {
+    if (frame.startsWith('+') || frame.size() < TMessageCoder::kHeaderTextSize)
+        return;
+    const TDefaultMessage header =
+        m_deps.coder.DecodeMessage(frame.left(TMessageCoder::kHeaderTextSize));
+    using core::PromptIcon;
+    switch (header.Ident) {
+    case 504:
+        showReply(header,
+                  QStringLiteral("您的帐号创建成功。\r请妥善保管您的帐号和密码，\r并且不要因任何原"
+                                 "因把帐号和密码告诉任何其他人。"),
+                  PromptIcon::None);
+        if (m_dialogs)
+            m_dialogs->closeNewAccount();
+        break;
+    case 505:
+        showReply(header, message505(header.Recog, FNewAccount), PromptIcon::None);
+        if (m_dialogs)
+            m_dialogs->enableNewAccountOk();
+        break;
+    case 506:
+        if (m_dialogs)
+            m_dialogs->closeChangePassword();
+        showReply(header, QStringLiteral("密码修改成功。"), PromptIcon::None);
+        break;
+    case 507:
+        if (m_dialogs)
+            m_dialogs->enableChangePasswordSubmit();
+        showReply(header, message507(header.Recog), PromptIcon::None);
+        break;
+    case 508:
+        if (m_dialogs)
+            m_dialogs->closeGetBackPassword();
+        showReply(header, QStringLiteral("密码找回成功。"), PromptIcon::None);
+        break;
+    case 509:
+        if (m_dialogs)
+            m_dialogs->enableGetBackPasswordSubmit();
+        showReply(header, message509(header.Recog), PromptIcon::Error);
+        break;
+    default:
+        break;
+    }
+}
+
+bool GateLink::AnswerGateToken(const QByteArray& tokenFrame) {
+    if (tokenFrame.size() < 3)
+        return false;
+    const SixBitCodec codec(m_deps.settings.GateAlphabet);
+    const QByteArray cipher =
+        os::toAnsi(codec.DecodeString(tokenFrame.mid(1, tokenFrame.size() - 2)));
+    if (!isBase64(cipher))
+        return false;
+    const auto key1 = core::BlowfishKey::fromPassword(
+        m_deps.keys.MasterDecryptString(m_deps.settings.HandshakeKey1Text));
+    const auto key2 = core::BlowfishKey::fromPassword(
+        m_deps.keys.MasterDecryptString(m_deps.settings.HandshakeKey2Text));
+    if (!key1 || !key2)
+        return false;
+    const QByteArray token = os::toAnsi(core::BlowfishDecryptString(cipher, *key1));
+    if (token.isEmpty())
+        return false;
+    const QString digest = platform::MD5UpperHex(platform::MD5UpperHex(os::fromAnsi(token)));
+    const QByteArray answer = core::BlowfishEncryptString(digest, *key2, m_deps.keys.nonceSource());
+    SendGateText(codec.EncodeString(QString::fromLatin1(answer)));
+    FNeedTokenID = false;
+    return true;
+}
+
+} // namespace gate

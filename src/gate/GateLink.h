@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/core/CipherWrappers.h"
+#include "app/core/LocalSettings.h"
+#include "app/core/Print.h"
+#include "app/core/Prompt.h"
+#include "catalogue/ServerInfo.h"
+#include "gate/ClientSocket.h"
+#include "gate/MessageCoder.h"
+#include "gate/ServerConnectList.h"
+
+#include <QObject>
+#include <functional>
+
+namespace gate {
+
+// The account buttons of the main window as the gate state governs them.
+class IAccountButtons {
+public:
+    virtual ~IAccountButtons() = default;
+    // The start, register, change-password and recover-password buttons, and
+    // the QQ / WeChat buttons when their switch is on. Answers whether a QQ or
+    // WeChat button was among them.
+    virtual bool setAccountButtonsEnabled(bool enabled, bool includeQQ, bool includeWeChat) = 0;
+};
+
+// The account dialogs that gate replies close or re-enable.
+class IAccountDialogs {
+public:
+    virtual ~IAccountDialogs() = default;
+    virtual void closeNewAccount() = 0;
+    virtual void enableNewAccountOk() = 0;
+    virtual void closeChangePassword() = 0;
+    virtual void enableChangePasswordSubmit() = 0;
+    virtual void closeGetBackPassword() = 0;
+    virtual void enableGetBackPasswordSubmit() = 0;
+};
+
+// The server a connection was last started to; the game start reads it.
+struct ChosenServer {
+    QString name;
+    QByteArray key; // the key text as the server list holds it
+    QString address;
+    qint32 port = 0;
+};
+
+// The token handshake of the latest connection.
+enum class Handshake { None, Answered, Failed };
+
+// The controller's link to the chosen server's login gate.
+class GateLink : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        const core::BuildSettings& settings;
+        const core::KeyRing& keys;
+        TMessageCoder& coder;
+        TServerConnectList& addressCache;
+        core::TLocalSettings& localSettings;
+        core::IPrintSink& printer;
+        core::IPromptSink& prompts;
+    };
+
+    explicit GateLink(Dependencies dependencies, QObject* parent = nullptr);
+
+    void setAccountButtons(IAccountButtons* buttons) { m_buttons = buttons; }
+    void setAccountDialogs(IAccountDialogs* dialogs) { m_dialogs = dialogs; }
+    // Stops the QQ and WeChat sign-in poll when the account buttons are disabled.
+    void setThirdLoginPollStopper(std::function<void()> stop) {
+        m_stopThirdLoginPoll = std::move(stop);
+    }
+    // True while the start-up check runs; the server list box is then ignored.
+    void setCheckVer(std::function<bool()> checkVer) { m_checkVer = std::move(checkVer); }
+
+    void ConnectServer(catalogue::ITreeNode* node);
+    void ServerComboboxChange(catalogue::TuCollectionItem* selected);
+    void EnableAccountButtons(bool enabled);
+    void SendGateText(const QByteArray& body);
+    void SendGetBackPassWord(const QString& account, const QString& newPassword,
+                             const QString& question1, const QString& answer1,
+                             const QString& question2, const QString& answer2,
+                             const QString& birthday);
+
+    // The frame at the start of `text` (without "#" and "!") and the rest.
+    struct SplitResult {
+        std::optional<QByteArray> frame;
+        QByteArray rest;
+    };
+    static SplitResult SplitGateFrame(const QByteArray& text);
+
+    const ChosenServer& chosenServer() const { return m_chosen; }
+    TuClientSocket& socket() { return *FClientSocket; }
+    bool connected() const { return FConnected; }
+    bool tryConnecting() const { return FTryConnecting; }
+    quint8 sequenceDigit() const { return FCode; }
+    Handshake handshake() const { return m_handshake; }
+
+Q_SIGNALS:
+    // A reply 504 to 509 was handled; `message` is what its message box said.
+    void replyHandled(const gate::TDefaultMessage& header, const QString& message);
+    void socketError(int code);
+
+private:
+    bool startConnection(catalogue::TServerItem* server, const QString& address, bool logSteps);
+    void rememberServerId(const catalogue::TServerItem* server, const QString& logLine);
+    void onConnect();
+    void onDisconnect();
+    void onError(int& code);
+    void onRead();
+    void HandleGateMessage(const QByteArray& frame);
+    bool AnswerGateToken(const QByteArray& tokenFrame);
+    void showReply(const TDefaultMessage& header, const QString& text, core::PromptIcon icon);
+    void print(const QString& text, core::TMessageType type);
+
+    Dependencies m_deps;
+    TuClientSocket* FClientSocket;
+    IAccountButtons* m_buttons = nullptr;
+    IAccountDialogs* m_dialogs = nullptr;
+    std::function<void()> m_stopThirdLoginPoll;
+    std::function<bool()> m_checkVer;
+    bool FConnected = false;
+    bool FTryConnecting = false;
+    bool FNeedTokenID = false;
+    QByteArray FBufferStr;
+    quint8 FCode = 0;
+    QString FNewAccount;
+    ChosenServer m_chosen;
+    Handshake m_handshake = Handshake::None;
+};
+
+} // namespace gate
