@@ -220,6 +220,7 @@ void GateLink::onConnect() {
     FTryConnecting = false;
     print(QStringLiteral("服务器状态良好"), core::mtNormal);
     EnableAccountButtons(true);
+    Q_EMIT connectionChanged(true);
 }
 
 void GateLink::onDisconnect() {
@@ -231,6 +232,7 @@ void GateLink::onDisconnect() {
     // A frame cut off by the old connection must not run into the next one's.
     FBufferStr.clear();
     EnableAccountButtons(false);
+    Q_EMIT connectionChanged(false);
 }
 
 void GateLink::onError(int& code) {

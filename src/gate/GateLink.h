@@ -99,6 +99,7 @@ Q_SIGNALS:
     // A reply 504 to 509 was handled; `message` is what its message box said.
     void replyHandled(const gate::TDefaultMessage& header, const QString& message);
     void socketError(int code);
+    void connectionChanged(bool connected);
 
 private:
     bool startConnection(catalogue::TServerItem* server, const QString& address, bool logSteps);

@@ -73,9 +73,11 @@ void FakeLoginGate::onData(QTcpSocket* socket) {
         m_frames.append(frame);
         if (m_awaitingAnswer && socket == m_latest) {
             m_awaitingAnswer = false;
-            if (answerHolds(frame, m_token))
+            if (answerHolds(frame, m_token)) {
                 ++m_accepted;
-            else
+                if (!m_afterHandshake.isEmpty())
+                    send(m_afterHandshake);
+            } else
                 ++m_rejected;
         }
     }

@@ -34,6 +34,8 @@ public:
     QByteArray replyFrame(quint16 ident, qint32 recog, const QByteArray& serverKey) const;
     // Sends to the latest connection.
     void send(const QByteArray& bytes);
+    // Sent on every connection right after an accepted handshake answer.
+    void sendAfterHandshake(const QByteArray& bytes) { m_afterHandshake += bytes; }
     void closeLatest();
 
 private:
@@ -53,6 +55,7 @@ private:
     int m_accepted = 0;
     int m_rejected = 0;
     QList<QByteArray> m_frames;
+    QByteArray m_afterHandshake;
 };
 
 } // namespace testsupport

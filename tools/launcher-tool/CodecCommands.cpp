@@ -94,13 +94,23 @@ void runLaunchRecord(const QStringList& words, const ToolContext& context) {
 }
 
 void runGate(const QStringList& words, const ToolContext& context) {
+    if (!words.isEmpty() && words.constFirst() == QLatin1String("probe")) {
+        const Arguments probe(words.mid(1),
+                              {QStringLiteral("--host"), QStringLiteral("--port"),
+                               QStringLiteral("--key"), QStringLiteral("--timeout-ms")});
+        if (!probe.positional.isEmpty())
+            failUsage(QStringLiteral("unexpected %1").arg(probe.positional.constFirst()));
+        runGateProbe(probe, context);
+        return;
+    }
     const QString passwordOption = QStringLiteral("--password");
     const Arguments args(words, {passwordOption, QStringLiteral("--recog"),
                                  QStringLiteral("--ident"), QStringLiteral("--param"),
                                  QStringLiteral("--tag"), QStringLiteral("--series")});
     const gate::SixBitCodec codec(context.settings.GateAlphabet);
     const QString part =
-        action(args, {QStringLiteral("header"), QStringLiteral("text")}, args.positional.size());
+        action(args, {QStringLiteral("header"), QStringLiteral("text"), QStringLiteral("probe")},
+               args.positional.size());
 
     if (part == QLatin1String("text")) {
         if (args.positional.size() != 2)

@@ -24,7 +24,8 @@ const Subcommand kSubcommands[] = {
     {"launch-record", runLaunchRecord, "launch-record decode BASE64"},
     {"gate", runGate,
      "gate header decode TEXT [--password P] | gate header encode --recog N --ident N "
-     "[--param N --tag N --series N] [--password P] | gate text encode|decode  < text"},
+     "[--param N --tag N --series N] [--password P] | gate text encode|decode  < text | gate probe "
+     "--host H --port P [--key KEYTEXT] [--timeout-ms N]"},
     {"cache", runCache, "cache decode FILE"},
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
 };
