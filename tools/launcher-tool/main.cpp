@@ -28,6 +28,7 @@ const Subcommand kSubcommands[] = {
      "--host H --port P [--key KEYTEXT] [--timeout-ms N]"},
     {"cache", runCache, "cache decode FILE"},
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
+    {"version-info", runVersionInfo, "version-info FILE"},
 };
 
 void printError(const QString& text) {

@@ -1,0 +1,161 @@
+#include "launch/GameStart.h"
+
+#include "app/core/RunLog.h"
+#include "launch/ClientKind.h"
+#include "os/AnsiCodec.h"
+#include "os/ProcessStart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace launch {
+
+using core::WriteLog;
+
+GameStart::GameStart(Dependencies dependencies) : m_deps(dependencies) {}
+
+void GameStart::setGame(const QString& gameFolder, const QString& gameType) {
+    m_gameFolder = gameFolder;
+    m_gameType = gameType;
+}
+
+void GameStart::refuse(const QString& text) {
+    m_deps.prompts.MessageBox(text, QStringLiteral("提示"), core::PromptIcon::Error);
+}
+
+void GameStart::StartGame() {
+    platform::SignInState& signIn = m_deps.signIn;
+    if (signIn.UserId.isEmpty()) {
+        const QString account = m_inputs ? m_inputs->accountText() : QString();
+        const QString password = m_inputs ? m_inputs->passwordText() : QString();
+        m_deps.localSettings.SavedAccount = account;
+        signIn.Password = password;
+        if (account.isEmpty())
+            refuse(QStringLiteral("用户名不能为空！"));
+        else if (password.isEmpty())
+            refuse(QStringLiteral("密码不能为空！"));
+        else if (startSignIn)
+            startSignIn(account, password);
+        return;
+    }
+    if (m_deps.localSettings.SelectedServerId == 0) {
+        refuse(QStringLiteral("请先选择游戏区！"));
+        return;
+    }
+    const QString mainProgram = mainProgramName(clientKindFor(m_gameType));
+    WriteLog(QStringLiteral("开始启动游戏 "));
+    if (!QFileInfo::exists(m_gameFolder + mainProgram)) {
+        m_deps.printer.Print(QStringLiteral("客户端文件“%1”不存在，无法启动游戏").arg(mainProgram),
+                             core::mtError);
+        return;
+    }
+    if (runningClients() >= m_deps.serverInfo.MaxClient) {
+        refuse(QStringLiteral("不可打开更多的客户端！"));
+        return;
+    }
+    const TLaunchRecord record = buildLaunchRecord();
+    WriteEnvJson();
+    signIn.UserId.clear();
+
+    const QString recordText = QString::fromLatin1(m_deps.keys.EncryptLaunchRecord(record.toBytes()));
+    WriteLog(QStringLiteral("sCommandLine ") + m_gameFolder + mainProgram + QLatin1Char(' ') + recordText);
+    const int error = os::startProcess(m_gameFolder + mainProgram, recordText, m_gameFolder);
+    if (error != 0) {
+        m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error), core::mtError);
+        return;
+    }
+    if (endLauncher)
+        endLauncher();
+}
+
+TLaunchRecord GameStart::buildLaunchRecord() const {
+    const core::TLocalSettings& display = m_deps.localSettings;
+    const catalogue::TServerInfo& info = m_deps.serverInfo;
+    TLaunchRecord record;
+    record.ServerName = m_deps.chosenServer.name;
+    record.ServerIP = m_deps.chosenServer.address;
+    record.ServerKey = os::fromAnsi(m_deps.chosenServer.key);
+    record.ResFolder = info.ResFolder();
+    if (!record.ResFolder.endsWith(QLatin1Char('\\')))
+        record.ResFolder += QLatin1Char('\\');
+    record.ServerPort = m_deps.chosenServer.port;
+    record.FullScreen = display.FullScreen;
+    record.WaitVBlank = display.WaitVBlank;
+    record.Do3D = display.Do3D;
+    record.EnabledMini = info.EnabledMini;
+    record.ScreenWidth = display.ScreenWidth;
+    record.ScreenHeight = display.ScreenHeight;
+    record.InterfaceStyle = display.InterfaceStyle;
+    record.ClientType = info.ClientType;
+    record.AutoClientType = info.AutoClientType ? 1 : 0;
+    record.AssistantKind = info.AssistantKind;
+    return record;
+}
+
+QString GameStart::paramFilePath() const {
+    return m_gameFolder + paramFileRelativePath(clientKindFor(m_gameType));
+}
+
+EnvObject GameStart::envObject(const QString& resolution) const {
+    const core::TExecutableStructure& exe = m_deps.exeInfo;
+    const platform::SignInState& signIn = m_deps.signIn;
+    const auto text = [](const QString& value) { return QJsonValue(value); };
+    EnvObject object = {
+        {QStringLiteral("channel"), exe.nGMChannel},
+        {QStringLiteral("gm"), exe.nGMNum},
+        {QStringLiteral("resolution"), resolution},
+        {QStringLiteral("serverId"), m_deps.localSettings.SelectedServerId},
+        {QStringLiteral("oper_mode"), 1},
+        {QStringLiteral("modlist"), text(exe.sGameAddress)},
+        {QStringLiteral("signkey"), text(exe.sSignKey)},
+        {QStringLiteral("user_name"), text(signIn.Account)},
+        {QStringLiteral("small_user_name"), text(signIn.SmallUserName)},
+        {QStringLiteral("user_id"), text(signIn.UserId)},
+        {QStringLiteral("original_user_id"), text(signIn.OriginalUserId)},
+        {QStringLiteral("token"), text(signIn.Token)},
+        {QStringLiteral("devo_small_id"), text(signIn.SmallId)},
+        {QStringLiteral("ext_uid"), text(signIn.Uid.isEmpty() ? signIn.ExtUid : signIn.Uid)},
+        {QStringLiteral("devo_subject"), text(exe.sSubject)},
+        {QStringLiteral("devo_game_id"), text(exe.sGameId)},
+        {QStringLiteral("devo_agent_id"), text(exe.sAgentId)},
+        {QStringLiteral("devo_game_name"), QStringLiteral("Hello")},
+        {QStringLiteral("modID"), QString()},
+        {QStringLiteral("subModID"), QString()},
+        {QStringLiteral("PCPlatform"), QStringLiteral("1")},
+        {QStringLiteral("promote_id"), text(exe.sPromoteId)},
+        {QStringLiteral("ext_token"), text(signIn.ExtToken)},
+    };
+    const std::pair<const char*, const QString*> optional[] = {
+        {"sdkAppid", &exe.sSdkAppId}, {"sdkAppkey", &exe.sSdkAppKey}, {"sdkChannel", &exe.sSdkChannel}};
+    for (const auto& [key, value] : optional)
+        if (!value->isEmpty())
+            object.append({QString::fromLatin1(key), *value});
+    return object;
+}
+
+bool GameStart::WriteEnvJson() {
+    QString resolution = m_deps.localSettings.g_sResolution.isEmpty()
+                             ? QStringLiteral("1024*768")
+                             : m_deps.localSettings.g_sResolution;
+    WriteLog(QStringLiteral("初始化游戏 ") + resolution);
+    resolution.replace(QLatin1Char('*'), QLatin1Char('x'));
+
+    const QString path = paramFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteLog(QStringLiteral("文件 ") + path);
+    WriteLog(QStringLiteral(" Resolution ") + resolution);
+    WriteLog(QStringLiteral(" jsfn ") + path);
+    if (!QFileInfo::exists(path)) {
+        QFile create(path);
+        create.open(QIODevice::WriteOnly);
+    }
+    if (!QFileInfo::exists(path))
+        return false;
+    const auto written = WriteParamFile(path, envObject(resolution), m_deps.settings.ParamFileKey);
+    if (!written)
+        WriteLog(written.error());
+    return written.ok();
+}
+
+} // namespace launch

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace os {
+
+// Starts a program with one argument in the given working folder and does not
+// wait for it. A Windows executable runs through Wine on POSIX (WINE, else
+// wine on PATH). Answers 0, or a system error code.
+int startProcess(const QString& program, const QString& argument, const QString& workingFolder);
+
+} // namespace os

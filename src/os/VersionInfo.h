@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace os {
+
+// The description and version a file carries: the version resource of a
+// Windows executable (read here on every system), or the version note our
+// own ELF binaries are built with. Empty texts when the file has neither.
+struct FileVersionInfo {
+    QString FileDescription;
+    QString FileVersion;
+};
+
+FileVersionInfo readFileVersionInfo(const QString& path);
+
+// The ELF note section and owner name of our binaries' version notes.
+inline constexpr char kVersionNoteSection[] = ".note.launcher";
+inline constexpr char kVersionNoteOwner[] = "LAUNCHER";
+
+} // namespace os
