@@ -61,7 +61,8 @@ QString GameFolder::ReadRegistryPath(const QString& key, const QString& valueNam
     return value;
 }
 
-void GameFolder::WriteRegistryPath(const QString& key, const QString& valueName, const QString& value) {
+void GameFolder::WriteRegistryPath(const QString& key, const QString& valueName,
+                                   const QString& value) {
     WriteLog(QStringLiteral("写入注册表路径 %1 %2 (%3)").arg(key, valueName, value));
     m_registry.write(key, valueName, value);
 }
@@ -72,16 +73,19 @@ void GameFolder::ResolveGameFolder() {
     if (IsGameClientFolder(folder)) {
         m_gameFolder = folder;
         m_inside = true;
-        WriteLog(QStringLiteral("当前路径是游戏客户端 当前文件名(%1) 当前路径(%2)").arg(fileName, folder));
+        WriteLog(QStringLiteral("当前路径是游戏客户端 当前文件名(%1) 当前路径(%2)")
+                     .arg(fileName, folder));
         return;
     }
-    WriteLog(QStringLiteral("当前路径不是游戏客户端 当前文件名(%1) 当前路径(%2)").arg(fileName, folder));
+    WriteLog(
+        QStringLiteral("当前路径不是游戏客户端 当前文件名(%1) 当前路径(%2)").arg(fileName, folder));
     const QString valueName = QStringLiteral("Path%1").arg(m_inputs.channel);
     m_gameFolder = ReadRegistryPath(kRegistryKey, valueName);
     if (!m_gameFolder.isEmpty() && QFileInfo(m_gameFolder).isDir())
         return;
     WriteLog(QStringLiteral("目录不存在 ") + m_gameFolder);
-    m_gameFolder = withTrailingSeparator(folder + QStringLiteral("GameClient%1").arg(m_inputs.channel));
+    m_gameFolder =
+        withTrailingSeparator(folder + QStringLiteral("GameClient%1").arg(m_inputs.channel));
     QDir().mkpath(m_gameFolder);
     WriteLog(QStringLiteral("创建目录 ") + m_gameFolder);
     WriteRegistryPath(kRegistryKey, valueName, m_gameFolder);
@@ -138,7 +142,7 @@ void GameFolder::CreateGameShortcut(bool createShortCut, const QString& launcher
                  .arg(m_gameFolder + m_inputs.appName, m_inputs.appName));
     if (createShortCut)
         os::createDesktopShortcut(m_gameFolder + m_inputs.appName + QStringLiteral(".exe"),
-                                  m_inputs.appName);
+                                  m_inputs.appName, m_inputs.desktopFolder);
 }
 
 int GameFolder::CompareVersion(const QString& a, const QString& b) {

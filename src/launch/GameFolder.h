@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/DesktopShortcut.h"
 #include "os/RegistryRecord.h"
 
 #include <QString>
@@ -15,6 +16,7 @@ public:
         qint32 channel = 0;   // nGMChannel
         QString appName;      // sAppName
         QString gameType;
+        QString desktopFolder = os::desktopFolder(); // where the shortcut goes
     };
 
     GameFolder(Inputs inputs, os::RegistryRecord& registry);

@@ -1,0 +1,169 @@
+#include "launch/GameFolder.h"
+
+#include "os/ProfileFile.h"
+#include "support/PeImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using launch::GameFolder;
+
+namespace {
+
+class GameFolderTest : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+    void file(const QString& relative, const QByteArray& bytes = "x") {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        QFile f(path(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& relative) const {
+        QFile f(path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void makeCocosFolder(const QString& folder) {
+        QDir().mkpath(path(folder + QStringLiteral("/mod_launcher")));
+        QDir().mkpath(path(folder + QStringLiteral("/mod_fgvq")));
+        file(folder + QStringLiteral("/libcocos2d.dll"));
+    }
+    GameFolder folder(const QString& launcher, const QString& gameType = QStringLiteral("vq"),
+                      int channel = 3) {
+        return GameFolder({path(launcher), channel, QStringLiteral("游戏"), gameType,
+                           path(QStringLiteral("Desktop"))},
+                          m_registry);
+    }
+    QString registryValue(const QString& name) const {
+        return os::ProfileFile(m_registryPath).readString(GameFolder::kRegistryKey, name);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_registryPath = m_dir.filePath(QStringLiteral("config/registry.ini"));
+    os::RegistryRecord m_registry{m_registryPath};
+};
+
+} // namespace
+
+TEST_F(GameFolderTest, ALauncherInsideTheClientFolderUsesIt) {
+    makeCocosFolder(QStringLiteral("game"));
+    file(QStringLiteral("game/launcher.exe"));
+    GameFolder cocos = folder(QStringLiteral("game/launcher.exe"));
+    cocos.ResolveGameFolder();
+    EXPECT_TRUE(cocos.runsInsideGameFolder());
+    EXPECT_EQ(cocos.g_sTarnPath(), QDir::toNativeSeparators(path(QStringLiteral("game/"))));
+    cocos.CopyLauncherIntoGameFolder();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("game/游戏.exe"))));
+    EXPECT_FALSE(QFile::exists(m_registryPath));
+
+    // The Unity client's marks are missing, so the same folder is not its game folder.
+    GameFolder unity = folder(QStringLiteral("game/launcher.exe"), QStringLiteral("vq25D"));
+    unity.ResolveGameFolder();
+    EXPECT_FALSE(unity.runsInsideGameFolder());
+    EXPECT_EQ(unity.g_sTarnPath(),
+              QDir::toNativeSeparators(path(QStringLiteral("game/GameClient3/"))));
+}
+
+TEST_F(GameFolderTest, FirstRunCreatesAndRemembersTheChannelFolder) {
+    file(QStringLiteral("dl/launcher.exe"));
+    GameFolder first = folder(QStringLiteral("dl/launcher.exe"));
+    first.ResolveGameFolder();
+    const QString expected = QDir::toNativeSeparators(path(QStringLiteral("dl/GameClient3/")));
+    EXPECT_EQ(first.g_sTarnPath(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(registryValue(QStringLiteral("Path3")), expected);
+
+    // A remembered folder that still exists is used as it is.
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    m_registry.write(GameFolder::kRegistryKey, QStringLiteral("Path3"),
+                     QStringLiteral("  ") + path(QStringLiteral("elsewhere/")) +
+                         QStringLiteral(" "));
+    GameFolder again = folder(QStringLiteral("dl/launcher.exe"));
+    again.ResolveGameFolder();
+    EXPECT_EQ(again.g_sTarnPath(), path(QStringLiteral("elsewhere/")));
+
+    // One that was deleted is replaced by the default folder.
+    QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
+    GameFolder deleted = folder(QStringLiteral("dl/launcher.exe"));
+    deleted.ResolveGameFolder();
+    EXPECT_EQ(deleted.g_sTarnPath(), expected);
+    EXPECT_EQ(registryValue(QStringLiteral("Path3")), expected);
+}
+
+TEST_F(GameFolderTest, TheLauncherCopyIsReplacedOnlyWhenOlderOrForeign) {
+    const QByteArray running =
+        testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.10"));
+    file(QStringLiteral("dl/launcher.exe"), running);
+    const struct {
+        const char* name;
+        QByteArray copy;
+        bool replaced;
+    } cases[] = {
+        {"no copy yet", QByteArray(), true},
+        {"older by number",
+         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.9")), true},
+        {"same version",
+         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.10")),
+         false},
+        {"newer",
+         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.11")),
+         false},
+        {"other part count, same description",
+         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0")), false},
+        {"other part count, foreign",
+         testsupport::peWithVersion(QStringLiteral("记事本"), QStringLiteral("1.0.0")), true},
+        {"no version resource", QByteArray("plain"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game = folder(QStringLiteral("dl/launcher.exe"));
+        game.ResolveGameFolder();
+        const QString copy = QStringLiteral("dl/GameClient3/游戏.exe");
+        QFile::remove(path(copy));
+        if (!c.copy.isEmpty())
+            file(copy, c.copy);
+        game.CopyLauncherIntoGameFolder();
+        EXPECT_EQ(read(copy) == running, c.replaced || c.copy == running);
+    }
+}
+
+TEST_F(GameFolderTest, TheMainProgramIsRestoredFromTheGameModule) {
+    file(QStringLiteral("dl/launcher.exe"));
+    GameFolder game = folder(QStringLiteral("dl/launcher.exe"));
+    game.ResolveGameFolder();
+    const QByteArray module =
+        testsupport::peWithVersion(QStringLiteral("game Module"), QStringLiteral("3.0"));
+    file(QStringLiteral("dl/GameClient3/Game.exe"),
+         testsupport::peWithVersion(QStringLiteral("patched"), QStringLiteral("1")));
+    file(QStringLiteral("dl/GameClient3/Other.exe"),
+         testsupport::peWithVersion(QStringLiteral("tool"), QStringLiteral("1")));
+    file(QStringLiteral("dl/GameClient3/Backup_Game.EXE.exe"), module);
+    game.RestoreGameMainProgram();
+    EXPECT_EQ(read(QStringLiteral("dl/GameClient3/Game.exe")), module);
+
+    // A main program that already is the game module is left alone.
+    file(QStringLiteral("dl/GameClient3/Backup_Game.EXE.exe"),
+         testsupport::peWithVersion(QStringLiteral("game Module"), QStringLiteral("4.0")));
+    game.RestoreGameMainProgram();
+    EXPECT_EQ(read(QStringLiteral("dl/GameClient3/Game.exe")), module);
+}
+
+TEST_F(GameFolderTest, ShortcutOnlyWhenTheConfigurationAsks) {
+    file(QStringLiteral("dl/launcher.exe"));
+    GameFolder game = folder(QStringLiteral("dl/launcher.exe"));
+    game.ResolveGameFolder();
+    game.CreateGameShortcut(false, path(QStringLiteral("dl/")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Desktop/游戏.desktop"))));
+    game.CreateGameShortcut(true, path(QStringLiteral("dl/")));
+    const QByteArray entry = read(QStringLiteral("Desktop/游戏.desktop"));
+    EXPECT_TRUE(entry.contains("Name=游戏"));
+    EXPECT_TRUE(entry.contains(QStringLiteral("GameClient3/游戏.exe\"").toUtf8()))
+        << entry.constData();
+
+    // An existing link of that title stays as it is.
+    file(QStringLiteral("Desktop/游戏.desktop"), "[Desktop Entry]\nName=mine\n");
+    game.CreateGameShortcut(true, path(QStringLiteral("dl/")));
+    EXPECT_EQ(read(QStringLiteral("Desktop/游戏.desktop")), "[Desktop Entry]\nName=mine\n");
+}

@@ -1,0 +1,227 @@
+#include "launch/GameStart.h"
+
+#include "support/RecordingPrinter.h"
+#include "support/RecordingPrompts.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using launch::GameStart;
+
+namespace {
+
+struct Inputs : launch::IAccountInputs {
+    QString accountText() const override { return account; }
+    QString passwordText() const override { return password; }
+    QString account;
+    QString password;
+};
+
+class GameStartTest : public ::testing::Test {
+protected:
+    GameStartTest()
+        : m_local(m_dir.path() + QDir::separator(), QStringLiteral("start"), m_keys),
+          m_start({m_settings, m_keys, m_signIn, m_local, m_chosen, m_info, m_exe, m_prompts,
+                   m_printer}) {
+        m_gameFolder = m_dir.filePath(QStringLiteral("game client")) +
+                       QDir::separator(); // a blank in the path
+        QDir().mkpath(m_gameFolder);
+        m_start.setGame(m_gameFolder, QStringLiteral("vq"));
+        m_start.setAccountInputs(&m_inputs);
+        m_start.endLauncher = [this] { ++m_ended; };
+        m_start.startSignIn = [this](const QString& a, const QString& p) {
+            m_signInCalls.append(a + QLatin1Char('/') + p);
+        };
+
+        m_signIn.Account = QStringLiteral("玩家\"一\\");
+        m_signIn.UserId = QStringLiteral("u-100");
+        m_signIn.OriginalUserId = QStringLiteral("o-100");
+        m_signIn.ExtUid = QStringLiteral("u-100");
+        m_signIn.Token = QStringLiteral("tok-secret");
+        m_signIn.ExtToken = QStringLiteral("tok-secret");
+        m_signIn.SmallId = QStringLiteral("s1");
+        m_signIn.SmallUserName = QStringLiteral("小号");
+        m_local.SelectedServerId = 12;
+        m_local.FullScreen = true;
+        m_local.ScreenWidth = 800;
+        m_local.ScreenHeight = 600;
+        m_chosen.name = QString(40, QChar(u'区'));
+        m_chosen.address = QStringLiteral("127.0.0.1");
+        m_chosen.key = "S2V5VGV4dA==";
+        m_chosen.port = 7100;
+        m_info.ClientType = 2;
+        m_info.AssistantKind = 5;
+        m_exe.nGMChannel = 7;
+        m_exe.nGMNum = 3;
+        m_exe.sSignKey = QStringLiteral("sign-secret");
+        m_exe.sGameAddress = QStringLiteral("http://mods/");
+        m_exe.sSdkAppKey = QStringLiteral("sdk-secret");
+    }
+
+    void installClient(const QString& name) {
+        const QString target = m_gameFolder + name;
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GAME_CLIENT_STUB), target));
+    }
+
+    QJsonObject launchCheck() {
+        const QString path = m_gameFolder + QStringLiteral("launch-check.json");
+        EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(path); }));
+        testsupport::waitUntil([] { return false; }, 200); // let the client finish writing
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
+    const core::KeyRing m_keys{m_settings};
+    QTemporaryDir m_dir;
+    QString m_gameFolder;
+    platform::SignInState m_signIn;
+    core::TLocalSettings m_local;
+    gate::ChosenServer m_chosen;
+    catalogue::TServerInfo m_info;
+    core::TExecutableStructure m_exe;
+    testsupport::RecordingPrompts m_prompts;
+    testsupport::RecordingPrinter m_printer;
+    Inputs m_inputs;
+    GameStart m_start;
+    int m_ended = 0;
+    QStringList m_signInCalls;
+};
+
+} // namespace
+
+TEST_F(GameStartTest, HandsEverythingOverToTheClientAndEnds) {
+    installClient(QStringLiteral("Game.exe"));
+    m_start.StartGame();
+    EXPECT_TRUE(m_printer.lines.isEmpty())
+        << m_printer.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_signIn.UserId.isEmpty());
+
+    const QJsonObject check = launchCheck();
+    EXPECT_EQ(check[u"errors"].toArray(), QJsonArray());
+    EXPECT_EQ(QDir(check[u"cwd"].toString()), QDir(m_gameFolder));
+    ASSERT_EQ(check[u"argv"].toArray().size(), 2);
+    EXPECT_EQ(check[u"argv"][1].toString().size(), 1032);
+
+    const QJsonObject record = check[u"launchRecord"].toObject();
+    EXPECT_EQ(record[u"ServerName"].toString(),
+              QString(15, QChar(u'区'))); // 30 bytes in the code page
+    EXPECT_EQ(record[u"ServerIP"].toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(record[u"ServerKey"].toString(), QStringLiteral("S2V5VGV4dA=="));
+    EXPECT_EQ(record[u"ServerPort"].toInt(), 7100);
+    EXPECT_EQ(record[u"ResFolder"].toString(), QStringLiteral("\\"));
+    EXPECT_TRUE(record[u"FullScreen"].toBool());
+    EXPECT_TRUE(record[u"WaitVBlank"].toBool());
+    EXPECT_EQ(record[u"ScreenWidth"].toInt(), 800);
+    EXPECT_EQ(record[u"ClientType"].toInt(), 2);
+    EXPECT_EQ(record[u"AutoClientType"].toInt(), 1);
+    EXPECT_EQ(record[u"AssistantKind"].toInt(), 5);
+    EXPECT_EQ(record[u"Tag"].toInt(), 0x4201);
+    EXPECT_EQ(record[u"Fixed9"].toInt(), 9);
+
+    EXPECT_EQ(check[u"envPath"].toString(), QStringLiteral("env.json"));
+    const QJsonObject env = check[u"env"].toObject();
+    EXPECT_EQ(env[u"channel"].toInt(), 7);
+    EXPECT_EQ(env[u"gm"].toInt(), 3);
+    EXPECT_EQ(env[u"serverId"].toInt(), 12);
+    EXPECT_EQ(env[u"resolution"].toString(), QStringLiteral("1024x768"));
+    EXPECT_EQ(env[u"user_name"].toString(), QStringLiteral("玩家\"一\\"));
+    EXPECT_EQ(env[u"user_id"].toString(), QStringLiteral("u-100"));
+    EXPECT_EQ(env[u"ext_uid"].toString(), QStringLiteral("u-100"));
+    EXPECT_EQ(env[u"token"].toString(), QStringLiteral("tok-secret"));
+    EXPECT_EQ(env[u"signkey"].toString(), QStringLiteral("sign-secret"));
+    EXPECT_EQ(env[u"small_user_name"].toString(), QStringLiteral("小号"));
+    EXPECT_EQ(env[u"devo_game_name"].toString(), QStringLiteral("Hello"));
+    EXPECT_EQ(env[u"PCPlatform"].toString(), QStringLiteral("1"));
+    EXPECT_EQ(env[u"oper_mode"].toInt(), 1);
+    EXPECT_EQ(env[u"sdkAppkey"].toString(), QStringLiteral("sdk-secret"));
+    EXPECT_FALSE(env.contains(u"sdkAppid"));
+    EXPECT_FALSE(env.contains(u"sdkChannel"));
+    EXPECT_EQ(env.size(), 24);
+}
+
+TEST_F(GameStartTest, TheUnityClientGetsItsProgramAndParameterFolder) {
+    m_start.setGame(m_gameFolder, QStringLiteral("vq25D"));
+    installClient(QStringLiteral("hyVok3D.exe"));
+    m_signIn.Uid = QStringLiteral("verified-uid");
+    m_local.g_sResolution = QStringLiteral("1600*900");
+    m_start.StartGame();
+    const QJsonObject check = launchCheck();
+    EXPECT_EQ(check[u"envPath"].toString(),
+              QStringLiteral("hyVok3D_Data/StreamingAssets/env.json"));
+    EXPECT_EQ(check[u"env"][u"ext_uid"].toString(), QStringLiteral("verified-uid"));
+    EXPECT_EQ(check[u"env"][u"resolution"].toString(), QStringLiteral("1600x900"));
+}
+
+TEST_F(GameStartTest, RefusesUntilEverythingIsThere) {
+    installClient(QStringLiteral("Game.exe"));
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* prompt;
+    } cases[] = {
+        {"not signed in, no account", [this] { m_signIn.UserId.clear(); }, "用户名不能为空！"},
+        {"not signed in, no password",
+         [this] {
+             m_signIn.UserId.clear();
+             m_inputs.account = QStringLiteral("player");
+         },
+         "密码不能为空！"},
+        {"no server chosen", [this] { m_local.SelectedServerId = 0; }, "请先选择游戏区！"},
+        {"too many clients", [this] { m_info.MaxClient = 0; }, "不可打开更多的客户端！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts.prompts.clear();
+        m_signIn.UserId = QStringLiteral("u-100");
+        m_local.SelectedServerId = 12;
+        m_info.MaxClient = 3;
+        m_inputs = Inputs();
+        c.arrange();
+        m_start.StartGame();
+        ASSERT_EQ(m_prompts.prompts.size(), 1);
+        EXPECT_EQ(m_prompts.prompts[0].text, QString::fromUtf8(c.prompt));
+        EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("提示"));
+        EXPECT_EQ(m_prompts.prompts[0].icon, core::PromptIcon::Error);
+    }
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_FALSE(QFile::exists(m_gameFolder + QStringLiteral("env.json")));
+
+    // Account and password given: the sign-in starts, and the account is remembered.
+    m_signIn.UserId.clear();
+    m_inputs.account = QStringLiteral("player");
+    m_inputs.password = QStringLiteral("pw");
+    m_start.StartGame();
+    EXPECT_EQ(m_signInCalls, QStringList{QStringLiteral("player/pw")});
+    EXPECT_EQ(m_local.SavedAccount, QStringLiteral("player"));
+}
+
+TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
+    m_start.StartGame();
+    ASSERT_EQ(m_printer.lines.size(), 1);
+    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("客户端文件“Game.exe”不存在，无法启动游戏"));
+    EXPECT_EQ(m_printer.lines[0].type, core::mtError);
+    EXPECT_FALSE(m_signIn.UserId.isEmpty());
+
+    // A Windows program with no Wine to run it.
+    QFile windows(m_gameFolder + QStringLiteral("Game.exe"));
+    ASSERT_TRUE(windows.open(QIODevice::WriteOnly));
+    windows.write("MZ not really");
+    windows.close();
+    qputenv("WINE", "/nonexistent/wine");
+    m_printer.lines.clear();
+    m_start.StartGame();
+    qunsetenv("WINE");
+    ASSERT_EQ(m_printer.lines.size(), 1);
+    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("游戏启动失败.Error:2"));
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_TRUE(m_signIn.UserId.isEmpty()); // the next start asks for the sign-in again
+}
