@@ -20,7 +20,9 @@ namespace {
 
 const QByteArray kUserAgent = "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
 
-QString stamped(const QString& rest) { return core::logTimestamp() + rest; }
+QString stamped(const QString& rest) {
+    return core::logTimestamp() + rest;
+}
 
 // Everything from the first "/" after the host up to a "?" or "#".
 QString addressPath(const QString& address) {
@@ -48,8 +50,8 @@ QString withoutFirst(QString text, const QString& part) {
 
 QString GatewayAddress(const QString& mainAddress, const QString& signKey, qint64 time) {
     const QString t = QString::number(time);
-    const QString sign = platform::MD5LowerHex(QStringLiteral("key=") + signKey +
-                                               QStringLiteral("&time=") + t);
+    const QString sign =
+        platform::MD5LowerHex(QStringLiteral("key=") + signKey + QStringLiteral("&time=") + t);
     return mainAddress + QStringLiteral("?time=") + t + QStringLiteral("&sign=") + sign +
            QStringLiteral("&type=getaway");
 }
@@ -62,9 +64,9 @@ QString DocumentAddress(const QString& address, DocumentKind kind, const QString
     const QString data =
         withoutFirst(withoutFirst(addressPath(address), variant), QStringLiteral("/gsl/main/"));
     const QString t = QString::number(time);
-    const QString sign = platform::MD5LowerHex(QStringLiteral("data=") + data +
-                                               QStringLiteral("&key=") + signKey +
-                                               QStringLiteral("&time=") + t);
+    const QString sign =
+        platform::MD5LowerHex(QStringLiteral("data=") + data + QStringLiteral("&key=") + signKey +
+                              QStringLiteral("&time=") + t);
     return address + QStringLiteral("?time=") + t + QStringLiteral("&sign=") + sign;
 }
 
@@ -126,9 +128,12 @@ bool CatalogueRetrieval::CheckServerInfo() {
         return false;
     }
     WriteLog(QStringLiteral("CheckServerInfo 5"));
-    WriteLog(QStringLiteral("AExecutableStructure.ServerListURL(%1)").arg(configuration->ServerListURL));
-    WriteLog(QStringLiteral("AExecutableStructure.ServerListURL2(%1)").arg(configuration->ServerListURL2));
-    WriteLog(QStringLiteral("AExecutableStructure.ServerListURL3(%1)").arg(configuration->ServerListURL3));
+    WriteLog(
+        QStringLiteral("AExecutableStructure.ServerListURL(%1)").arg(configuration->ServerListURL));
+    WriteLog(QStringLiteral("AExecutableStructure.ServerListURL2(%1)")
+                 .arg(configuration->ServerListURL2));
+    WriteLog(QStringLiteral("AExecutableStructure.ServerListURL3(%1)")
+                 .arg(configuration->ServerListURL3));
 
     const QString& main = configuration->ServerListURL;
     if (main.isEmpty() || main == QLatin1String("local")) {
@@ -209,8 +214,8 @@ bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
 
 core::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
     net::HttpClient client;
-    const auto response = client.fetch(
-        net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());
+    const auto response =
+        client.fetch(net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());
     if (!response)
         return core::Result<QString>::failure(response.error());
     return net::utf8Text(response->body);
@@ -238,32 +243,27 @@ int CatalogueRetrieval::QueryGateway(const QString& address) {
     return answer;
 }
 
-int CatalogueRetrieval::FetchSignedModList(const QString& address) {
+std::optional<bool> CatalogueRetrieval::fetchAndApply(const QString& address) {
     WriteLog(stamped(QStringLiteral(" 请求 Mod 列表")));
     const auto text = requestModText(address);
     if (!text) {
         WriteLog(stamped(QStringLiteral(" 请求 Mod 列表失败 ")) + text.error());
-        return -1;
+        return std::nullopt;
     }
     WriteLog(stamped(QStringLiteral(" 处理 Mod 列表")));
     const bool applied = ApplyModInfo(*text);
     WriteLog(stamped(QStringLiteral(" 读取 Mod 列表")));
-    return applied ? 1 : 0;
+    return applied;
+}
+
+int CatalogueRetrieval::FetchSignedModList(const QString& address) {
+    const auto applied = fetchAndApply(address);
+    return !applied ? -1 : (*applied ? 1 : 0);
 }
 
 bool CatalogueRetrieval::FetchModList(const QString& address) {
-    if (address.isEmpty())
-        return false;
-    WriteLog(stamped(QStringLiteral(" 请求 Mod 列表")));
-    const auto text = requestModText(address);
-    if (!text) {
-        WriteLog(stamped(QStringLiteral(" 请求 Mod 列表失败 ")) + text.error());
-        return false;
-    }
-    WriteLog(stamped(QStringLiteral(" 处理 Mod 列表")));
-    ApplyModInfo(*text);
-    WriteLog(stamped(QStringLiteral(" 读取 Mod 列表")));
-    return true;
+    // A backup counts once it answered, whether or not its document loaded.
+    return !address.isEmpty() && fetchAndApply(address).has_value();
 }
 
 bool CatalogueRetrieval::ApplyModInfo(const QString& text) {
@@ -289,7 +289,8 @@ void CatalogueRetrieval::DownLoadSrvList(const QString& address) {
     ++m_pendingServerLists;
     QThread* worker = QThread::create([this, url] {
         QMetaObject::invokeMethod(
-            this, [this] { print(QStringLiteral("开始请求服务器列表信息")); }, Qt::QueuedConnection);
+            this, [this] { print(QStringLiteral("开始请求服务器列表信息")); },
+            Qt::QueuedConnection);
         WriteLog(stamped(QStringLiteral(" 请求 Server 列表")));
         net::HttpClient client;
         const auto response = client.fetch(net::HttpRequest::get(url));
@@ -372,14 +373,14 @@ void CatalogueRetrieval::FillServerTree() {
             groupNode->setSelectedIndex(0);
         }
         for (TServerItem* server : group) {
-            ITreeNode* node = groupNode->addChild(server->DisplayName + server->StateText(), server);
+            ITreeNode* node =
+                groupNode->addChild(server->DisplayName + server->StateText(), server);
             if (images > 0 && server->ImageIndex() >= 0 && server->ImageIndex() < images) {
                 node->setImageIndex(server->ImageIndex());
                 node->setSelectedIndex(server->ImageIndex());
             }
-            const bool chosen = selectedId != 0
-                                    ? decimalInteger(server->Srvid) == selectedId
-                                    : m_defaultServer == nullptr;
+            const bool chosen = selectedId != 0 ? decimalInteger(server->Srvid) == selectedId
+                                                : m_defaultServer == nullptr;
             if (chosen) {
                 m_defaultServer = server;
                 defaultNode = node;

@@ -9,7 +9,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 
 class QThread;
@@ -75,6 +74,8 @@ private:
     bool ReportServerListAddress();
     void runLocalTestMode();
     core::Result<QString> requestModText(const QString& address);
+    // Nothing when the request failed, else whether the document loaded.
+    std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);
     void print(const QString& text, core::TMessageType type = core::mtNormal);
 

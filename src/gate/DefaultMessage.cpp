@@ -12,15 +12,11 @@ const core::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
 }
 
 TDefaultMessage TDefaultMessage::fromBytes(QByteArrayView bytes) {
-    TDefaultMessage message;
-    core::decodeFields(message, bytes, fields());
-    return message;
+    return core::decodeRecord<TDefaultMessage>(bytes);
 }
 
 QByteArray TDefaultMessage::toBytes() const {
-    QByteArray bytes(kSize, '\0');
-    core::encodeFields(*this, bytes, fields());
-    return bytes;
+    return core::encodeRecord(*this);
 }
 
 } // namespace gate

@@ -26,15 +26,11 @@ const core::RecordFields<TUserEntry>& TUserEntry::fields() {
 }
 
 TUserEntry TUserEntry::fromBytes(QByteArrayView bytes) {
-    TUserEntry entry;
-    core::decodeFields(entry, bytes, fields());
-    return entry;
+    return core::decodeRecord<TUserEntry>(bytes);
 }
 
 QByteArray TUserEntry::toBytes() const {
-    QByteArray bytes(kSize, '\0');
-    core::encodeFields(*this, bytes, fields());
-    return bytes;
+    return core::encodeRecord(*this);
 }
 
 } // namespace gate

@@ -31,15 +31,11 @@ const core::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
 }
 
 TLaunchRecord TLaunchRecord::fromBytes(QByteArrayView bytes) {
-    TLaunchRecord record;
-    core::decodeFields(record, bytes, fields());
-    return record;
+    return core::decodeRecord<TLaunchRecord>(bytes);
 }
 
 QByteArray TLaunchRecord::toBytes() const {
-    QByteArray bytes(kSize, '\0');
-    core::encodeFields(*this, bytes, fields());
-    return bytes;
+    return core::encodeRecord(*this);
 }
 
 core::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys) {

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QtEndian>
-
 #include <functional>
 #include <optional>
 
@@ -19,7 +18,9 @@ public:
     using Reader = std::function<std::optional<QByteArray>(qint64 offset, qint64 count)>;
     Bytes(Reader reader, qint64 size) : m_read(std::move(reader)), m_size(size) {}
     explicit Bytes(QByteArray data)
-        : m_read([data](qint64 offset, qint64 count) { return std::optional(data.mid(offset, count)); }),
+        : m_read([data](qint64 offset, qint64 count) {
+              return std::optional(data.mid(offset, count));
+          }),
           m_size(data.size()) {}
 
     qint64 size() const { return m_size; }
@@ -57,7 +58,9 @@ struct VersionBlock {
     QList<VersionBlock> children;
 };
 
-qint64 align4(qint64 offset) { return (offset + 3) & ~qint64(3); }
+qint64 align4(qint64 offset) {
+    return (offset + 3) & ~qint64(3);
+}
 
 // One block of a VS_VERSIONINFO tree: length, value length, type, key, value, children.
 std::optional<VersionBlock> parseBlock(const Bytes& bytes, qint64 offset, qint64 end, int depth) {
@@ -118,7 +121,7 @@ std::optional<quint32> rvaToOffset(const QList<Section>& sections, quint32 rva) 
 }
 
 // The entry of a resource directory with the given id, or its first entry.
-std::optional<quint32> directoryEntry(const Bytes& bytes, qint64 root, qint64 directory,
+std::optional<quint32> directoryEntry(const Bytes& bytes, qint64 directory,
                                       std::optional<quint32> id) {
     const auto named = bytes.at<quint16>(directory + 12);
     const auto ids = bytes.at<quint16>(directory + 14);
@@ -133,7 +136,6 @@ std::optional<quint32> directoryEntry(const Bytes& bytes, qint64 root, qint64 di
         if (!id || (!(*name & 0x80000000u) && *name == *id))
             return *target;
     }
-    Q_UNUSED(root);
     return std::nullopt;
 }
 
@@ -174,7 +176,7 @@ std::optional<VersionBlock> peVersionResource(const Bytes& bytes) {
     std::optional<quint32> target;
     for (const std::optional<quint32> id : {std::optional<quint32>(kVersionType),
                                             std::optional<quint32>(), std::optional<quint32>()}) {
-        target = directoryEntry(bytes, *root, directory, id);
+        target = directoryEntry(bytes, directory, id);
         if (!target)
             return std::nullopt;
         if (*target & kSubdirectory)
@@ -222,10 +224,13 @@ FileVersionInfo fromVersionResource(const VersionBlock& root) {
 
 std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
     const QByteArray ident = bytes.mid(0, 6);
-    if (!ident.startsWith("\x7f" "ELF") || ident.size() < 6 || ident[5] != 1)
+    if (!ident.startsWith("\x7f"
+                          "ELF") ||
+        ident.size() < 6 || ident[5] != 1)
         return std::nullopt; // little-endian only
     const bool is64 = ident[4] == 2;
-    const auto shoff = is64 ? bytes.at<quint64>(0x28) : std::optional<quint64>(bytes.at<quint32>(0x20).value_or(0));
+    const auto shoff = is64 ? bytes.at<quint64>(0x28)
+                            : std::optional<quint64>(bytes.at<quint32>(0x20).value_or(0));
     const auto shentsize = bytes.at<quint16>(is64 ? 0x3a : 0x2e);
     const auto shnum = bytes.at<quint16>(is64 ? 0x3c : 0x30);
     const auto shstrndx = bytes.at<quint16>(is64 ? 0x3e : 0x32);

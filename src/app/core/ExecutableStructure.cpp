@@ -32,16 +32,11 @@ const RecordFields<TExecutableStructure>& TExecutableStructure::fields() {
 }
 
 TExecutableStructure TExecutableStructure::fromBytes(QByteArrayView bytes) {
-    Q_ASSERT(bytes.size() >= kSize);
-    TExecutableStructure record;
-    decodeFields(record, bytes, fields());
-    return record;
+    return decodeRecord<TExecutableStructure>(bytes);
 }
 
 QByteArray TExecutableStructure::toBytes() const {
-    QByteArray bytes(kSize, '\0');
-    encodeFields(*this, bytes, fields());
-    return bytes;
+    return encodeRecord(*this);
 }
 
 } // namespace core

@@ -83,6 +83,20 @@ void encodeFields(const R& record, QByteArray& bytes, const RecordFields<R>& fie
     }
 }
 
+// A whole record R (with R::kSize and R::fields()) from or to its bytes.
+template <typename R> R decodeRecord(QByteArrayView bytes) {
+    Q_ASSERT(bytes.size() >= R::kSize);
+    R record;
+    decodeFields(record, bytes, R::fields());
+    return record;
+}
+
+template <typename R> QByteArray encodeRecord(const R& record) {
+    QByteArray bytes(R::kSize, '\0');
+    encodeFields(record, bytes, R::fields());
+    return bytes;
+}
+
 template <typename R> QJsonObject fieldsToJson(const R& record, const RecordFields<R>& fields) {
     QJsonObject json;
     for (const auto& field : fields) {
