@@ -1,0 +1,95 @@
+#include "platform/SignedRequest.h"
+
+#include "platform/MD5.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+std::pair<QString, QString> split(const QString& entry) {
+    const qsizetype equals = entry.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return {entry, QString()};
+    return {entry.left(equals), entry.mid(equals + 1)};
+}
+
+} // namespace
+
+QString extEntry(const QStringList& extEntries) {
+    if (extEntries.isEmpty())
+        return QStringLiteral("ext=");
+    QJsonObject object;
+    for (const QString& entry : extEntries) {
+        const auto [name, value] = split(entry);
+        if (!object.contains(name))
+            object.insert(name, value);
+    }
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QStringLiteral("ext=") + QString::fromLatin1(json.toBase64());
+}
+
+QStringList sortedEntries(QStringList mainEntries, const QStringList& extEntries) {
+    mainEntries.append(extEntry(extEntries));
+    std::stable_sort(
+        mainEntries.begin(), mainEntries.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return mainEntries;
+}
+
+QString signingText(const QStringList& sorted) {
+    return sorted.join(QLatin1Char('&'));
+}
+
+QStringList signedEntries(const QStringList& mainEntries, const QStringList& extEntries,
+                          const QString& signKey) {
+    QStringList entries = sortedEntries(mainEntries, extEntries);
+    entries.append(QStringLiteral("sign=") + MD5LowerHex(signingText(entries) + signKey));
+    return entries;
+}
+
+QByteArray formEncode(const QString& text) {
+    static const QByteArray kept = "*-._";
+    QByteArray out;
+    for (const char byte : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            kept.contains(byte))
+            out.append(byte);
+        else if (c == ' ')
+            out.append('+');
+        else
+            out.append('%').append(QByteArray::number(c, 16).toUpper().rightJustified(2, '0'));
+    }
+    return out;
+}
+
+QByteArray formBody(const QStringList& entries) {
+    QList<QByteArray> fields;
+    for (const QString& entry : entries) {
+        const auto [key, value] = split(entry);
+        fields.append(formEncode(key) + '=' + formEncode(value));
+    }
+    return fields.join('&');
+}
+
+QString replyText(const QByteArray& body, const QByteArray& contentType) {
+    for (QByteArray parameter : contentType.split(';')) {
+        parameter = parameter.trimmed();
+        if (!parameter.toLower().startsWith("charset="))
+            continue;
+        QByteArray name = parameter.mid(8).trimmed();
+        if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
+            name = name.mid(1, name.size() - 2);
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromLatin1(body);
+}
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#include "platform/SignedRequest.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// The digest the platform computes: each character above 0x7F counts as "?".
+QString platformSign(const QString& text) {
+    QByteArray bytes;
+    for (QChar c : text)
+        bytes.append(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QJsonObject extObject(const QString& entry) {
+    return QJsonDocument::fromJson(QByteArray::fromBase64(entry.mid(4).toLatin1())).object();
+}
+
+} // namespace
+
+TEST(SignedRequest, SignsRawValuesAndEncodesTheBody) {
+    const QString key =
+        QStringLiteral("Jptt9AZ6pMS8OTun4JpeRL1gRC2yDnbVDR6KL8TVMoVXGNk0A6LGChgRvGkbtghv");
+    const QStringList entries = signedEntries(
+        {QStringLiteral("username=玩家 a&b"), QStringLiteral("password=p=1+2"),
+         QStringLiteral("platform=pc"), QStringLiteral("Subject=s"), QStringLiteral("cpgameid=9")},
+        {QStringLiteral("event=password"), QStringLiteral("game_id=5")}, key);
+    ASSERT_EQ(entries.size(), 7);
+    QStringList keys;
+    for (const QString& entry : entries)
+        keys.append(entry.section(QLatin1Char('='), 0, 0));
+    // Sorted without regard to case; sign last although it would sort earlier.
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("cpgameid"), QStringLiteral("ext"),
+                                 QStringLiteral("password"), QStringLiteral("platform"),
+                                 QStringLiteral("Subject"), QStringLiteral("username"),
+                                 QStringLiteral("sign")}));
+    const QString text = entries.mid(0, 6).join(QLatin1Char('&'));
+    EXPECT_TRUE(text.contains(QStringLiteral("password=p=1+2&")));
+    EXPECT_TRUE(text.contains(QStringLiteral("username=玩家 a&b")));
+    EXPECT_EQ(entries.last(), QStringLiteral("sign=") + platformSign(text + key));
+
+    const QByteArray body = formBody(entries);
+    EXPECT_TRUE(body.contains("&password=p%3D1%2B2&")) << body.constData();
+    EXPECT_TRUE(body.contains("&username=%E7%8E%A9%E5%AE%B6+a%26b&")) << body.constData();
+    EXPECT_EQ(formEncode(QStringLiteral("aZ09*-._ ~/")), "aZ09*-._+%7E%2F");
+}
+
+TEST(SignedRequest, ExtIsACompactJsonObjectOrNothing) {
+    EXPECT_EQ(extEntry({}), QStringLiteral("ext="));
+    const QString ext = extEntry({QStringLiteral("event=phone"), QStringLiteral("note=a, \"b\" c"),
+                                  QStringLiteral("event=password"), QStringLiteral("name=张三")});
+    const QByteArray json = QByteArray::fromBase64(ext.mid(4).toLatin1());
+    EXPECT_EQ(json, QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact)); // compact
+    EXPECT_TRUE(json.contains("张三")) << "non-ASCII stays as itself";
+    const QJsonObject object = extObject(ext);
+    EXPECT_EQ(object[u"event"].toString(),
+              QStringLiteral("phone")); // the first entry of a name wins
+    EXPECT_EQ(object[u"note"].toString(), QStringLiteral("a, \"b\" c"));
+
+    // An empty ext still takes part in sorting and signing.
+    const QStringList entries = signedEntries(
+        {QStringLiteral("subject=s"), QStringLiteral("agent_id=1")}, {}, QStringLiteral("k"));
+    EXPECT_EQ(entries.mid(0, 3), (QStringList{QStringLiteral("agent_id=1"), QStringLiteral("ext="),
+                                              QStringLiteral("subject=s")}));
+}
+
+TEST(SignedRequest, ReplyTextFollowsTheNamedCharset) {
+    const QByteArray utf8 = QStringLiteral("登录成功").toUtf8();
+    EXPECT_EQ(replyText(utf8, "application/json; charset=utf-8"), QStringLiteral("登录成功"));
+    EXPECT_EQ(replyText(utf8, "text/html;Charset=\"UTF-8\""), QStringLiteral("登录成功"));
+    // Without a charset every byte is one character, so the Chinese text is not recognised.
+    EXPECT_EQ(replyText(utf8, "application/json"), QString::fromLatin1(utf8));
+    EXPECT_EQ(replyText(utf8, "text/plain; charset=no-such-set"), QString::fromLatin1(utf8));
+}
