@@ -20,7 +20,7 @@ struct SignInState {
     QString CredentialAccount;
     QString CodeType;
     QString SessionId;
-    bool PasswordLogin = true;
+    bool PasswordLogin = false; // a skin without the mode switch signs in by SMS code
     QString QueryKey;
 };
 

@@ -1,0 +1,126 @@
+#include "platform/SignIn.h"
+
+#include "app/core/RunLog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace platform {
+
+using core::WriteLog;
+
+namespace {
+
+QString text(const QJsonObject& object, const char* name) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    return value.isString() ? value.toString() : value.isDouble() ? QString::number(value.toInteger()) : QString();
+}
+
+} // namespace
+
+bool isWebAddress(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (parsed.scheme() == QLatin1String("http") || parsed.scheme() == QLatin1String("https"));
+}
+
+SignIn::SignIn(PlatformClient& client, SignInState& state, const core::TExecutableStructure& exeInfo,
+               const core::TLocalSettings& localSettings, core::IPromptSink& prompts)
+    : m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings), m_prompts(prompts) {}
+
+std::pair<QStringList, QStringList> SignIn::signInEntries(const QString& account, const QString& password) const {
+    const QStringList main = {
+        QStringLiteral("code_type=") + m_state.CodeType,
+        QStringLiteral("cpgameid=") + m_exe.sCpGameId,
+        QStringLiteral("password=") + password,
+        QStringLiteral("platform=") + m_exe.sPlatform,
+        QStringLiteral("subject=") + m_exe.sSubject,
+        QStringLiteral("username=") + account,
+    };
+    QStringList ext = {
+        QStringLiteral("game_id=") + m_exe.sGameId,
+        QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
+        QStringLiteral("agent_id=") + m_exe.sAgentId,
+    };
+    if (!m_exe.sPromoteId.isEmpty())
+        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
+    ext.append(m_state.PasswordLogin ? QStringLiteral("event=password") : QStringLiteral("event=phone"));
+    return {main, ext};
+}
+
+void SignIn::LoginParam(const QString& Account, const QString& Password) {
+    WriteLog(QStringLiteral("登录游戏 %1 %2").arg(Account, core::maskedSecret()));
+    m_state.Account = Account;
+    m_state.Password = Password;
+    const auto [main, ext] = signInEntries(Account, Password);
+    QString data;
+    if (m_client.SendPost(m_client.url(QStringLiteral("/v1/login")), QStringLiteral("登录失败"), main, ext, data))
+        LoginParamReturn(Account, data);
+}
+
+void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
+    m_state.Account = Account;
+    const QJsonDocument document = QJsonDocument::fromJson(st.toUtf8());
+    if (!document.isObject())
+        return;
+    const QJsonObject data = document.object();
+    const bool verified = data.value(QLatin1String("is_real")).toDouble() != 0;
+    const QString realUrl = text(data, "real_url");
+    m_state.UserId = text(data, "user_id");
+    m_state.OriginalUserId = text(data, "original_user_id");
+    m_state.ExtUid = m_state.UserId;
+    m_state.Token = text(data, "token");
+    m_state.ExtToken = m_state.Token;
+    m_state.LoginCredential = text(data, "login_credential");
+    if (!m_state.LoginCredential.isEmpty())
+        m_state.CredentialAccount = Account;
+
+    const bool hasExt = data.contains(QLatin1String("ext"));
+    const QJsonObject ext = data.value(QLatin1String("ext")).toObject();
+    if (verified) {
+        if (!hasExt)
+            return;
+        m_state.Uid = text(ext, "uid");
+        if (!text(ext, "username").isEmpty())
+            m_state.Account = text(ext, "username");
+        m_state.SmallId = text(ext, "small_id");
+        if (startGame)
+            startGame();
+        return;
+    }
+    if (hasExt) {
+        const QJsonArray smallList = ext.value(QLatin1String("small_list")).toArray();
+        if (!smallList.isEmpty()) {
+            m_state.SmallId = text(smallList.first().toObject(), "small_id");
+            m_state.SmallUserName = text(smallList.first().toObject(), "username");
+        }
+        if (!text(ext, "username").isEmpty())
+            m_state.Account = text(ext, "username");
+    }
+    if (!realUrl.isEmpty()) {
+        openVerificationPage(realUrl);
+        m_state.UserId.clear();
+        m_state.SmallId.clear();
+        return;
+    }
+    if (showIdentityDialog)
+        showIdentityDialog();
+}
+
+void SignIn::openVerificationPage(const QString& url) {
+    const core::PromptAnswer answer = m_prompts.MessageBox(
+        QStringLiteral("检测账户未实名认证，确认跳转到网站进行实名认证？\r\n") + url,
+        QStringLiteral("实名认证提示"), core::PromptIcon::Question, core::PromptButtons::OkCancel);
+    if (answer != core::PromptAnswer::Ok)
+        return;
+    if (!isWebAddress(url)) {
+        WriteLog(QStringLiteral("拒绝打开非网页地址 ") + url);
+        return;
+    }
+    if (openUrl)
+        openUrl(url);
+}
+
+} // namespace platform

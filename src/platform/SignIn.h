@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/core/ExecutableStructure.h"
+#include "app/core/LocalSettings.h"
+#include "platform/PlatformClient.h"
+
+#include <functional>
+
+namespace platform {
+
+// Signs the player in and fills the sign-in state the game start hands over.
+class SignIn {
+public:
+    SignIn(PlatformClient& client, SignInState& state, const core::TExecutableStructure& exeInfo,
+           const core::TLocalSettings& localSettings, core::IPromptSink& prompts);
+
+    // A verified sign-in starts the game at once.
+    std::function<void()> startGame;
+    // Opens an address in the default browser.
+    std::function<void(const QString& url)> openUrl;
+    // Shows the identity dialog modally; it clears UserId and SmallId when it closes.
+    std::function<void()> showIdentityDialog;
+
+    void LoginParam(const QString& Account, const QString& Password);
+    void LoginParamReturn(const QString& Account, const QString& st);
+
+    // The sign-in request's entries: main and extension lists.
+    std::pair<QStringList, QStringList> signInEntries(const QString& account, const QString& password) const;
+
+private:
+    void openVerificationPage(const QString& url);
+
+    PlatformClient& m_client;
+    SignInState& m_state;
+    const core::TExecutableStructure& m_exe;
+    const core::TLocalSettings& m_local;
+    core::IPromptSink& m_prompts;
+};
+
+// Only web addresses are handed to a browser.
+bool isWebAddress(const QString& url);
+
+} // namespace platform
