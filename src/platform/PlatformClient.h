@@ -18,6 +18,7 @@ public:
     // The platform address (the build setting unless replaced, as the operator's tool does).
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
     QString url(const QString& path) const { return m_baseUrl + path; }
+    const QString& signKey() const { return m_settings.PlatformSignKey; }
 
     // Signs and posts the entries; true with the JSON text of "data" in `ResultStr`.
     // An empty `aError` keeps platform-reported failures silent.

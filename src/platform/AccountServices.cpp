@@ -1,0 +1,243 @@
+#include "platform/AccountServices.h"
+
+#include "app/core/RunLog.h"
+#include "net/HttpClient.h"
+#include "os/DeviceInfo.h"
+#include "os/TickCount.h"
+#include "platform/SignedRequest.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <limits>
+
+namespace platform {
+
+using core::WriteLog;
+
+namespace {
+
+QString text(const QJsonObject& object, const char* name) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    return value.isString()   ? value.toString()
+           : value.isDouble() ? QString::number(value.toInteger())
+                              : QString();
+}
+
+QJsonObject objectOf(const QString& json) {
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+} // namespace
+
+AccountServices::AccountServices(PlatformClient& client, SignInState& state,
+                                 const core::TExecutableStructure& exeInfo,
+                                 const core::TLocalSettings& localSettings,
+                                 core::IPromptSink& prompts, QObject* parent)
+    : QObject(parent), m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings),
+      m_prompts(prompts) {
+    m_countdown.setInterval(1000);
+    connect(&m_countdown, &QTimer::timeout, this, &AccountServices::PhoneCodeCountdown);
+}
+
+QStringList AccountServices::commonMain() const {
+    return {QStringLiteral("cpgameid=") + m_exe.sCpGameId,
+            QStringLiteral("platform=") + m_exe.sPlatform,
+            QStringLiteral("subject=") + m_exe.sSubject};
+}
+
+void AccountServices::info(const QString& message, const QString& caption) {
+    m_prompts.MessageBox(message, caption, core::PromptIcon::Information);
+}
+
+void AccountServices::error(const QString& message) {
+    m_prompts.MessageBox(message, QStringLiteral("提示"), core::PromptIcon::Error);
+}
+
+bool AccountServices::PhoneCodeParam(int nType, const QString& PhoneNumber) {
+    WriteLog(QStringLiteral("发送手机短信 [%1]%2").arg(nType).arg(PhoneNumber));
+    const QString purpose = QString::number(nType);
+    QString data;
+    if (!m_client.SendPost(
+            m_client.url(QStringLiteral("/v1/phone_code")), QStringLiteral("手机验证码"),
+            commonMain() << QStringLiteral("game_id=") + m_exe.sGameId,
+            {QStringLiteral("type=") + purpose, QStringLiteral("code_type=") + purpose,
+             QStringLiteral("phone=") + PhoneNumber},
+            data))
+        return false;
+    const QJsonObject reply = objectOf(data);
+    if (nType == 5 && reply.contains(QLatin1String("code_type")))
+        m_state.CodeType = text(reply, "code_type");
+    m_state.SessionId = text(reply, "sessionid");
+    if (nType == 5 && m_phoneButton) {
+        m_phoneButton->setEnabled(false);
+        m_phoneButton->setCaption(QStringLiteral("60"));
+        PhoneTickCount = os::tickCount() + static_cast<quint32>(countdownMs);
+        m_countdown.start();
+    }
+    return true;
+}
+
+void AccountServices::PhoneCodeCountdown() {
+    if (!m_phoneButton) {
+        m_countdown.stop();
+        return;
+    }
+    const qint32 left = static_cast<qint32>(PhoneTickCount - os::tickCount());
+    m_phoneButton->setCaption(QStringLiteral("%1秒后").arg(left / 1000));
+    if (left < 0) {
+        m_countdown.stop();
+        m_phoneButton->setEnabled(true);
+        m_phoneButton->setCaption(m_phoneButton->hint());
+    }
+}
+
+bool AccountServices::PhoneRegAccountParam(const QString& sId, const QString& sCode,
+                                           const QString& sUserName, const QString& sPasswd2,
+                                           const QString& truename, const QString& id_card) {
+    QStringList ext = {QStringLiteral("game_id=") + m_exe.sGameId,
+                       QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
+                       QStringLiteral("agent_id=") + m_exe.sAgentId,
+                       QStringLiteral("truename=") + truename,
+                       QStringLiteral("id_card=") + id_card};
+    if (!m_exe.sPromoteId.isEmpty())
+        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
+    ext << QStringLiteral("sessionid=") + m_state.SessionId << QStringLiteral("type=2");
+    QString data;
+    if (!m_client.SendPost(
+            m_client.url(QStringLiteral("/v1/reg")), QStringLiteral("手机注册账号失败"),
+            commonMain() << QStringLiteral("password=") + sCode << QStringLiteral("phone=") + sId
+                         << QStringLiteral("reg_pwd=") + sPasswd2
+                         << QStringLiteral("username=") + sUserName,
+            ext, data))
+        return false;
+    const QJsonObject reply = objectOf(data);
+    if (!reply.value(QLatin1String("ext")).isObject())
+        return false;
+    const QJsonObject replyExt = reply.value(QLatin1String("ext")).toObject();
+    m_state.Uid = text(replyExt, "uid");
+    if (!text(replyExt, "username").isEmpty())
+        m_state.Account = text(replyExt, "username");
+    m_state.SmallId = text(replyExt, "small_id");
+    info(QStringLiteral("注册成功。"), QStringLiteral("账号注册"));
+    return true;
+}
+
+bool AccountServices::ChangePasswdParam(const QString& sAccount, const QString& sPasswd1,
+                                        const QString& sPasswd2, const QString& sCode) {
+    const QString mask = core::maskedSecret();
+    WriteLog(QStringLiteral("用户修改密码 [%1]p1:%2 p2:%3 %4").arg(sAccount, mask, mask, mask));
+    QString data;
+    return m_client.SendPost(
+        m_client.url(QStringLiteral("/v1/edit_user")), QStringLiteral("用户修改密码"),
+        commonMain() << QStringLiteral("username=") + sAccount,
+        {QStringLiteral("code=") + sCode, QStringLiteral("password=") + sPasswd1,
+         QStringLiteral("repassword=") + sPasswd2},
+        data, /*extIsSecret=*/true);
+}
+
+QString AccountServices::encodeTrueName(const QString& name) {
+    static const QByteArray kept = "!$'()*-._@";
+    QString out;
+    for (const char byte : name.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            kept.contains(byte))
+            out += QLatin1Char(byte);
+        else if (c == ' ')
+            out += QLatin1Char('+');
+        else
+            out += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString AccountServices::equipmentNumber(qint32 featureFlags) {
+    if (featureFlags == std::numeric_limits<qint32>::min())
+        return QString::number(featureFlags);
+    return QString::number(std::abs(featureFlags));
+}
+
+bool AccountServices::RealNameParam(const QString& CardName, const QString& CardId) {
+    WriteLog(QStringLiteral("实名认证 ") + m_state.SmallId);
+    QString data;
+    return m_client.SendPost(
+        m_client.url(QStringLiteral("/v1/bind_name")), QStringLiteral("实名认证"),
+        commonMain() << QStringLiteral("game_id=") + m_exe.sGameId
+                     << QStringLiteral("id_card=") + CardId
+                     << QStringLiteral("small_id=") + m_state.SmallId
+                     << QStringLiteral("truename=") + encodeTrueName(CardName)
+                     << QStringLiteral("userid=") + m_state.ExtUid,
+        {QStringLiteral("device_name=") + os::computerName(),
+         QStringLiteral("equipment_num=") + equipmentNumber(os::processorFeatureFlags()),
+         QStringLiteral("token=") + m_state.Token, QStringLiteral("sessionid=") + m_state.SessionId,
+         QStringLiteral("promote_id=") + m_exe.sPromoteId,
+         QStringLiteral("game_name=") + m_exe.sAppName,
+         QStringLiteral("username=") + m_state.Account},
+        data);
+}
+
+bool AccountServices::RegisterAccount(const QString& account, const QString& password,
+                                      const QString& truename, const QString& idCard,
+                                      const QString& question, const QString& answer) {
+    QStringList ext = {QStringLiteral("game_id=") + m_exe.sGameId,
+                       QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
+                       QStringLiteral("agent_id=") + m_exe.sAgentId,
+                       QStringLiteral("truename=") + truename,
+                       QStringLiteral("id_card=") + idCard,
+                       QStringLiteral("question=") + question,
+                       QStringLiteral("answer=") + answer};
+    if (!m_exe.sPromoteId.isEmpty())
+        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
+    ext.append(QStringLiteral("type=1"));
+    const QStringList entries = signedEntries(commonMain() << QStringLiteral("agreement=1")
+                                                           << QStringLiteral("password=") + password
+                                                           << QStringLiteral("username=") + account,
+                                              ext, m_client.signKey());
+
+    // Its own exchange, without run-log lines.
+    net::HttpClient client;
+    const auto response = client.fetch(net::HttpRequest::postForm(
+        QUrl(m_client.url(QStringLiteral("/v1/reg"))), formBody(entries)));
+    if (!response) {
+        error(QStringLiteral("注册失败, 原因:%1").arg(response.error()));
+        return false;
+    }
+    QString reply = replyText(response->body, response->header("Content-Type"));
+    if (reply.isEmpty())
+        return false;
+    reply = reply.split(QLatin1Char('\n')).join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
+    if (!document.isObject()) {
+        error(QStringLiteral("连接服务器失败."));
+        return false;
+    }
+    const QJsonObject envelope = document.object();
+    const QString msg = envelope.value(QLatin1String("msg")).toString();
+    if (msg.contains(QStringLiteral("存在"))) {
+        error(QStringLiteral("注册失败，") + msg);
+        return false;
+    }
+    if (!msg.contains(QStringLiteral("成功"))) {
+        error(msg);
+        return false;
+    }
+    if (!envelope.value(QLatin1String("data")).isObject()) {
+        error(QStringLiteral("获取令牌错误！"));
+        return false;
+    }
+    const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
+    m_state.Account = account;
+    m_state.UserId = text(data, "user_id");
+    m_state.Token = text(data, "token");
+    if (data.contains(QLatin1String("ext"))) {
+        const QJsonObject ext2 = data.value(QLatin1String("ext")).toObject();
+        m_state.Uid = text(ext2, "uid");
+        if (!text(ext2, "username").isEmpty())
+            m_state.Account = text(ext2, "username");
+    }
+    info(QStringLiteral("注册成功。"), QStringLiteral("提示"));
+    m_state.UserId.clear();
+    return true;
+}
+
+} // namespace platform
