@@ -15,7 +15,9 @@ namespace {
 
 QString text(const QJsonObject& object, const char* name) {
     const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString() ? value.toString() : value.isDouble() ? QString::number(value.toInteger()) : QString();
+    return value.isString()   ? value.toString()
+           : value.isDouble() ? QString::number(value.toInteger())
+                              : QString();
 }
 
 } // namespace
@@ -26,11 +28,14 @@ bool isWebAddress(const QString& url) {
            (parsed.scheme() == QLatin1String("http") || parsed.scheme() == QLatin1String("https"));
 }
 
-SignIn::SignIn(PlatformClient& client, SignInState& state, const core::TExecutableStructure& exeInfo,
-               const core::TLocalSettings& localSettings, core::IPromptSink& prompts)
-    : m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings), m_prompts(prompts) {}
+SignIn::SignIn(PlatformClient& client, SignInState& state,
+               const core::TExecutableStructure& exeInfo, const core::TLocalSettings& localSettings,
+               core::IPromptSink& prompts)
+    : m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings), m_prompts(prompts) {
+}
 
-std::pair<QStringList, QStringList> SignIn::signInEntries(const QString& account, const QString& password) const {
+std::pair<QStringList, QStringList> SignIn::signInEntries(const QString& account,
+                                                          const QString& password) const {
     const QStringList main = {
         QStringLiteral("code_type=") + m_state.CodeType,
         QStringLiteral("cpgameid=") + m_exe.sCpGameId,
@@ -46,18 +51,28 @@ std::pair<QStringList, QStringList> SignIn::signInEntries(const QString& account
     };
     if (!m_exe.sPromoteId.isEmpty())
         ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
-    ext.append(m_state.PasswordLogin ? QStringLiteral("event=password") : QStringLiteral("event=phone"));
+    ext.append(m_state.PasswordLogin ? QStringLiteral("event=password")
+                                     : QStringLiteral("event=phone"));
     return {main, ext};
 }
 
-void SignIn::LoginParam(const QString& Account, const QString& Password) {
+void SignIn::SetLoginPasswd(bool passwordChosen, const std::function<void(bool)>& showPhoneButton) {
+    m_state.PasswordLogin = passwordChosen;
+    if (showPhoneButton)
+        showPhoneButton(!passwordChosen);
+}
+
+bool SignIn::LoginParam(const QString& Account, const QString& Password) {
     WriteLog(QStringLiteral("登录游戏 %1 %2").arg(Account, core::maskedSecret()));
     m_state.Account = Account;
     m_state.Password = Password;
     const auto [main, ext] = signInEntries(Account, Password);
     QString data;
-    if (m_client.SendPost(m_client.url(QStringLiteral("/v1/login")), QStringLiteral("登录失败"), main, ext, data))
-        LoginParamReturn(Account, data);
+    if (!m_client.SendPost(m_client.url(QStringLiteral("/v1/login")), QStringLiteral("登录失败"),
+                           main, ext, data))
+        return false;
+    LoginParamReturn(Account, data);
+    return true;
 }
 
 void SignIn::LoginParamReturn(const QString& Account, const QString& st) {

@@ -21,11 +21,16 @@ public:
     // Shows the identity dialog modally; it clears UserId and SmallId when it closes.
     std::function<void()> showIdentityDialog;
 
-    void LoginParam(const QString& Account, const QString& Password);
+    // The sign-in mode switch's check state chooses password sign-in; the
+    // SMS-code button shows only for SMS-code sign-in.
+    void SetLoginPasswd(bool passwordChosen, const std::function<void(bool)>& showPhoneButton);
+    // True when the platform answered the sign-in (its reply was then interpreted).
+    bool LoginParam(const QString& Account, const QString& Password);
     void LoginParamReturn(const QString& Account, const QString& st);
 
     // The sign-in request's entries: main and extension lists.
-    std::pair<QStringList, QStringList> signInEntries(const QString& account, const QString& password) const;
+    std::pair<QStringList, QStringList> signInEntries(const QString& account,
+                                                      const QString& password) const;
 
 private:
     void openVerificationPage(const QString& url);

@@ -33,12 +33,20 @@ QString extEntry(const QStringList& extEntries) {
     return QStringLiteral("ext=") + QString::fromLatin1(json.toBase64());
 }
 
+QStringList sortEntries(QStringList entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return entries;
+}
+
 QStringList sortedEntries(QStringList mainEntries, const QStringList& extEntries) {
     mainEntries.append(extEntry(extEntries));
-    std::stable_sort(
-        mainEntries.begin(), mainEntries.end(),
-        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return mainEntries;
+    return sortEntries(mainEntries);
+}
+
+QString signOf(const QStringList& sorted, const QString& signKey) {
+    return MD5LowerHex(signingText(sorted) + signKey);
 }
 
 QString signingText(const QStringList& sorted) {
@@ -48,7 +56,7 @@ QString signingText(const QStringList& sorted) {
 QStringList signedEntries(const QStringList& mainEntries, const QStringList& extEntries,
                           const QString& signKey) {
     QStringList entries = sortedEntries(mainEntries, extEntries);
-    entries.append(QStringLiteral("sign=") + MD5LowerHex(signingText(entries) + signKey));
+    entries.append(QStringLiteral("sign=") + signOf(entries, signKey));
     return entries;
 }
 

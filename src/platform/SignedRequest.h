@@ -13,10 +13,13 @@ namespace platform {
 // entry of a name wins); "ext=" alone for no entries.
 QString extEntry(const QStringList& extEntries);
 
-// The main entries with "ext" added, sorted without regard to case; the
-// signing text is their "&"-join.
+// Entries sorted without regard to case.
+QStringList sortEntries(QStringList entries);
+// The main entries with "ext" added, sorted; the signing text is their "&"-join.
 QStringList sortedEntries(QStringList mainEntries, const QStringList& extEntries);
 QString signingText(const QStringList& sorted);
+// MD5LowerHex of the signing text followed by the key.
+QString signOf(const QStringList& sorted, const QString& signKey);
 // The sorted entries followed by "sign=" + MD5LowerHex(signing text + key).
 QStringList signedEntries(const QStringList& mainEntries, const QStringList& extEntries,
                           const QString& signKey);

@@ -12,11 +12,16 @@ void failInput(const QString& message) {
     throw ToolError{ToolError::Input, message};
 }
 
-Arguments::Arguments(const QStringList& words, const QSet<QString>& valueOptions) {
+Arguments::Arguments(const QStringList& words, const QSet<QString>& valueOptions,
+                     const QSet<QString>& flagOptions) {
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         if (!word.startsWith(QLatin1String("--"))) {
             positional.append(word);
+            continue;
+        }
+        if (flagOptions.contains(word)) {
+            m_flags.insert(word);
             continue;
         }
         if (!valueOptions.contains(word))

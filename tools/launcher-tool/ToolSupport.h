@@ -22,11 +22,13 @@ struct ToolError {
 // subcommand accepts.
 class Arguments {
 public:
-    Arguments(const QStringList& words, const QSet<QString>& valueOptions);
+    Arguments(const QStringList& words, const QSet<QString>& valueOptions,
+              const QSet<QString>& flagOptions = {});
 
     QStringList positional;
 
     bool has(const QString& option) const { return m_options.contains(option); }
+    bool flag(const QString& option) const { return m_flags.contains(option); }
     QString value(const QString& option) const { return m_options.value(option); }
     QString required(const QString& option) const;
     // A whole number within [min, max], or `fallback` when absent.
@@ -34,6 +36,7 @@ public:
 
 private:
     QHash<QString, QString> m_options;
+    QSet<QString> m_flags;
 };
 
 QByteArray readFile(const QString& path);

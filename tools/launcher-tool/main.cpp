@@ -29,6 +29,10 @@ const Subcommand kSubcommands[] = {
     {"cache", runCache, "cache decode FILE"},
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
     {"version-info", runVersionInfo, "version-info FILE"},
+    {"platform", runPlatform,
+     "platform sign-in --config CONFIG.json --account A --password-stdin [--sms] [--base-url URL]  "
+     "< "
+     "password | platform sign --entries FILE"},
 };
 
 void printError(const QString& text) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/core/ExecutableStructure.h"
+#include "app/core/LocalSettings.h"
+#include "platform/PlatformClient.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace platform {
+
+// QQ and WeChat sign-in: the platform names a web address and a query key,
+// the browser shows the address, and the launcher polls for the result.
+class ThirdLogin : public QObject {
+    Q_OBJECT
+public:
+    enum Kind { WeChat = 1, QQ = 2 };
+
+    ThirdLogin(PlatformClient& client, SignInState& state,
+               const core::TExecutableStructure& exeInfo, const core::TLocalSettings& localSettings,
+               QObject* parent = nullptr);
+
+    std::function<void()> startGame;
+    std::function<void(const QString& url)> openUrl;
+    std::function<void()> showIdentityDialog;
+
+    int pollIntervalMs = 3000;
+    int pollWindowMs = 60000;
+
+    void LoginQueryQQandWXUrl(int nType);
+    void LoginQueryQQandWXQuery();
+    // One tick of the poll timer.
+    void ThirdLoginPoll();
+    void stopPoll() { m_poll.stop(); }
+    bool polling() const { return m_poll.isActive(); }
+
+private:
+    QStringList commonMain() const;
+
+    PlatformClient& m_client;
+    SignInState& m_state;
+    const core::TExecutableStructure& m_exe;
+    const core::TLocalSettings& m_local;
+    QTimer m_poll;
+    quint32 QueryTickCount = 0;
+};
+
+} // namespace platform

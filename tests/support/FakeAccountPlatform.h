@@ -1,0 +1,65 @@
+#pragma once
+
+#include "support/FakeHttpServer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMutex>
+
+namespace testsupport {
+
+// The account platform on 127.0.0.1: the seven paths under /v1/, each
+// checking the request's signature, with accounts, SMS codes, sessions and
+// pending QQ/WeChat sign-ins kept in memory.
+class FakeAccountPlatform {
+public:
+    struct Account {
+        Account() = default;
+        Account(QString name_, QString password_, QString phone_ = {}, bool verified_ = false)
+            : name(std::move(name_)), password(std::move(password_)), phone(std::move(phone_)),
+              verified(verified_) {}
+        QString name;
+        QString password;
+        QString phone;
+        bool verified = false;
+        QString realUrl;
+        QString smallId = QStringLiteral("small-1");
+    };
+    // Answers that a platform can give instead of the normal one.
+    enum class Misbehaviour { None, ServerError, EmptyBody, NotJson, MsgExists, NoData };
+
+    explicit FakeAccountPlatform(QString signKey);
+
+    QString baseUrl() const { return m_http.baseUrl(); }
+    void addAccount(const Account& account);
+    std::optional<Account> account(const QString& name) const;
+    QString smsCode(const QString& phone) const;
+    QString lastQueryKey() const;
+    void completeThirdLogin(const QString& queryKey, const QString& accountName);
+    void misbehave(Misbehaviour misbehaviour) { m_misbehaviour = misbehaviour; }
+
+    int rejectedSignatures() const;
+    int requestCount(const QString& path) const { return m_http.requestCount(path); }
+    // The decoded form fields of the last request to `path` ("ext" decoded too, as "ext.<name>").
+    QHash<QString, QString> lastFields(const QString& path) const;
+
+private:
+    FakeHttpServer::Reply answer(const QHttpServerRequest& request);
+    FakeHttpServer::Reply route(const QString& path, const QHash<QString, QString>& f);
+    QJsonObject signInData(const Account& account);
+
+    QString m_signKey;
+    mutable QMutex m_mutex;
+    QHash<QString, Account> m_accounts;
+    QHash<QString, QString> m_codes;    // phone -> code
+    QHash<QString, QString> m_sessions; // phone -> session id
+    QHash<QString, QString> m_pending;  // query key -> account name once completed
+    QHash<QString, QHash<QString, QString>> m_lastFields;
+    QString m_lastQueryKey;
+    int m_counter = 0;
+    int m_rejected = 0;
+    Misbehaviour m_misbehaviour = Misbehaviour::None;
+    FakeHttpServer m_http;
+};
+
+} // namespace testsupport

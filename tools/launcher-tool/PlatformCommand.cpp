@@ -1,0 +1,106 @@
+#include "Commands.h"
+#include "OperatorConfig.h"
+#include "ToolSupport.h"
+#include "app/core/RunLog.h"
+#include "os/TempFolder.h"
+#include "platform/SignIn.h"
+#include "platform/SignedRequest.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// Message boxes become output; the verification page is never opened.
+class CollectedPrompts : public core::IPromptSink {
+public:
+    core::PromptAnswer MessageBox(const QString& text, const QString& caption, core::PromptIcon,
+                                  core::PromptButtons buttons) override {
+        messages.append(
+            QJsonObject{{QStringLiteral("caption"), caption}, {QStringLiteral("text"), text}});
+        return buttons == core::PromptButtons::Ok ? core::PromptAnswer::Ok
+                                                  : core::PromptAnswer::Cancel;
+    }
+    QJsonArray messages;
+};
+
+QJsonObject stateJson(const platform::SignInState& s) {
+    const auto secret = [](const QString& value) {
+        return value.isEmpty() ? value : core::maskedSecret();
+    };
+    return {{QStringLiteral("Account"), s.Account},
+            {QStringLiteral("Password"), secret(s.Password)},
+            {QStringLiteral("UserId"), s.UserId},
+            {QStringLiteral("OriginalUserId"), s.OriginalUserId},
+            {QStringLiteral("ExtUid"), s.ExtUid},
+            {QStringLiteral("Uid"), s.Uid},
+            {QStringLiteral("Token"), secret(s.Token)},
+            {QStringLiteral("ExtToken"), secret(s.ExtToken)},
+            {QStringLiteral("SmallId"), s.SmallId},
+            {QStringLiteral("SmallUserName"), s.SmallUserName},
+            {QStringLiteral("LoginCredential"), secret(s.LoginCredential)},
+            {QStringLiteral("CredentialAccount"), s.CredentialAccount},
+            {QStringLiteral("CodeType"), s.CodeType},
+            {QStringLiteral("SessionId"), s.SessionId},
+            {QStringLiteral("PasswordLogin"), s.PasswordLogin},
+            {QStringLiteral("QueryKey"), s.QueryKey}};
+}
+
+void signIn(const Arguments& args, const ToolContext& context) {
+    const QString baseOption = QStringLiteral("--base-url");
+    const core::TExecutableStructure config =
+        readOperatorConfig(args.required(QStringLiteral("--config")));
+    const QString account = args.required(QStringLiteral("--account"));
+    if (!args.flag(QStringLiteral("--password-stdin")))
+        failUsage(QStringLiteral(
+            "--password-stdin is required: the password is read from standard input"));
+    const QString password = readStandardInputLine();
+    if (args.has(baseOption) && !platform::isWebAddress(args.value(baseOption)))
+        failUsage(QStringLiteral("--base-url takes an http or https address"));
+
+    core::TLocalSettings localSettings(os::tempFolder(), QStringLiteral("launcher-tool platform"),
+                                       context.keys);
+    platform::SignInState state;
+    CollectedPrompts prompts;
+    platform::PlatformClient client(context.settings, state, prompts);
+    if (args.has(baseOption))
+        client.setBaseUrl(args.value(baseOption));
+    platform::SignIn flow(client, state, config, localSettings, prompts);
+    flow.SetLoginPasswd(!args.flag(QStringLiteral("--sms")), {});
+    const bool ok = flow.LoginParam(account, password);
+    printJson({{QStringLiteral("ok"), ok},
+               {QStringLiteral("messages"), prompts.messages},
+               {QStringLiteral("state"), stateJson(state)}});
+}
+
+void sign(const Arguments& args, const ToolContext& context) {
+    const QString path = args.required(QStringLiteral("--entries"));
+    QStringList entries;
+    for (QString line : QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(QLatin1Char('=')))
+            failInput(QStringLiteral("%1: \"%2\" is not a key=value entry").arg(path, line));
+        entries.append(line);
+    }
+    const QStringList sorted = platform::sortEntries(entries);
+    printJson(
+        {{QStringLiteral("signingText"), platform::signingText(sorted)},
+         {QStringLiteral("sign"), platform::signOf(sorted, context.settings.PlatformSignKey)}});
+}
+
+} // namespace
+
+void runPlatform(const QStringList& words, const ToolContext& context) {
+    const Arguments args(words,
+                         {QStringLiteral("--config"), QStringLiteral("--account"),
+                          QStringLiteral("--base-url"), QStringLiteral("--entries")},
+                         {QStringLiteral("--password-stdin"), QStringLiteral("--sms")});
+    if (args.positional == QStringList{QStringLiteral("sign-in")})
+        signIn(args, context);
+    else if (args.positional == QStringList{QStringLiteral("sign")})
+        sign(args, context);
+    else
+        failUsage(QStringLiteral("expected sign-in or sign"));
+}
