@@ -22,6 +22,7 @@ void runCache(const QStringList& words, const ToolContext& context);
 void runCatalogue(const QStringList& words, const ToolContext& context);
 void runVersionInfo(const QStringList& words, const ToolContext& context);
 void runPlatform(const QStringList& words, const ToolContext& context);
+void runSkin(const QStringList& words, const ToolContext& context);
 
 class Arguments;
 void runGateProbe(const Arguments& args, const ToolContext& context);

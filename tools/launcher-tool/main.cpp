@@ -29,6 +29,7 @@ const Subcommand kSubcommands[] = {
     {"cache", runCache, "cache decode FILE"},
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
     {"version-info", runVersionInfo, "version-info FILE"},
+    {"skin", runSkin, "skin compile TEXT --output SKIN.bin | skin decompile SKIN.bin"},
     {"platform", runPlatform,
      "platform sign-in --config CONFIG.json --account A --password-stdin [--sms] [--base-url URL]  "
      "< "

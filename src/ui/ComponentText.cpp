@@ -1,0 +1,798 @@
+#include "ui/ComponentText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ui {
+
+namespace {
+
+// ---- writing text ----
+
+ValueType smallestIntegerType(qint64 value) {
+    if (value >= std::numeric_limits<qint8>::min() && value <= std::numeric_limits<qint8>::max())
+        return ValueType::Int8;
+    if (value >= std::numeric_limits<qint16>::min() && value <= std::numeric_limits<qint16>::max())
+        return ValueType::Int16;
+    if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
+        return ValueType::Int32;
+    return ValueType::Int64;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Printable characters inside quotes, the others as #nnn.
+QString quoted(const QString& text) {
+    if (text.isEmpty())
+        return QStringLiteral("''");
+    QString out;
+    bool open = false;
+    for (QChar c : text) {
+        const bool plain =
+            c.unicode() >= 32 && c.unicode() != 127 && !(c.unicode() >= 0x80 && c.unicode() < 0xa0);
+        if (plain) {
+            if (!open)
+                out += QLatin1Char('\'');
+            open = true;
+            out += c == QLatin1Char('\'') ? QStringLiteral("''") : QString(c);
+        } else {
+            if (open)
+                out += QLatin1Char('\'');
+            open = false;
+            out += QLatin1Char('#') + QString::number(c.unicode());
+        }
+    }
+    if (open)
+        out += QLatin1Char('\'');
+    return out;
+}
+
+// Bytes 0 to 255 as characters of the same codes.
+QString byteChars(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+QString hexOf(const QByteArray& bytes) {
+    return QLatin1Char('$') + QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QString floatText(double value) {
+    if (std::isnan(value) || std::isinf(value))
+        return QString();
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString annotate(ValueType type, const QString& text) {
+    return QStringLiteral("!%1 ").arg(static_cast<int>(type)) + text;
+}
+
+class TextWriter {
+public:
+    QString out;
+
+    void line(int depth, const QString& text) {
+        out += QString(depth * 2, QLatin1Char(' ')) + text + QLatin1Char('\n');
+    }
+
+    QString integer(const StreamValue& v) {
+        const QString text = QString::number(v.integer);
+        return smallestIntegerType(v.integer) == v.type ? text : annotate(v.type, text);
+    }
+
+    QString floating(const StreamValue& v) {
+        switch (v.type) {
+        case ValueType::Extended: {
+            const double d = extendedToDouble(v.bytes);
+            const QString text = floatText(d);
+            return !text.isEmpty() && extendedFromDouble(d) == v.bytes
+                       ? text
+                       : annotate(v.type, hexOf(v.bytes));
+        }
+        case ValueType::Single: {
+            float f = 0;
+            std::memcpy(&f, v.bytes.constData(), 4);
+            const QString text = floatText(f);
+            float back = static_cast<float>(text.toDouble());
+            return !text.isEmpty() && std::memcmp(&back, v.bytes.constData(), 4) == 0
+                       ? text + QLatin1Char('s')
+                       : annotate(v.type, hexOf(v.bytes));
+        }
+        case ValueType::Currency: {
+            const qint64 whole = v.integer / 10000, part = std::abs(v.integer % 10000);
+            QString text = (v.integer < 0 && whole == 0 ? QStringLiteral("-") : QString()) +
+                           QString::number(whole);
+            if (part)
+                text += QLatin1Char('.') + QStringLiteral("%1").arg(part, 4, 10, QLatin1Char('0'));
+            return text + QLatin1Char('c');
+        }
+        default: { // Date and Double: 8-byte doubles
+            double d = 0;
+            std::memcpy(&d, v.bytes.constData(), 8);
+            const QString text = floatText(d);
+            double back = text.toDouble();
+            const bool exact = !text.isEmpty() && std::memcmp(&back, v.bytes.constData(), 8) == 0;
+            if (v.type == ValueType::Date)
+                return exact ? text + QLatin1Char('d') : annotate(v.type, hexOf(v.bytes));
+            return annotate(v.type, exact ? text : hexOf(v.bytes));
+        }
+        }
+    }
+
+    QString string(const StreamValue& v) {
+        switch (v.type) {
+        case ValueType::String:
+            return isAscii(v.bytes) ? quoted(byteChars(v.bytes))
+                                    : annotate(v.type, quoted(byteChars(v.bytes)));
+        case ValueType::LString:
+            return isAscii(v.bytes) && v.bytes.size() > 255
+                       ? quoted(byteChars(v.bytes))
+                       : annotate(v.type, quoted(byteChars(v.bytes)));
+        case ValueType::UTF8String:
+            return isAscii(v.text) ? annotate(v.type, quoted(v.text)) : quoted(v.text);
+        default: // WString
+            return annotate(v.type, quoted(v.text));
+        }
+    }
+
+    // A value that fits on the property's line, or the first line of one that does not.
+    void value(int depth, const QString& head, const StreamValue& v) {
+        switch (v.type) {
+        case ValueType::Null:
+            return line(depth, head + QStringLiteral("!0"));
+        case ValueType::Int8:
+        case ValueType::Int16:
+        case ValueType::Int32:
+        case ValueType::Int64:
+            return line(depth, head + integer(v));
+        case ValueType::Extended:
+        case ValueType::Single:
+        case ValueType::Currency:
+        case ValueType::Date:
+        case ValueType::Double:
+            return line(depth, head + floating(v));
+        case ValueType::String:
+        case ValueType::LString:
+        case ValueType::WString:
+        case ValueType::UTF8String:
+            return line(depth, head + string(v));
+        case ValueType::Ident:
+            return line(depth, head + v.text);
+        case ValueType::False:
+            return line(depth, head + QStringLiteral("False"));
+        case ValueType::True:
+            return line(depth, head + QStringLiteral("True"));
+        case ValueType::Nil:
+            return line(depth, head + QStringLiteral("nil"));
+        case ValueType::Set:
+            return line(depth, head + QLatin1Char('[') + v.set.join(QStringLiteral(", ")) +
+                                   QLatin1Char(']'));
+        case ValueType::Binary: {
+            const QByteArray hex = v.bytes.toHex().toUpper();
+            if (hex.size() <= 64)
+                return line(depth,
+                            head + QLatin1Char('{') + QString::fromLatin1(hex) + QLatin1Char('}'));
+            line(depth, head + QLatin1Char('{'));
+            for (qsizetype i = 0; i < hex.size(); i += 64)
+                line(depth + 1, QString::fromLatin1(hex.mid(i, 64)) +
+                                    (i + 64 >= hex.size() ? QStringLiteral("}") : QString()));
+            return;
+        }
+        case ValueType::List:
+            if (v.list.isEmpty())
+                return line(depth, head + QStringLiteral("()"));
+            line(depth, head + QLatin1Char('('));
+            for (const StreamValue& item : v.list)
+                value(depth + 1, QString(), item);
+            return line(depth, QStringLiteral(")"));
+        case ValueType::Collection:
+            if (v.items.isEmpty())
+                return line(depth, head + QStringLiteral("<>"));
+            line(depth, head + QLatin1Char('<'));
+            for (const StreamCollectionItem& item : v.items) {
+                line(depth + 1, item.hasOrder ? QStringLiteral("item [%1]").arg(integer(item.order))
+                                              : QStringLiteral("item"));
+                properties(depth + 2, item.properties);
+                line(depth + 1, QStringLiteral("end"));
+            }
+            return line(depth, QStringLiteral(">"));
+        }
+    }
+
+    void properties(int depth, const QList<StreamProperty>& list) {
+        for (const StreamProperty& p : list)
+            value(depth, QString::fromLatin1(p.name) + QStringLiteral(" = "), p.value);
+    }
+
+    void component(int depth, const StreamComponent& c) {
+        QString head = QStringLiteral("object");
+        if (c.hasPrefix) {
+            const bool inheritedOnly = c.flags == 0x01 || c.flags == 0x03;
+            const bool inlineOnly = c.flags == 0x04 || c.flags == 0x06;
+            if (inheritedOnly)
+                head = QStringLiteral("inherited");
+            else if (inlineOnly)
+                head = QStringLiteral("inline");
+            else if (c.flags != 0x02) // a child position alone shows as [n]
+                head += QStringLiteral(" !%1").arg(0xf0 | c.flags);
+        }
+        head += QLatin1Char(' ') + QString::fromLatin1(c.name) + QStringLiteral(": ") +
+                QString::fromLatin1(c.className);
+        if (c.hasPrefix && (c.flags & 0x02))
+            head += QStringLiteral(" [%1]").arg(integer(c.childPosition));
+        line(depth, head);
+        properties(depth + 1, c.properties);
+        for (const StreamComponent& child : c.children)
+            component(depth + 1, child);
+        line(depth, QStringLiteral("end"));
+    }
+};
+
+// ---- reading text ----
+
+struct Token {
+    enum Kind { End, Word, Number, String, Symbol } kind = End;
+    QString text;  // Word, Number, Symbol
+    QString value; // String (decoded)
+    int line = 0;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const QString& text) : m_text(text) {}
+
+    Token next() {
+        skipSpace();
+        Token t;
+        t.line = m_line;
+        if (m_pos >= m_text.size())
+            return t;
+        const QChar c = m_text[m_pos];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('#')) {
+            t.kind = Token::String;
+            t.value = stringLiteral();
+            return t;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            const qsizetype start = m_pos;
+            while (m_pos < m_text.size() &&
+                   (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('_') ||
+                    m_text[m_pos] == QLatin1Char('.')))
+                ++m_pos;
+            t.kind = Token::Word;
+            t.text = m_text.mid(start, m_pos - start);
+            return t;
+        }
+        if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') ||
+            c == QLatin1Char('$')) {
+            const qsizetype start = m_pos++;
+            while (m_pos < m_text.size() &&
+                   (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('.') ||
+                    ((m_text[m_pos] == QLatin1Char('-') || m_text[m_pos] == QLatin1Char('+')) &&
+                     (m_text[m_pos - 1] == QLatin1Char('e') ||
+                      m_text[m_pos - 1] == QLatin1Char('E')))))
+                ++m_pos;
+            t.kind = Token::Number;
+            t.text = m_text.mid(start, m_pos - start);
+            return t;
+        }
+        t.kind = Token::Symbol;
+        t.text = QString(c);
+        ++m_pos;
+        return t;
+    }
+
+    // Raw hexadecimal digits up to the closing brace.
+    QString hexUntilBrace() {
+        QString hex;
+        while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('}')) {
+            if (m_text[m_pos] == QLatin1Char('\n'))
+                ++m_line;
+            if (!m_text[m_pos].isSpace())
+                hex += m_text[m_pos];
+            ++m_pos;
+        }
+        return hex;
+    }
+    bool atHexStart() {
+        skipSpace();
+        return m_pos < m_text.size() && isHexDigit(m_text[m_pos]) &&
+               !startsWord(QStringLiteral("file")) && !startsWord(QStringLiteral("picture"));
+    }
+    bool peekIs(QChar c) {
+        skipSpace();
+        return m_pos < m_text.size() && m_text[m_pos] == c;
+    }
+    int line() const { return m_line; }
+    QString error;
+
+private:
+    static bool isHexDigit(QChar c) {
+        return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+    }
+    bool startsWord(const QString& word) const { return m_text.mid(m_pos, word.size()) == word; }
+
+    void skipSpace() {
+        while (m_pos < m_text.size()) {
+            if (m_text[m_pos] == QLatin1Char('\n'))
+                ++m_line;
+            if (m_text[m_pos].isSpace()) {
+                ++m_pos;
+            } else if (m_text.mid(m_pos, 2) == QLatin1String("//")) {
+                while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('\n'))
+                    ++m_pos;
+            } else {
+                break;
+            }
+        }
+    }
+
+    // 'quoted' parts and #nnn codes, joined; "+" between parts continues the string.
+    QString stringLiteral() {
+        QString value;
+        for (;;) {
+            if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('\'')) {
+                ++m_pos;
+                for (;;) {
+                    if (m_pos >= m_text.size() || m_text[m_pos] == QLatin1Char('\n')) {
+                        error = QStringLiteral("a string is not closed");
+                        return value;
+                    }
+                    if (m_text[m_pos] == QLatin1Char('\'')) {
+                        if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == QLatin1Char('\'')) {
+                            value += QLatin1Char('\'');
+                            m_pos += 2;
+                            continue;
+                        }
+                        ++m_pos;
+                        break;
+                    }
+                    value += m_text[m_pos++];
+                }
+            } else if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('#')) {
+                ++m_pos;
+                const qsizetype start = m_pos;
+                while (m_pos < m_text.size() &&
+                       (m_text[m_pos].isDigit() || m_text[m_pos] == QLatin1Char('$') ||
+                        (m_text[start] == QLatin1Char('$') && isHexDigit(m_text[m_pos]))))
+                    ++m_pos;
+                const QString code = m_text.mid(start, m_pos - start);
+                bool ok = false;
+                const uint unit = code.startsWith(QLatin1Char('$')) ? code.mid(1).toUInt(&ok, 16)
+                                                                    : code.toUInt(&ok);
+                if (!ok || unit > 0xffff) {
+                    error = QStringLiteral("#%1 is not a character code").arg(code);
+                    return value;
+                }
+                value += QChar(static_cast<char16_t>(unit));
+            } else {
+                const qsizetype save = m_pos;
+                const int saveLine = m_line;
+                skipSpace();
+                if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('+')) {
+                    ++m_pos;
+                    skipSpace();
+                    if (m_pos < m_text.size() &&
+                        (m_text[m_pos] == QLatin1Char('\'') || m_text[m_pos] == QLatin1Char('#')))
+                        continue;
+                }
+                m_pos = save;
+                m_line = saveLine;
+                return value;
+            }
+        }
+    }
+
+    QString m_text;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+};
+
+class Parser {
+public:
+    Parser(const QString& text, QString baseFolder) : m_lexer(text), m_base(std::move(baseFolder)) {
+        advance();
+    }
+
+    core::Result<StreamComponent> parse() {
+        StreamComponent root;
+        if (!component(root, 0))
+            return core::Result<StreamComponent>::failure(m_error);
+        if (m_token.kind != Token::End)
+            return core::Result<StreamComponent>::failure(
+                where(QStringLiteral("text after the last end")));
+        return root;
+    }
+
+private:
+    void advance() {
+        m_token = m_lexer.next();
+        if (!m_lexer.error.isEmpty() && m_error.isEmpty())
+            m_error = where(m_lexer.error);
+    }
+    QString where(const QString& what) const {
+        return QStringLiteral("line %1: %2").arg(m_token.line).arg(what);
+    }
+    bool fail(const QString& what) {
+        if (m_error.isEmpty())
+            m_error = where(what);
+        return false;
+    }
+    bool isSymbol(const char* s) const {
+        return m_token.kind == Token::Symbol && m_token.text == QLatin1String(s);
+    }
+    bool isWord(const char* w) const {
+        return m_token.kind == Token::Word &&
+               m_token.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool expectSymbol(const char* s) {
+        if (!isSymbol(s))
+            return fail(QStringLiteral("expected \"%1\"").arg(QLatin1String(s)));
+        advance();
+        return m_error.isEmpty();
+    }
+
+    // "!" and a type number, when given.
+    std::optional<ValueType> annotation() {
+        if (!isSymbol("!"))
+            return std::nullopt;
+        advance();
+        bool ok = false;
+        const int type = m_token.text.toInt(&ok);
+        if (m_token.kind != Token::Number || !ok || type < 0 || type > 21) {
+            fail(QStringLiteral("\"!\" must be followed by a value type from 0 to 21"));
+            return std::nullopt;
+        }
+        advance();
+        return static_cast<ValueType>(type);
+    }
+
+    bool integerText(const QString& text, qint64& value) {
+        bool ok = false;
+        if (text.startsWith(QLatin1Char('$')))
+            value = text.mid(1).toLongLong(&ok, 16);
+        else if (text.startsWith(QLatin1String("-$")))
+            value = -text.mid(2).toLongLong(&ok, 16);
+        else
+            value = text.toLongLong(&ok);
+        return ok;
+    }
+
+    bool number(StreamValue& v, std::optional<ValueType> forced) {
+        QString text = m_token.text;
+        advance();
+        const QChar last = text.isEmpty() ? QChar() : text.back().toLower();
+        qint64 integer = 0;
+        const bool hex = text.startsWith(QLatin1Char('$'));
+        if (hex && forced &&
+            (*forced == ValueType::Extended || *forced == ValueType::Single ||
+             *forced == ValueType::Date || *forced == ValueType::Double)) {
+            const QByteArray bytes = QByteArray::fromHex(text.mid(1).toLatin1());
+            const qsizetype size = *forced == ValueType::Extended ? 10
+                                   : *forced == ValueType::Single ? 4
+                                                                  : 8;
+            if (bytes.size() != size)
+                return fail(QStringLiteral("%1 needs %2 bytes").arg(text).arg(size));
+            v.type = *forced;
+            v.bytes = bytes;
+            return true;
+        }
+        if (!hex &&
+            (last == QLatin1Char('s') || last == QLatin1Char('c') || last == QLatin1Char('d'))) {
+            text.chop(1);
+            bool ok = false;
+            const double d = text.toDouble(&ok);
+            if (!ok)
+                return fail(QStringLiteral("%1 is not a number").arg(text));
+            if (last == QLatin1Char('s')) {
+                const float f = static_cast<float>(d);
+                v.type = ValueType::Single;
+                v.bytes = QByteArray(reinterpret_cast<const char*>(&f), 4);
+            } else if (last == QLatin1Char('c')) {
+                v.type = ValueType::Currency;
+                v.integer = std::llround(d * 10000);
+            } else {
+                v.type = ValueType::Date;
+                v.bytes = QByteArray(reinterpret_cast<const char*>(&d), 8);
+            }
+            return true;
+        }
+        const bool integerForced =
+            forced && (*forced == ValueType::Int8 || *forced == ValueType::Int16 ||
+                       *forced == ValueType::Int32 || *forced == ValueType::Int64);
+        if (integerText(text, integer) && (!forced || integerForced)) {
+            v.type = forced ? *forced : smallestIntegerType(integer);
+            v.integer = integer;
+            return true;
+        }
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (!ok)
+            return fail(QStringLiteral("%1 is not a number").arg(text));
+        v.type = forced ? *forced : ValueType::Extended;
+        if (v.type == ValueType::Double)
+            v.bytes = QByteArray(reinterpret_cast<const char*>(&d), 8);
+        else
+            v.bytes = extendedFromDouble(d);
+        return true;
+    }
+
+    bool stringValue(StreamValue& v, const QString& text, std::optional<ValueType> forced) {
+        const ValueType type =
+            forced ? *forced
+                   : (isAscii(text) ? (text.size() <= 255 ? ValueType::String : ValueType::LString)
+                                    : ValueType::UTF8String);
+        v.type = type;
+        if (type == ValueType::String || type == ValueType::LString) {
+            for (QChar c : text)
+                if (c.unicode() > 0xff)
+                    return fail(QStringLiteral("an 8-bit string holds a character above 255"));
+            v.bytes = text.toLatin1();
+            if (type == ValueType::String && v.bytes.size() > 255)
+                return fail(QStringLiteral("a short string is longer than 255 bytes"));
+        } else {
+            v.text = text;
+        }
+        return true;
+    }
+
+    bool binary(StreamValue& v) {
+        v.type = ValueType::Binary;
+        if (m_lexer.atHexStart()) {
+            const QString hex = m_lexer.hexUntilBrace();
+            if (hex.size() % 2 != 0)
+                return fail(QStringLiteral("binary data has an odd number of hexadecimal digits"));
+            v.bytes = QByteArray::fromHex(hex.toLatin1());
+            advance();
+            return expectSymbol("}");
+        }
+        advance();
+        if (isSymbol("}"))
+            return expectSymbol("}");
+        const bool picture = isWord("picture");
+        if (!picture && !isWord("file"))
+            return fail(QStringLiteral("expected hexadecimal digits, file or picture in braces"));
+        advance();
+        if (m_token.kind != Token::String)
+            return fail(QStringLiteral("expected a quoted file name"));
+        const QString path = QDir(m_base).filePath(m_token.value);
+        advance();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(path));
+        const QByteArray data = file.readAll();
+        if (picture) {
+            const QByteArray graphicClass = graphicClassFor(data);
+            if (graphicClass.isEmpty())
+                return fail(QStringLiteral("%1 is not a BMP, PNG, JPEG or GIF picture").arg(path));
+            v.bytes = char(graphicClass.size()) + graphicClass;
+            if (graphicClass == "TBitmap") {
+                QByteArray size(4, '\0');
+                qToLittleEndian(static_cast<qint32>(data.size()), size.data());
+                v.bytes += size;
+            }
+            v.bytes += data;
+        } else {
+            v.bytes = data;
+        }
+        return expectSymbol("}");
+    }
+
+    bool value(StreamValue& v, int depth) {
+        if (depth > kMaxStreamDepth)
+            return fail(QStringLiteral("values nest too deeply"));
+        const std::optional<ValueType> forced = annotation();
+        if (!m_error.isEmpty())
+            return false;
+        if (forced && *forced == ValueType::Null) {
+            v.type = ValueType::Null;
+            return true;
+        }
+        switch (m_token.kind) {
+        case Token::Number:
+            return number(v, forced);
+        case Token::String: {
+            const QString text = m_token.value;
+            advance();
+            return stringValue(v, text, forced);
+        }
+        case Token::Word:
+            if (isWord("true") || isWord("false") || isWord("nil")) {
+                v.type = isWord("true")    ? ValueType::True
+                         : isWord("false") ? ValueType::False
+                                           : ValueType::Nil;
+            } else {
+                v.type = ValueType::Ident;
+                v.text = m_token.text;
+            }
+            advance();
+            return true;
+        case Token::Symbol:
+            if (isSymbol("[")) {
+                v.type = ValueType::Set;
+                advance();
+                while (!isSymbol("]")) {
+                    if (m_token.kind != Token::Word)
+                        return fail(QStringLiteral("expected a set element"));
+                    v.set.append(m_token.text);
+                    advance();
+                    if (isSymbol(","))
+                        advance();
+                }
+                return expectSymbol("]");
+            }
+            if (isSymbol("(")) {
+                v.type = ValueType::List;
+                advance();
+                while (!isSymbol(")")) {
+                    if (m_token.kind == Token::End || !m_error.isEmpty())
+                        return fail(QStringLiteral("a list is not closed"));
+                    StreamValue item;
+                    if (!value(item, depth + 1))
+                        return false;
+                    v.list.append(item);
+                    if (isSymbol(","))
+                        advance();
+                }
+                return expectSymbol(")");
+            }
+            if (isSymbol("{"))
+                return binary(v);
+            if (isSymbol("<"))
+                return collection(v, depth);
+            return fail(QStringLiteral("unexpected \"%1\"").arg(m_token.text));
+        case Token::End:
+            return fail(QStringLiteral("a value is missing"));
+        }
+        return false;
+    }
+
+    bool collection(StreamValue& v, int depth) {
+        v.type = ValueType::Collection;
+        advance();
+        while (!isSymbol(">")) {
+            if (!isWord("item"))
+                return fail(QStringLiteral("expected item or \">\""));
+            advance();
+            StreamCollectionItem item;
+            if (isSymbol("[")) {
+                advance();
+                item.hasOrder = true;
+                if (!value(item.order, depth + 1))
+                    return false;
+                if (!item.order.isInteger())
+                    return fail(QStringLiteral("an item's order must be an integer"));
+                if (!expectSymbol("]"))
+                    return false;
+            }
+            if (!properties(item.properties, depth + 1))
+                return false;
+            if (!isWord("end"))
+                return fail(QStringLiteral("expected end of the item"));
+            v.items.append(item);
+            advance();
+        }
+        return expectSymbol(">");
+    }
+
+    // Properties up to "end", "object", "inherited" or "inline" (not consumed).
+    bool properties(QList<StreamProperty>& list, int depth) {
+        for (;;) {
+            if (!m_error.isEmpty())
+                return false;
+            if (m_token.kind == Token::End)
+                return fail(QStringLiteral("\"end\" is missing"));
+            if (isWord("end") || isWord("object") || isWord("inherited") || isWord("inline"))
+                return true;
+            if (m_token.kind != Token::Word)
+                return fail(QStringLiteral("expected a property name"));
+            StreamProperty property;
+            property.name = m_token.text.toLatin1();
+            advance();
+            if (!expectSymbol("=") || !value(property.value, depth))
+                return false;
+            list.append(property);
+        }
+    }
+
+    bool component(StreamComponent& c, int depth) {
+        if (depth > kMaxStreamDepth)
+            return fail(QStringLiteral("components nest too deeply"));
+        if (isWord("inherited") || isWord("inline")) {
+            c.hasPrefix = true;
+            c.flags = isWord("inherited") ? 0x01 : 0x04;
+        } else if (!isWord("object")) {
+            return fail(QStringLiteral("expected object"));
+        }
+        advance();
+        if (isSymbol("!")) {
+            advance();
+            bool ok = false;
+            const int prefix = m_token.text.toInt(&ok);
+            if (!ok || prefix < 0xf0 || prefix > 0xff)
+                return fail(QStringLiteral("a component prefix runs from 240 to 255"));
+            c.hasPrefix = true;
+            c.flags = static_cast<quint8>(prefix & 0x0f);
+            advance();
+        }
+        if (m_token.kind != Token::Word)
+            return fail(QStringLiteral("expected a component name"));
+        c.name = m_token.text.toLatin1();
+        advance();
+        if (!expectSymbol(":"))
+            return false;
+        if (m_token.kind != Token::Word)
+            return fail(QStringLiteral("expected a class name"));
+        c.className = m_token.text.toLatin1();
+        advance();
+        if (isSymbol("[")) {
+            advance();
+            c.hasPrefix = true;
+            c.flags |= 0x02;
+            if (!value(c.childPosition, depth + 1) || !c.childPosition.isInteger())
+                return fail(QStringLiteral("a child position must be an integer"));
+            if (!expectSymbol("]"))
+                return false;
+        }
+        if (!properties(c.properties, depth + 1))
+            return false;
+        while (!isWord("end")) {
+            StreamComponent child;
+            if (!component(child, depth + 1))
+                return false;
+            c.children.append(child);
+        }
+        advance();
+        return m_error.isEmpty();
+    }
+
+    Lexer m_lexer;
+    QString m_base;
+    Token m_token;
+    QString m_error;
+};
+
+} // namespace
+
+QByteArray graphicClassFor(const QByteArray& image) {
+    if (image.startsWith("\x89PNG\r\n\x1a\n"))
+        return "TPngImage";
+    if (image.startsWith("\xff\xd8\xff"))
+        return "TJPEGImage";
+    if (image.startsWith("GIF87a") || image.startsWith("GIF89a"))
+        return "TGIFImage";
+    if (image.startsWith("BM"))
+        return "TBitmap";
+    return {};
+}
+
+QString componentToText(const StreamComponent& root) {
+    TextWriter writer;
+    writer.component(0, root);
+    return writer.out;
+}
+
+core::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder) {
+    return Parser(text, baseFolder).parse();
+}
+
+} // namespace ui

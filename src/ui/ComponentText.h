@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/ComponentStream.h"
+
+// The text form of component streams, as skins are authored:
+//
+//   object MainForm: TMainForm
+//     Caption = 'Title'#13#10'more'
+//     Anchors = [akLeft, akTop]
+//     Items.Strings = ('a' 'b')
+//     Columns = <item Width = 10 end>
+//     Picture.Data = {picture 'images/bg.png'}
+//     object StartButton: TuStartBtton
+//     end
+//   end
+//
+// Values are written in the smallest type that holds them (integers), as
+// 8-bit strings when ASCII and UTF-8 strings otherwise; floats carry the
+// suffix s (single), c (currency) or d (date). A value stored in another type
+// than that is preceded by "!" and its type number (!4 5, !18 'wide'), so
+// that text(stream) compiles back to the same bytes. Binary values are
+// hexadecimal in braces, or {file 'path'} for a file's bytes, or
+// {picture 'path'} for an image file as a picture value (its graphic class
+// name, then its data); paths are relative to the text's folder.
+namespace ui {
+
+QString componentToText(const StreamComponent& root);
+core::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder);
+
+// The graphic class name for an image file's bytes (by signature), or empty.
+QByteArray graphicClassFor(const QByteArray& image);
+
+} // namespace ui
