@@ -3,6 +3,8 @@
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
 #include "support/ToolRunner.h"
+#include "ui/ComponentText.h"
+#include "ui/SkinData.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -324,4 +326,23 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
             EXPECT_TRUE(run.err.contains("usage: launcher-tool")) << described.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << described.toStdString();
     }
+}
+
+TEST_F(LauncherToolTest, TheLauncherReadsBackTheSkinThatPackStored) {
+    const QByteArray stream = ui::writeComponentStream(
+        *ui::componentFromText(QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString()));
+    const QString skin = file(QStringLiteral("skin.bin"), stream);
+    const QString launcher = file(QStringLiteral("plain.exe"), QByteArray(3000, 'L'));
+    const ToolRun pack = runTool({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher, QStringLiteral("--config"),
+                                  file(QStringLiteral("c.json"), "{}"), QStringLiteral("--skin"), skin,
+                                  QStringLiteral("--output"), path(QStringLiteral("skinned.exe"))});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err.constData();
+    const auto read = ui::readSkinData(path(QStringLiteral("skinned.exe")), m_keys);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(*read, stream);
+
+    // A launcher without skin, and a damaged one, are errors rather than crashes.
+    EXPECT_FALSE(ui::readSkinData(launcher, m_keys).ok());
+    EXPECT_FALSE(ui::inflateZlib(QByteArray("\x78\x9c garbage")).ok());
+    EXPECT_FALSE(ui::inflateZlib(QByteArray()).ok());
 }

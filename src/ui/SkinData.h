@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/core/CipherWrappers.h"
+#include "app/core/Result.h"
+
+namespace ui {
+
+// The skin's component stream as a launcher carries it: the byte range the
+// appended configuration names, deciphered with SkinKey and inflated (zlib).
+core::Result<QByteArray> readSkinData(const QString& launcherPath, const core::KeyRing& keys);
+
+// The zlib stream inflated; fails on damaged data or when the result would
+// pass `limit` bytes.
+core::Result<QByteArray> inflateZlib(QByteArrayView compressed, qint64 limit = 256 * 1024 * 1024);
+
+} // namespace ui
