@@ -26,3 +26,4 @@ void runSkin(const QStringList& words, const ToolContext& context);
 
 class Arguments;
 void runGateProbe(const Arguments& args, const ToolContext& context);
+void runSkinRender(const Arguments& args, const ToolContext& context);

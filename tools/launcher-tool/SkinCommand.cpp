@@ -5,9 +5,15 @@
 #include <QFileInfo>
 #include <cstdio>
 
-void runSkin(const QStringList& words, const ToolContext&) {
-    const Arguments args(words, {QStringLiteral("--output")});
+void runSkin(const QStringList& words, const ToolContext& context) {
+    const Arguments args(
+        words, {QStringLiteral("--output"), QStringLiteral("--skin"), QStringLiteral("--launcher")},
+        {QStringLiteral("--tree")});
     const QString mode = args.positional.value(0);
+    if (mode == QLatin1String("render") && args.positional.size() == 1) {
+        runSkinRender(args, context);
+        return;
+    }
     if (mode == QLatin1String("compile") && args.positional.size() == 2) {
         const QString source = args.positional[1];
         const auto root = ui::componentFromText(QString::fromUtf8(readFile(source)),
@@ -27,5 +33,5 @@ void runSkin(const QStringList& words, const ToolContext&) {
         std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
         return;
     }
-    failUsage(QStringLiteral("expected compile TEXT --output SKIN.bin or decompile SKIN.bin"));
+    failUsage(QStringLiteral("expected compile, decompile or render"));
 }

@@ -2,9 +2,11 @@
 #include "ToolSupport.h"
 #include "os/AnsiCodec.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -29,7 +31,10 @@ const Subcommand kSubcommands[] = {
     {"cache", runCache, "cache decode FILE"},
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
     {"version-info", runVersionInfo, "version-info FILE"},
-    {"skin", runSkin, "skin compile TEXT --output SKIN.bin | skin decompile SKIN.bin"},
+    {"skin", runSkin,
+     "skin compile TEXT --output SKIN.bin | skin decompile SKIN.bin | skin render (--skin SKIN.bin "
+     "| "
+     "--launcher PACKED_EXE) --output OUT.png [--tree]"},
     {"platform", runPlatform,
      "platform sign-in --config CONFIG.json --account A --password-stdin [--sms] [--base-url URL]  "
      "< "
@@ -55,7 +60,17 @@ void printUsage(const Subcommand* only) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Rendering a skin needs widgets, which draw offscreen here.
+    const bool rendering =
+        argc > 2 && qstrcmp(argv[1], "skin") == 0 && qstrcmp(argv[2], "render") == 0;
+    std::unique_ptr<QCoreApplication> application;
+    if (rendering) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     const core::BuildSettings& settings = core::BuildSettings::compiledIn();
     os::setAnsiCodePage(settings.AnsiCodePage);
     const ToolContext context{settings, core::KeyRing(settings)};

@@ -1,0 +1,103 @@
+#include "ui/Edits.h"
+
+#include "ui/SkinValues.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace ui {
+
+TuEdit::TuEdit(QWidget* parent) : QLineEdit(parent), SkinControl(this) {
+    HelpTextFont = QFont(QStringLiteral("宋体"));
+    HelpTextFont.setPointSize(9);
+    setFrame(false);
+}
+
+void TuEdit::setHelpText(const QString& text) {
+    if (HelpTextDef.isEmpty())
+        HelpTextDef = text;
+    if (this->text().isEmpty() && text.isEmpty())
+        clear();
+    m_helpText = text;
+    update();
+}
+
+bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    if (name == "HelpText" && textValue(value)) {
+        setHelpText(*textValue(value));
+    } else if (name.startsWith("HelpTextFont.")) {
+        const QByteArray fontName = "Font." + name.sliced(13).toByteArray();
+        return applyFontProperty(HelpTextFont, HelpTextColor, fontName, value);
+    } else if (name == "Text" && textValue(value)) {
+        setText(*textValue(value));
+    } else if (name == "PassWordChar" || name == "PasswordChar") {
+        const QString c = textValue(value).value_or(QString());
+        setEchoMode(c.isEmpty() || c == QLatin1String("#0") ? Normal : Password);
+    } else if (name == "Color") {
+        if (const auto color = colorValue(value)) {
+            QPalette p = palette();
+            p.setColor(QPalette::Base, *color);
+            setPalette(p);
+        }
+    } else if (name == "AutoSize" || name == "BorderStyle" || name == "Ctl3D" ||
+               name == "MaxLength") {
+        // Accepted; the box keeps its own frame and centres its text.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TuEdit::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (hasFocus() || !text().isEmpty() || m_helpText.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setFont(HelpTextFont);
+    painter.setPen(HelpTextColor);
+    const int textHeight = QFontMetrics(HelpTextFont).height();
+    painter.drawText(5, (height() - textHeight) / 2 - 2, width() - 5, textHeight,
+                     Qt::AlignLeft | Qt::AlignVCenter, m_helpText);
+}
+
+void TuEdit::keyPressEvent(QKeyEvent* event) {
+    // Enter types nothing and starts nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TuEdit::focusInEvent(QFocusEvent* event) {
+    enteringBox();
+    QLineEdit::focusInEvent(event);
+}
+
+void TuEdit::focusOutEvent(QFocusEvent* event) {
+    if (text().isEmpty())
+        setHelpText(HelpTextDef);
+    QLineEdit::focusOutEvent(event);
+}
+
+TuIDEdit::TuIDEdit(QWidget* parent) : TuEdit(parent) {
+    setDefaultHelpText(QStringLiteral("用户名/邮箱/手机号"));
+}
+
+void TuIDEdit::enteringBox() {
+    if (text().isEmpty() && !HelpText().isEmpty()) {
+        setHelpText(QString());
+        clear();
+    }
+}
+
+TuPWEdit::TuPWEdit(QWidget* parent) : TuEdit(parent) {
+    setEchoMode(Password);
+    setDefaultHelpText(QStringLiteral("请输入密码"));
+}
+
+void TuPWEdit::enteringBox() {
+    setHelpText(QString());
+}
+
+} // namespace ui

@@ -1,0 +1,166 @@
+#include "ui/ImageButtons.h"
+
+#include "ui/IuApplication.h"
+#include "ui/SkinValues.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace ui {
+
+TuImageButton::TuImageButton(QWidget* parent) : QAbstractButton(parent), SkinControl(this) {
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, &TuImageButton::clickedByPlayer);
+}
+
+bool TuImageButton::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    QImage* picture = name == "Picture"           ? &Picture
+                      : name == "PictureHot"      ? &PictureHot
+                      : name == "PictureDown"     ? &PictureDown
+                      : name == "PictureDisabled" ? &PictureDisabled
+                                                  : nullptr;
+    if (picture && value.type == ValueType::Binary) {
+        *picture = pictureImage(value.bytes);
+        update();
+        return true;
+    }
+    if (name == "Caption" && textValue(value)) {
+        setText(*textValue(value));
+        return true;
+    }
+    return false;
+}
+
+const QImage& TuImageButton::currentPicture() const {
+    if (!isEnabled() && !PictureDisabled.isNull())
+        return PictureDisabled;
+    if (isDown() && !PictureDown.isNull())
+        return PictureDown;
+    if (m_hover && !PictureHot.isNull())
+        return PictureHot;
+    return Picture;
+}
+
+void TuImageButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QImage& picture = currentPicture();
+    if (!picture.isNull())
+        painter.drawImage(rect(), picture);
+    if (!text().isEmpty()) {
+        painter.setPen(fontColor());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+}
+
+void TuImageButton::enterEvent(QEnterEvent* event) {
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TuImageButton::leaveEvent(QEvent* event) {
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TuImageButton::clickedByPlayer() {
+    if (!disablesWhileRunning()) {
+        action();
+        return;
+    }
+    setEnabled(false);
+    action();
+    setEnabled(true); // also after a failed call
+}
+
+#define ACTION(Class, disables, body)                                                              \
+    void Class::action() {                                                                         \
+        IuApplication* app = application();                                                        \
+        if (app) {                                                                                 \
+            body;                                                                                  \
+        }                                                                                          \
+    }                                                                                              \
+    bool Class::disablesWhileRunning() const {                                                     \
+        return disables;                                                                           \
+    }
+
+ACTION(TuStartBtton, true, app->StartGame())
+ACTION(TuConfigButton, false, app->ShowSettings())
+ACTION(TuRegisterButton, false, app->ShowNewAccount())
+ACTION(TuChangePassButton, false, app->ShowChangePassword())
+ACTION(TuGetBackPassButton, false, app->ShowGetBackPassword())
+ACTION(TuRepairButton, false, app->OpenDownload())
+ACTION(TuPhoneRepairButton, false, app->ShowPhoneRegister())
+ACTION(TuResolutionButton, false, app->DropResolutionList())
+ACTION(Tu360Btton, true, app->Start360())
+ACTION(TuQQBtton, true, app->LoginQueryQQandWXUrl(2))
+ACTION(TuWeiXinBtton, true, app->LoginQueryQQandWXUrl(1))
+#undef ACTION
+
+void TuCloseButton::action() {
+    if (IuApplication* app = application())
+        app->CloseApp();
+    else
+        window()->close();
+}
+bool TuCloseButton::disablesWhileRunning() const {
+    return false;
+}
+
+void TuMinimizeButton::action() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            top->showMinimized();
+}
+bool TuMinimizeButton::disablesWhileRunning() const {
+    return false;
+}
+
+bool TuURLButton::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    if (name == "URL" && textValue(value)) {
+        URL = *textValue(value);
+        return true;
+    }
+    if (name == "URLKind" && value.type == ValueType::Ident) {
+        static const QStringList kinds = {QStringLiteral("ukCustom"), QStringLiteral("ukHomePage"),
+                                          QStringLiteral("ukPayPage"),
+                                          QStringLiteral("ukContactPage")};
+        URLKind = static_cast<TuURLKind>(std::max<qsizetype>(0, kinds.indexOf(value.text)));
+        return true;
+    }
+    return TuImageButton::setOwnProperty(name, value);
+}
+
+void TuURLButton::action() {
+    if (IuApplication* app = application())
+        app->OpenURL(URL);
+}
+
+TCheckImageButton::TCheckImageButton(QWidget* parent) : TuImageButton(parent) {
+    resize(150, 35);
+}
+
+bool TCheckImageButton::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    if (name == "Check" && boolValue(value)) {
+        Check = *boolValue(value);
+        update();
+        return true;
+    }
+    if (name == "PictureHot" || name == "PictureDown")
+        return false; // a check button has only its normal and disabled pictures
+    return TuImageButton::setOwnProperty(name, value);
+}
+
+void TCheckImageButton::action() {
+    Check = !Check;
+    update();
+}
+
+void TLoginExchange::action() {
+    TCheckImageButton::action();
+    if (IuApplication* app = application())
+        app->SetLoginPasswd();
+}
+
+} // namespace ui

@@ -1,0 +1,108 @@
+#include "ui/Labels.h"
+
+#include "ui/ComponentText.h"
+#include "ui/SkinValues.h"
+
+#include <QMouseEvent>
+
+namespace ui {
+
+TuLable::TuLable(QWidget* parent) : QLabel(parent), SkinControl(this) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+bool TuLable::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    if (name == "Caption" && textValue(value)) {
+        setText(*textValue(value));
+    } else if (name == "Color") {
+        if (const auto color = colorValue(value)) {
+            QPalette p = palette();
+            p.setColor(QPalette::Window, *color);
+            setPalette(p);
+        }
+    } else if (name == "Transparent" && boolValue(value)) {
+        setAutoFillBackground(!*boolValue(value));
+    } else if (name == "Alignment" && value.type == ValueType::Ident) {
+        setAlignment(value.text == QLatin1String("taCenter") ? Qt::AlignCenter
+                     : value.text == QLatin1String("taRightJustify")
+                         ? (Qt::AlignRight | Qt::AlignVCenter)
+                         : (Qt::AlignLeft | Qt::AlignVCenter));
+    } else if (name == "AutoSize" || name == "Layout" || name == "WordWrap" ||
+               name == "ParentColor") {
+        if (name == "WordWrap" && boolValue(value))
+            setWordWrap(*boolValue(value));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TuLable::fontChanged() {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, fontColor());
+    setPalette(p);
+}
+
+void TuLable::mousePressEvent(QMouseEvent* event) {
+    dragWindowOnPress(this, event);
+}
+
+TuInfLable::TuInfLable(QWidget* parent) : TuLable(parent) {
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+}
+
+void TuInfLable::showStatus(const QString& text, const QColor& color) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+    setText(text);
+}
+
+TuImage::TuImage(QWidget* parent) : QLabel(parent), SkinControl(this) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TuImage::showPicture(const QByteArray& imageBytes) {
+    m_picture = QImage::fromData(imageBytes);
+    m_movie.reset();
+    m_movieBuffer.reset();
+    if (graphicClassFor(imageBytes) == "TGIFImage") {
+        m_movieData = imageBytes;
+        m_movieBuffer = std::make_unique<QBuffer>(&m_movieData);
+        m_movieBuffer->open(QIODevice::ReadOnly);
+        m_movie = std::make_unique<QMovie>(m_movieBuffer.get(), QByteArray("gif"));
+        if (m_movie->isValid() && m_movie->frameCount() != 1) {
+            setMovie(m_movie.get());
+            m_movie->start();
+            return;
+        }
+        m_movie.reset();
+    }
+    setPixmap(QPixmap::fromImage(m_picture));
+}
+
+bool TuImage::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    if (name == "Picture.Data" && value.type == ValueType::Binary) {
+        showPicture(pictureBytes(value.bytes));
+    } else if (name == "Stretch" && boolValue(value)) {
+        m_stretch = *boolValue(value);
+        setScaledContents(m_stretch);
+    } else if (name == "Transparent" || name == "Center" || name == "Proportional" ||
+               name == "AutoSize") {
+        if (name == "Center" && boolValue(value) && *boolValue(value))
+            setAlignment(Qt::AlignCenter);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TuImage::mousePressEvent(QMouseEvent* event) {
+    dragWindowOnPress(this, event);
+}
+
+} // namespace ui

@@ -1,0 +1,127 @@
+#include "ui/MainForm.h"
+
+#include "app/core/RunLog.h"
+#include "ui/ControlRegistry.h"
+#include "ui/Labels.h"
+#include "ui/SkinValues.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ui {
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent), SkinControl(this) {
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(867, 461);
+}
+
+bool TMainForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    const auto number = integerValue(value);
+    if ((name == "ClientWidth" || name == "Width") && number) {
+        resize(static_cast<int>(*number), height());
+    } else if ((name == "ClientHeight" || name == "Height") && number) {
+        resize(width(), static_cast<int>(*number));
+    } else if (name == "Caption" && textValue(value)) {
+        setWindowTitle(*textValue(value));
+    } else if (name == "Color" && colorValue(value)) {
+        Color = *colorValue(value);
+    } else if (name == "TransparentColor" && boolValue(value)) {
+        TransparentColor = *boolValue(value);
+    } else if (name == "TransparentColorValue" && colorValue(value)) {
+        TransparentColorValue = *colorValue(value);
+    } else if (name == "EmbeddedFiles" && value.type == ValueType::Collection) {
+        for (const StreamCollectionItem& item : value.items) {
+            TEmbeddedFileItem file;
+            for (const StreamProperty& p : item.properties) {
+                if (p.name == "Path")
+                    file.Path = p.value.asText();
+                else if (p.name == "FileName")
+                    file.FileName = p.value.asText();
+                else if (p.name == "ZLib")
+                    file.ZLib = boolValue(p.value).value_or(false);
+                else if (p.name == "Replace")
+                    file.Replace = boolValue(p.value).value_or(false);
+            }
+            EmbeddedFiles.append(file);
+        }
+    } else if (name == "PixelsPerInch" || name == "AlphaBlend" || name == "AlphaBlendValue" ||
+               name == "BorderStyle" || name == "Position" || name == "OldCreateOrder" ||
+               name == "TextHeight" || name == "Left" || name == "Top") {
+        // The window is always borderless and centred; these change nothing here.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::LoadFromComponent(const StreamComponent& root) {
+    for (const StreamProperty& p : root.properties)
+        setSkinProperty(p.name, p.value);
+    addChildren(this, root.children);
+}
+
+void TMainForm::addChildren(QWidget* parent, const QList<StreamComponent>& children) {
+    for (const StreamComponent& child : children) {
+        SkinControl* control = createControl(child.className, parent);
+        if (!control) {
+            core::WriteLog(
+                QStringLiteral("皮肤中未知的控件类 %1 (%2)")
+                    .arg(QString::fromLatin1(child.className), QString::fromLatin1(child.name)));
+            continue;
+        }
+        control->widget()->setObjectName(QString::fromLatin1(child.name));
+        control->setSkinClass(child.className);
+        for (const StreamProperty& p : child.properties)
+            control->setSkinProperty(p.name, p.value);
+        m_controls.append(control);
+        addChildren(control->widget(), child.children);
+    }
+}
+
+void TMainForm::moveAlphaImagesToBackdrop() {
+    for (SkinControl* control : std::as_const(m_controls)) {
+        auto* image = dynamic_cast<TuImage*>(control);
+        if (image && image->skinVisible() && TransparentColor) {
+            image->hide();
+            image->setTag(kBackdropTag);
+        }
+    }
+}
+
+QImage TMainForm::backdropImage() const {
+    QImage canvas(size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    for (SkinControl* control : m_controls) {
+        auto* image = dynamic_cast<TuImage*>(control);
+        if (!image || image->tag() != kBackdropTag || image->picture().isNull())
+            continue;
+        const QPoint at = image->mapTo(this, QPoint(0, 0));
+        if (image->stretch())
+            painter.drawImage(QRect(at, image->size()), image->picture());
+        else
+            painter.drawImage(at, image->picture());
+    }
+    return canvas;
+}
+
+QImage TMainForm::composed() {
+    QImage canvas = backdropImage();
+    QPainter painter(&canvas);
+    render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return canvas;
+}
+
+void TMainForm::paintEvent(QPaintEvent*) {
+    if (TransparentColor && Color == TransparentColorValue)
+        return; // the key colour shows the desktop (or the backdrop) beneath
+    QPainter painter(this);
+    painter.fillRect(rect(), Color);
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+    dragWindowOnPress(this, event);
+}
+
+} // namespace ui

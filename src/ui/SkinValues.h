@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ui/ComponentStream.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <optional>
+
+// Skin property values as the controls use them.
+namespace ui {
+
+std::optional<qint64> integerValue(const StreamValue& value);
+std::optional<bool> boolValue(const StreamValue& value);
+std::optional<QString> textValue(const StreamValue& value);
+// A colour by number (0x00BBGGRR, or a system colour) or by name (clRed).
+std::optional<QColor> colorValue(const StreamValue& value);
+// Font.Name, Font.Size, Font.Height, Font.Color, Font.Style: false when the name is no font
+// property.
+bool applyFontProperty(QFont& font, QColor& color, QByteArrayView name, const StreamValue& value);
+
+// The image inside a picture value: an optional graphic class name, an
+// optional 4-byte length, then BMP, PNG, JPEG or GIF data. Empty when none.
+QByteArray pictureBytes(const QByteArray& value);
+QImage pictureImage(const QByteArray& value);
+
+} // namespace ui

@@ -1,0 +1,292 @@
+#include "catalogue/ServerInfo.h"
+#include "ui/ComponentText.h"
+#include "ui/Edits.h"
+#include "ui/ImageButtons.h"
+#include "ui/IuApplication.h"
+#include "ui/Labels.h"
+#include "ui/Lists.h"
+#include "ui/MainForm.h"
+#include "ui/SkinValues.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+struct RecordingApplication : IuApplication {
+    void StartGame() override {
+        calls.append(QStringLiteral("StartGame"));
+        startButtonWasEnabled = watched && watched->isEnabled();
+    }
+    void CloseApp() override { calls.append(QStringLiteral("CloseApp")); }
+    void ShowNewAccount() override { calls.append(QStringLiteral("ShowNewAccount")); }
+    int ShowChangePassword() override {
+        calls.append(QStringLiteral("ShowChangePassword"));
+        return 0;
+    }
+    int ShowGetBackPassword() override {
+        calls.append(QStringLiteral("ShowGetBackPassword"));
+        return 0;
+    }
+    void OpenURL(const QString& url) override { calls.append(QStringLiteral("OpenURL ") + url); }
+    void ShowSettings() override { calls.append(QStringLiteral("ShowSettings")); }
+    void OpenDownload() override { calls.append(QStringLiteral("OpenDownload")); }
+    void DropResolutionList() override { calls.append(QStringLiteral("DropResolutionList")); }
+    void ShowPhoneRegister() override { calls.append(QStringLiteral("ShowPhoneRegister")); }
+    void SetLoginPasswd() override { calls.append(QStringLiteral("SetLoginPasswd")); }
+    void LoginQueryQQandWXUrl(int kind) override {
+        calls.append(QStringLiteral("LoginQueryQQandWXUrl %1").arg(kind));
+    }
+    void Start360() override { calls.append(QStringLiteral("Start360")); }
+    QStringList calls;
+    QWidget* watched = nullptr;
+    bool startButtonWasEnabled = true;
+};
+
+class SkinControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { setApplication(&m_app); }
+    void TearDown() override { setApplication(nullptr); }
+
+    TMainForm* load(const QString& text) {
+        const auto root = componentFromText(text, m_dir.path());
+        EXPECT_TRUE(root.ok()) << root.error().toStdString();
+        m_form = std::make_unique<TMainForm>();
+        if (root.ok())
+            m_form->LoadFromComponent(*root);
+        return m_form.get();
+    }
+    template <typename T> T* control(const char* name) {
+        return m_form->findChild<T*>(QString::fromLatin1(name));
+    }
+    void writeImage(const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    RecordingApplication m_app;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+} // namespace
+
+TEST_F(SkinControlsTest, SkinsBuildTheirControlsAndSkipWhatIsUnknown) {
+    TMainForm* form = load(QStringLiteral(R"(object MainForm: TMainForm
+  ClientWidth = 400
+  ClientHeight = 300
+  Caption = '测试'
+  NoSuchProperty = 5
+  object Title: TuLable
+    Left = 10
+    Top = 20
+    Width = 200
+    Height = 30
+    Caption = '欢迎'
+    Font.Color = clRed
+    Font.Style = [fsBold]
+    Unknown.Thing = 'x'
+  end
+  object Panel1: TPanel
+    object Inner: TuLable
+    end
+  end
+  object Hidden: TuImage
+    Visible = False
+  end
+end
+)"));
+    EXPECT_EQ(form->size(), QSize(400, 300));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("测试"));
+    auto* title = control<TuLable>("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->geometry(), QRect(10, 20, 200, 30));
+    EXPECT_EQ(title->text(), QStringLiteral("欢迎"));
+    EXPECT_EQ(title->fontColor(), QColor(Qt::red));
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(control<TuLable>("Inner"), nullptr); // unknown class skipped with its children
+    EXPECT_FALSE(control<TuImage>("Hidden")->skinVisible());
+    EXPECT_EQ(form->controls().size(), 2);
+}
+
+TEST_F(SkinControlsTest, ButtonsCallTheApplicationAndRequestButtonsDisableMeanwhile) {
+    const struct {
+        const char* cls;
+        const char* call;
+    } rows[] = {
+        {"TuStartBtton", "StartGame"},
+        {"TuCloseButton", "CloseApp"},
+        {"TuConfigButton", "ShowSettings"},
+        {"TuRegisterButton", "ShowNewAccount"},
+        {"TuChangePassButton", "ShowChangePassword"},
+        {"TuGetBackPassButton", "ShowGetBackPassword"},
+        {"TuRepairButton", "OpenDownload"},
+        {"TuPhoneRepairButton", "ShowPhoneRegister"},
+        {"TuResolutionButton", "DropResolutionList"},
+        {"Tu360Btton", "Start360"},
+        {"TuQQBtton", "LoginQueryQQandWXUrl 2"},
+        {"TuWeiXinBtton", "LoginQueryQQandWXUrl 1"},
+        {"TLoginExchange", "SetLoginPasswd"},
+    };
+    for (const auto& row : rows) {
+        load(QStringLiteral("object F: TMainForm\n  object B: %1\n    Width = 50\n    Height = "
+                            "20\n  end\nend\n")
+                 .arg(QLatin1String(row.cls)));
+        auto* button = control<TuImageButton>("B");
+        ASSERT_NE(button, nullptr) << row.cls;
+        m_app.calls.clear();
+        m_app.watched = button;
+        button->click();
+        EXPECT_EQ(m_app.calls, QStringList{QString::fromLatin1(row.call)}) << row.cls;
+        EXPECT_TRUE(button->isEnabled()) << row.cls;
+    }
+    // The start button was disabled while the game start ran.
+    load(QStringLiteral("object F: TMainForm\n  object B: TuStartBtton\n  end\nend\n"));
+    m_app.watched = control<TuImageButton>("B");
+    control<TuImageButton>("B")->click();
+    EXPECT_FALSE(m_app.startButtonWasEnabled);
+
+    // A link button opens its own address whatever its kind.
+    load(QStringLiteral(
+        "object F: TMainForm\n  object L: TuURLButton\n    URL = 'https://pay.example/'\n"
+        "    URLKind = ukPayPage\n  end\nend\n"));
+    m_app.calls.clear();
+    control<TuURLButton>("L")->click();
+    EXPECT_EQ(m_app.calls, QStringList{QStringLiteral("OpenURL https://pay.example/")});
+    EXPECT_EQ(control<TuURLButton>("L")->URLKind, ukPayPage);
+}
+
+TEST_F(SkinControlsTest, PicturesOfEveryFormatLoad) {
+    const QImage red = filled(4, 3, Qt::red);
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+    const QByteArray bmp = encoded(red, "BMP");
+    QByteArray lengthThenBmp(4, '\0');
+    qToLittleEndian<qint32>(static_cast<qint32>(bmp.size()), lengthThenBmp.data());
+    lengthThenBmp += bmp;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"png", encoded(red, "PNG"), {4, 3}},
+        {"jpeg", encoded(red, "JPEG"), {4, 3}},
+        {"bmp", bmp, {4, 3}},
+        {"gif", gif, {1, 1}},
+        {"length before bmp", lengthThenBmp, {4, 3}},
+        {"class name before png",
+         QByteArray(QByteArray("\x09TPngImage") + encoded(red, "PNG")),
+         {4, 3}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureImage(c.bytes).size(), c.size) << c.name;
+    EXPECT_TRUE(pictureImage("not a picture").isNull());
+}
+
+TEST_F(SkinControlsTest, HelpTextsComeAndGoWithTheFocus) {
+    load(QStringLiteral(
+        "object F: TMainForm\n  object Account: TuIDEdit\n    HelpText = '请输入账号'\n  end\n"
+        "  object Password: TuPWEdit\n  end\nend\n"));
+    auto* account = control<TuIDEdit>("Account");
+    auto* password = control<TuPWEdit>("Password");
+    EXPECT_EQ(account->HelpTextDef,
+              QStringLiteral("请输入账号")); // the skin's, not the class default
+    EXPECT_EQ(password->HelpText(), QStringLiteral("请输入密码"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(account, &in);
+    EXPECT_TRUE(account->HelpText().isEmpty());
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(account, &out);
+    EXPECT_EQ(account->HelpText(), QStringLiteral("请输入账号"));
+
+    // Enter types nothing.
+    account->setText(QStringLiteral("abc"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(account, &enter);
+    EXPECT_EQ(account->text(), QStringLiteral("abc"));
+}
+
+TEST_F(SkinControlsTest, ServerTreeColoursGroupsAndServers) {
+    load(QStringLiteral("object F: TMainForm\n  object Tree: TuTreeView\n  end\nend\n"));
+    auto* tree = control<TuTreeView>("Tree");
+    catalogue::TServerInfo info;
+    catalogue::TServerItem* up = info.ServerList().Add();
+    catalogue::TServerItem* down = info.ServerList().Add();
+    down->Active = false;
+    catalogue::ITreeNode* group = tree->addTopLevel(QStringLiteral("一区"));
+    catalogue::ITreeNode* upNode = group->addChild(QStringLiteral("up"), up);
+    group->addChild(QStringLiteral("down"), down);
+    EXPECT_EQ(tree->nodeCount(), 3);
+    EXPECT_EQ(TuTreeView::itemColor(tree->topLevelItem(0)), QColor(Qt::yellow));
+    EXPECT_EQ(TuTreeView::itemColor(tree->topLevelItem(0)->child(0)), QColor(Qt::green));
+    EXPECT_EQ(TuTreeView::itemColor(tree->topLevelItem(0)->child(1)), QColor(Qt::red));
+    tree->select(upNode);
+    EXPECT_EQ(tree->nodeOf(tree->currentItem())->data(), up);
+    upNode->remove();
+    EXPECT_EQ(tree->nodeCount(), 2);
+    tree->clear();
+    EXPECT_EQ(tree->nodeCount(), 0);
+}
+
+TEST_F(SkinControlsTest, RenderingPutsAlphaImagesBehindTheWindow) {
+    QImage round(100, 60, QImage::Format_ARGB32);
+    round.fill(Qt::transparent);
+    {
+        QPainter p(&round);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(30, 60, 120));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(round.rect(), 20, 20);
+    }
+    writeImage(QStringLiteral("bg.png"), encoded(round, "PNG"));
+    writeImage(QStringLiteral("button.png"), encoded(filled(20, 10, QColor(200, 30, 30)), "PNG"));
+    TMainForm* form = load(QStringLiteral(R"(object F: TMainForm
+  ClientWidth = 100
+  ClientHeight = 60
+  object Background: TuImage
+    Width = 100
+    Height = 60
+    Picture.Data = {picture 'bg.png'}
+  end
+  object Start: TuStartBtton
+    Left = 40
+    Top = 25
+    Width = 20
+    Height = 10
+    Picture = {picture 'button.png'}
+  end
+end
+)"));
+    form->moveAlphaImagesToBackdrop();
+    EXPECT_EQ(control<TuImage>("Background")->tag(), kBackdropTag);
+    const QImage picture = form->composed();
+    ASSERT_EQ(picture.size(), QSize(100, 60));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);    // the rounded corner lets the desktop through
+    EXPECT_EQ(qAlpha(picture.pixel(50, 5)), 255); // the body is opaque
+    EXPECT_EQ(QColor(picture.pixel(50, 30)), QColor(200, 30, 30)); // the button on top
+}
