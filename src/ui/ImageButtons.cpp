@@ -152,6 +152,10 @@ bool TCheckImageButton::setOwnProperty(QByteArrayView name, const StreamValue& v
     return TuImageButton::setOwnProperty(name, value);
 }
 
+const QImage& TCheckImageButton::currentPicture() const {
+    return !Check && !PictureDisabled.isNull() ? PictureDisabled : Picture;
+}
+
 void TCheckImageButton::action() {
     Check = !Check;
     update();

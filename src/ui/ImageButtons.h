@@ -19,7 +19,7 @@ public:
     QImage PictureDisabled;
 
     // The picture for the button's current state.
-    const QImage& currentPicture() const;
+    virtual const QImage& currentPicture() const;
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
@@ -75,11 +75,12 @@ protected:
     bool disablesWhileRunning() const override { return true; }
 };
 
-// A two-state picture button.
+// A two-state picture button: Picture while checked, PictureDisabled while not.
 class TCheckImageButton : public TuImageButton {
 public:
     explicit TCheckImageButton(QWidget* parent = nullptr);
     bool Check = false;
+    const QImage& currentPicture() const override;
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
