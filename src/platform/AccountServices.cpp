@@ -4,6 +4,7 @@
 #include "net/HttpClient.h"
 #include "os/DeviceInfo.h"
 #include "os/TickCount.h"
+#include "platform/SignInReply.h"
 #include "platform/SignedRequest.h"
 
 #include <QJsonDocument>
@@ -15,13 +16,6 @@ namespace platform {
 using core::WriteLog;
 
 namespace {
-
-QString text(const QJsonObject& object, const char* name) {
-    const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString()   ? value.toString()
-           : value.isDouble() ? QString::number(value.toInteger())
-                              : QString();
-}
 
 QJsonObject objectOf(const QString& json) {
     return QJsonDocument::fromJson(json.toUtf8()).object();
@@ -66,8 +60,8 @@ bool AccountServices::PhoneCodeParam(int nType, const QString& PhoneNumber) {
         return false;
     const QJsonObject reply = objectOf(data);
     if (nType == 5 && reply.contains(QLatin1String("code_type")))
-        m_state.CodeType = text(reply, "code_type");
-    m_state.SessionId = text(reply, "sessionid");
+        m_state.CodeType = memberText(reply, "code_type");
+    m_state.SessionId = memberText(reply, "sessionid");
     if (nType == 5 && m_phoneButton) {
         m_phoneButton->setEnabled(false);
         m_phoneButton->setCaption(QStringLiteral("60"));
@@ -113,11 +107,7 @@ bool AccountServices::PhoneRegAccountParam(const QString& sId, const QString& sC
     const QJsonObject reply = objectOf(data);
     if (!reply.value(QLatin1String("ext")).isObject())
         return false;
-    const QJsonObject replyExt = reply.value(QLatin1String("ext")).toObject();
-    m_state.Uid = text(replyExt, "uid");
-    if (!text(replyExt, "username").isEmpty())
-        m_state.Account = text(replyExt, "username");
-    m_state.SmallId = text(replyExt, "small_id");
+    takeVerifiedExt(m_state, reply.value(QLatin1String("ext")).toObject());
     info(QStringLiteral("注册成功。"), QStringLiteral("账号注册"));
     return true;
 }
@@ -227,13 +217,13 @@ bool AccountServices::RegisterAccount(const QString& account, const QString& pas
     }
     const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
     m_state.Account = account;
-    m_state.UserId = text(data, "user_id");
-    m_state.Token = text(data, "token");
+    m_state.UserId = memberText(data, "user_id");
+    m_state.Token = memberText(data, "token");
     if (data.contains(QLatin1String("ext"))) {
         const QJsonObject ext2 = data.value(QLatin1String("ext")).toObject();
-        m_state.Uid = text(ext2, "uid");
-        if (!text(ext2, "username").isEmpty())
-            m_state.Account = text(ext2, "username");
+        m_state.Uid = memberText(ext2, "uid");
+        if (!memberText(ext2, "username").isEmpty())
+            m_state.Account = memberText(ext2, "username");
     }
     info(QStringLiteral("注册成功。"), QStringLiteral("提示"));
     m_state.UserId.clear();

@@ -1,6 +1,7 @@
 #include "platform/SignIn.h"
 
 #include "app/core/RunLog.h"
+#include "platform/SignInReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,17 +11,6 @@
 namespace platform {
 
 using core::WriteLog;
-
-namespace {
-
-QString text(const QJsonObject& object, const char* name) {
-    const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString()   ? value.toString()
-           : value.isDouble() ? QString::number(value.toInteger())
-                              : QString();
-}
-
-} // namespace
 
 bool isWebAddress(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
@@ -82,13 +72,9 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
         return;
     const QJsonObject data = document.object();
     const bool verified = data.value(QLatin1String("is_real")).toDouble() != 0;
-    const QString realUrl = text(data, "real_url");
-    m_state.UserId = text(data, "user_id");
-    m_state.OriginalUserId = text(data, "original_user_id");
-    m_state.ExtUid = m_state.UserId;
-    m_state.Token = text(data, "token");
-    m_state.ExtToken = m_state.Token;
-    m_state.LoginCredential = text(data, "login_credential");
+    const QString realUrl = memberText(data, "real_url");
+    takeSignIn(m_state, data);
+    m_state.LoginCredential = memberText(data, "login_credential");
     if (!m_state.LoginCredential.isEmpty())
         m_state.CredentialAccount = Account;
 
@@ -97,10 +83,7 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
     if (verified) {
         if (!hasExt)
             return;
-        m_state.Uid = text(ext, "uid");
-        if (!text(ext, "username").isEmpty())
-            m_state.Account = text(ext, "username");
-        m_state.SmallId = text(ext, "small_id");
+        takeVerifiedExt(m_state, ext);
         if (startGame)
             startGame();
         return;
@@ -108,11 +91,11 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
     if (hasExt) {
         const QJsonArray smallList = ext.value(QLatin1String("small_list")).toArray();
         if (!smallList.isEmpty()) {
-            m_state.SmallId = text(smallList.first().toObject(), "small_id");
-            m_state.SmallUserName = text(smallList.first().toObject(), "username");
+            m_state.SmallId = memberText(smallList.first().toObject(), "small_id");
+            m_state.SmallUserName = memberText(smallList.first().toObject(), "username");
         }
-        if (!text(ext, "username").isEmpty())
-            m_state.Account = text(ext, "username");
+        if (!memberText(ext, "username").isEmpty())
+            m_state.Account = memberText(ext, "username");
     }
     if (!realUrl.isEmpty()) {
         openVerificationPage(realUrl);

@@ -7,6 +7,8 @@ SignInState& signInState() {
     return state;
 }
 
-void resetSignInState() { signInState() = SignInState(); }
+void resetSignInState() {
+    signInState() = SignInState();
+}
 
 } // namespace platform

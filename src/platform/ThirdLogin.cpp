@@ -3,22 +3,12 @@
 #include "app/core/RunLog.h"
 #include "os/TickCount.h"
 #include "platform/SignIn.h"
+#include "platform/SignInReply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace platform {
-
-namespace {
-
-QString text(const QJsonObject& object, const char* name) {
-    const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString()   ? value.toString()
-           : value.isDouble() ? QString::number(value.toInteger())
-                              : QString();
-}
-
-} // namespace
 
 ThirdLogin::ThirdLogin(PlatformClient& client, SignInState& state,
                        const core::TExecutableStructure& exeInfo,
@@ -47,8 +37,8 @@ void ThirdLogin::LoginQueryQQandWXUrl(int nType) {
                            {}, data))
         return;
     const QJsonObject reply = QJsonDocument::fromJson(data.toUtf8()).object();
-    m_state.QueryKey = text(reply, "query_key");
-    const QString url = text(reply, "third_login_url");
+    m_state.QueryKey = memberText(reply, "query_key");
+    const QString url = memberText(reply, "third_login_url");
     if (m_state.QueryKey.isEmpty() || url.isEmpty())
         return;
     if (!isWebAddress(url)) {
@@ -76,19 +66,11 @@ void ThirdLogin::LoginQueryQQandWXQuery() {
                            data))
         return;
     const QJsonObject reply = QJsonDocument::fromJson(data.toUtf8()).object();
-    m_state.UserId = text(reply, "user_id");
-    m_state.OriginalUserId = text(reply, "original_user_id");
-    m_state.ExtUid = m_state.UserId;
-    m_state.Token = text(reply, "token");
-    m_state.ExtToken = m_state.Token;
+    takeSignIn(m_state, reply);
     if (reply.value(QLatin1String("is_real")).toDouble() != 0) {
         if (!reply.contains(QLatin1String("ext")))
             return;
-        const QJsonObject ext = reply.value(QLatin1String("ext")).toObject();
-        m_state.Uid = text(ext, "uid");
-        if (!text(ext, "username").isEmpty())
-            m_state.Account = text(ext, "username");
-        m_state.SmallId = text(ext, "small_id");
+        takeVerifiedExt(m_state, reply.value(QLatin1String("ext")).toObject());
         if (startGame)
             startGame();
         return;

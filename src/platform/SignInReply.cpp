@@ -1,0 +1,27 @@
+#include "platform/SignInReply.h"
+
+namespace platform {
+
+QString memberText(const QJsonObject& object, const char* name) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (value.isString())
+        return value.toString();
+    return value.isDouble() ? QString::number(value.toInteger()) : QString();
+}
+
+void takeSignIn(SignInState& state, const QJsonObject& data) {
+    state.UserId = memberText(data, "user_id");
+    state.OriginalUserId = memberText(data, "original_user_id");
+    state.ExtUid = state.UserId;
+    state.Token = memberText(data, "token");
+    state.ExtToken = state.Token;
+}
+
+void takeVerifiedExt(SignInState& state, const QJsonObject& ext) {
+    state.Uid = memberText(ext, "uid");
+    if (!memberText(ext, "username").isEmpty())
+        state.Account = memberText(ext, "username");
+    state.SmallId = memberText(ext, "small_id");
+}
+
+} // namespace platform

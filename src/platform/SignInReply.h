@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/SignInState.h"
+
+#include <QJsonObject>
+
+// Reading the platform's replies into the sign-in state.
+namespace platform {
+
+// A text member; a number as its digits; anything else empty.
+QString memberText(const QJsonObject& object, const char* name);
+
+// user_id, original_user_id and token, with the copies ExtUid and ExtToken.
+void takeSignIn(SignInState& state, const QJsonObject& data);
+// uid, username (when not empty) and small_id of a verified reply's ext.
+void takeVerifiedExt(SignInState& state, const QJsonObject& ext);
+
+} // namespace platform
