@@ -1,0 +1,128 @@
+#include "ui/SplashForm.h"
+
+#include "app/core/RunLog.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace ui {
+
+bool screenHasAlpha() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->depth() >= 32;
+}
+
+TSplashForm_Login_VokM2::TSplashForm_Login_VokM2(TMainForm* mainForm)
+    : m_main(mainForm), m_alpha(screenHasAlpha()) {
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &TSplashForm_Login_VokM2::tick);
+    m_timer.start();
+    if (m_main)
+        m_main->installEventFilter(this);
+    // Activating the application brings the main window forward.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    AlginMainForm();
+            });
+}
+
+TSplashForm_Login_VokM2::~TSplashForm_Login_VokM2() {
+    m_destroying = true;
+}
+
+void TSplashForm_Login_VokM2::AlginMainForm() {
+    if (!m_main || !m_main->SkinLoaded || m_destroying)
+        return;
+    if (m_main->pos() != pos())
+        m_main->move(pos());
+    m_main->raise();
+}
+
+void TSplashForm_Login_VokM2::UpdateForm() {
+    if (!m_alpha || !m_main)
+        return;
+    m_image = m_main->backdropImage();
+    update();
+}
+
+void TSplashForm_Login_VokM2::followMainForm() {
+    if (!m_main)
+        return;
+    setGeometry(m_main->geometry());
+    UpdateForm();
+}
+
+void TSplashForm_Login_VokM2::tick() {
+    if (reapEndedClients)
+        reapEndedClients();
+    if (deferredConnection)
+        deferredConnection();
+}
+
+void TSplashForm_Login_VokM2::paintEvent(QPaintEvent*) {
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, m_image);
+}
+
+void TSplashForm_Login_VokM2::mousePressEvent(QMouseEvent* event) {
+    dragWindowOnPress(this, event);
+}
+
+void TSplashForm_Login_VokM2::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    AlginMainForm();
+}
+
+void TSplashForm_Login_VokM2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_main)
+        m_main->show();
+    AlginMainForm();
+}
+
+void TSplashForm_Login_VokM2::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    AlginMainForm();
+}
+
+bool TSplashForm_Login_VokM2::eventFilter(QObject* watched, QEvent* event) {
+    // The main window was dragged: the backdrop follows.
+    if (watched == m_main && event->type() == QEvent::Move && m_main->SkinLoaded &&
+        m_main->pos() != pos())
+        followMainForm();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoadFromSkinData(TMainForm& mainForm, TSplashForm_Login_VokM2& backdrop,
+                      const QByteArray& stream) {
+    const StreamReadResult skin = readComponentStream(stream);
+    if (!skin.complete)
+        core::WriteLog(QStringLiteral("皮肤读取不完整 ") + skin.error);
+    mainForm.setUpdatesEnabled(false);
+    mainForm.LoadFromComponent(skin.root);
+    if (backdrop.drawsAlpha())
+        mainForm.moveAlphaImagesToBackdrop();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect bounds = mainForm.frameGeometry();
+        bounds.moveCenter(screen->availableGeometry().center());
+        mainForm.move(bounds.topLeft());
+    }
+    backdrop.setGeometry(mainForm.geometry());
+    mainForm.SkinLoaded = true;
+    backdrop.AlginMainForm();
+    backdrop.UpdateForm();
+    mainForm.setUpdatesEnabled(true);
+}
+
+} // namespace ui
