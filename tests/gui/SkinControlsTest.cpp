@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -289,4 +290,21 @@ end
     EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);    // the rounded corner lets the desktop through
     EXPECT_EQ(qAlpha(picture.pixel(50, 5)), 255); // the body is opaque
     EXPECT_EQ(QColor(picture.pixel(50, 30)), QColor(200, 30, 30)); // the button on top
+}
+
+TEST_F(SkinControlsTest, AnimatedGifsAnimate) {
+    // Two one-pixel frames, looping.
+    const QByteArray frame0 = QByteArray::fromHex("21f904040a0000002c0000000001000100000202440100");
+    const QByteArray frame1 = QByteArray::fromHex("21f904040a0000002c00000000010001000002024c0100");
+    const QByteArray gif = QByteArray::fromHex("474946383961010001008000000000 00ffffff") +
+                           QByteArray::fromHex("21ff0b4e45545343415045322e300301000000") + frame0 +
+                           frame1 + "\x3b";
+    writeImage(QStringLiteral("anim.gif"), gif);
+    load(QStringLiteral("object F: TMainForm\n  object Logo: TuImage\n    Picture.Data = {picture "
+                        "'anim.gif'}\n  end\nend\n"));
+    auto* logo = control<TuImage>("Logo");
+    ASSERT_NE(logo->movie(), nullptr);
+    EXPECT_EQ(logo->movie()->frameCount(), 2);
+    EXPECT_EQ(logo->movie()->state(), QMovie::Running);
+    EXPECT_FALSE(logo->picture().isNull());
 }
