@@ -45,7 +45,8 @@ core::Result<QByteArray> readSkinData(const QString& launcherPath, const core::K
         return R::failure(QStringLiteral("%1 carries no skin").arg(launcherPath));
     os::SharedReadFile file;
     if (!file.open(launcherPath))
-        return R::failure(QStringLiteral("cannot read %1: %2").arg(launcherPath, file.errorString()));
+        return R::failure(
+            QStringLiteral("cannot read %1: %2").arg(launcherPath, file.errorString()));
     const auto stored = file.readAt(info->nSkinOffset, info->nSkinSize);
     if (!stored)
         return R::failure(QStringLiteral("the skin of %1 lies outside the file").arg(launcherPath));

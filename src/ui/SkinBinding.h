@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/MainForm.h"
+
+namespace ui {
+
+class TuTreeView;
+class TuResolutionCombobox;
+class TuServerCombobox;
+class TuProgressBar;
+class TuInfLable;
+class TuWebBrowser;
+class TuIDEdit;
+class TuPWEdit;
+class TuPhoneBtn;
+class TLoginExchange;
+
+// The controller's side of binding a loaded skin: what it keeps of the controls.
+class ISkinBindingTarget {
+public:
+    virtual ~ISkinBindingTarget() = default;
+    virtual void bindWebBrowser(TuWebBrowser* browser) = 0;
+    // ukHomePage, ukPayPage, ukContactPage addresses of link buttons.
+    virtual void bindPageAddress(int urlKind, const QString& url) = 0;
+    virtual void bindProgressBars(TuProgressBar* current, TuProgressBar* overall) = 0;
+    virtual void bindInfLable(TuInfLable* label) = 0;
+    virtual void bindTreeView(TuTreeView* tree) = 0;
+    virtual void bindServerCombobox(TuServerCombobox* combobox) = 0;
+    virtual void bindResolutionCombobox(TuResolutionCombobox* combobox) = 0;
+    virtual void bindEdits(TuIDEdit* account, TuPWEdit* password) = 0;
+    virtual void bindPhoneBtn(TuPhoneBtn* button) = 0;
+    // Runs SetLoginPasswd once.
+    virtual void bindLoginExchange(TLoginExchange* exchange) = 0;
+};
+
+// Binds every control of the main window in turn: the account buttons are
+// disabled (the gate state enables them), bars emptied, the status label
+// cleared, lists emptied, the phone button's caption kept in its hint; the
+// target learns of the controls it works with.
+void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target);
+
+} // namespace ui

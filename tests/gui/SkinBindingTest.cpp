@@ -1,0 +1,116 @@
+#include "ui/SkinBinding.h"
+
+#include "ui/ComponentText.h"
+#include "ui/Edits.h"
+#include "ui/ImageButtons.h"
+#include "ui/Labels.h"
+#include "ui/Lists.h"
+#include "ui/OtherControls.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+struct Target : ISkinBindingTarget {
+    void bindWebBrowser(TuWebBrowser* b) override { browser = b; }
+    void bindPageAddress(int kind, const QString& url) override { pages.insert(kind, url); }
+    void bindProgressBars(TuProgressBar* c, TuProgressBar* o) override {
+        current = c;
+        overall = o;
+    }
+    void bindInfLable(TuInfLable* l) override { label = l; }
+    void bindTreeView(TuTreeView* t) override { tree = t; }
+    void bindServerCombobox(TuServerCombobox* c) override { servers = c; }
+    void bindResolutionCombobox(TuResolutionCombobox* c) override { resolution = c; }
+    void bindEdits(TuIDEdit* a, TuPWEdit* p) override {
+        account = a;
+        password = p;
+    }
+    void bindPhoneBtn(TuPhoneBtn* b) override { phone = b; }
+    void bindLoginExchange(TLoginExchange*) override { ++exchanges; }
+
+    TuWebBrowser* browser = nullptr;
+    QMap<int, QString> pages;
+    TuProgressBar* current = nullptr;
+    TuProgressBar* overall = nullptr;
+    TuInfLable* label = nullptr;
+    TuTreeView* tree = nullptr;
+    TuServerCombobox* servers = nullptr;
+    TuResolutionCombobox* resolution = nullptr;
+    TuIDEdit* account = nullptr;
+    TuPWEdit* password = nullptr;
+    TuPhoneBtn* phone = nullptr;
+    int exchanges = 0;
+};
+
+} // namespace
+
+TEST(SkinBinding, TheControllerGetsItsControlsAndTheAccountButtonsStartDisabled) {
+    const auto root = componentFromText(QStringLiteral(R"(object F: TMainForm
+  object Start: TuStartBtton
+  end
+  object Register: TuRegisterButton
+  end
+  object QQ: TuQQBtton
+  end
+  object Settings: TuConfigButton
+  end
+  object Home: TuURLButton
+    URL = 'https://home.example/'
+    URLKind = ukHomePage
+  end
+  object Custom: TuURLButton
+    URL = 'https://other.example/'
+  end
+  object Cur: TuCurProgressBar
+  end
+  object All: TuAllProgressBar
+  end
+  object Info: TuInfLable
+    Caption = 'from the skin'
+  end
+  object Tree: TuTreeView
+  end
+  object Res: TuResolutionCombobox
+  end
+  object Id: TuIDEdit
+  end
+  object Pw: TuPWEdit
+  end
+  object Phone: TuPhoneBtn
+    Caption = '获取验证码'
+  end
+  object Mode: TLoginExchange
+  end
+  object Page: TuWebBrowser
+  end
+end
+)"),
+                                        QString());
+    ASSERT_TRUE(root.ok()) << root.error().toStdString();
+    TMainForm form;
+    form.LoadFromComponent(*root);
+    Target target;
+    bindSkin(form, target);
+
+    for (const char* name : {"Start", "Register", "QQ"})
+        EXPECT_FALSE(form.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("Settings"))->isEnabled());
+    EXPECT_EQ(target.pages,
+              (QMap<int, QString>{{ukHomePage, QStringLiteral("https://home.example/")}}));
+    EXPECT_EQ(target.current->objectName(), QStringLiteral("Cur"));
+    EXPECT_EQ(target.overall->objectName(), QStringLiteral("All"));
+    EXPECT_EQ(target.current->value(), 0);
+    EXPECT_EQ(target.current->maximum(), 0);
+    EXPECT_TRUE(target.label->text().isEmpty());
+    EXPECT_NE(target.tree, nullptr);
+    EXPECT_NE(target.resolution, nullptr);
+    EXPECT_EQ(target.servers, nullptr); // the resolution list is not a server list
+    EXPECT_NE(target.account, nullptr);
+    EXPECT_NE(target.password, nullptr);
+    EXPECT_EQ(target.phone->hint(), QStringLiteral("获取验证码"));
+    EXPECT_EQ(target.exchanges, 1);
+    EXPECT_NE(target.browser, nullptr);
+}
