@@ -10,13 +10,40 @@
 
 namespace ui {
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent), SkinControl(this) {
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
-    setAttribute(Qt::WA_TranslucentBackground);
-    resize(867, 461);
+TuCustomForm::TuCustomForm(QWidget* parent) : QWidget(parent), SkinControl(this) {}
+
+bool TuCustomForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+    if (name != "EmbeddedFiles" || value.type != ValueType::Collection)
+        return false;
+    for (const StreamCollectionItem& item : value.items) {
+        TEmbeddedFileItem file;
+        for (const StreamProperty& p : item.properties) {
+            if (p.name == "Path")
+                file.Path = p.value.asText();
+            else if (p.name == "FileName")
+                file.FileName = p.value.asText();
+            else if (p.name == "ZLib")
+                file.ZLib = boolValue(p.value).value_or(false);
+            else if (p.name == "Replace")
+                file.Replace = boolValue(p.value).value_or(false);
+        }
+        EmbeddedFiles.append(file);
+    }
+    return true;
 }
 
-bool TMainForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
+void TuCustomForm::mousePressEvent(QMouseEvent* event) {
+    dragWindowOnPress(this, event);
+}
+
+void TuCustomForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    Q_EMIT OnWindowPosChanged();
+}
+
+TuForm::TuForm(QWidget* parent) : TuCustomForm(parent) {}
+
+bool TuForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     const auto number = integerValue(value);
     if ((name == "ClientWidth" || name == "Width") && number) {
         resize(static_cast<int>(*number), height());
@@ -30,29 +57,35 @@ bool TMainForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         TransparentColor = *boolValue(value);
     } else if (name == "TransparentColorValue" && colorValue(value)) {
         TransparentColorValue = *colorValue(value);
-    } else if (name == "EmbeddedFiles" && value.type == ValueType::Collection) {
-        for (const StreamCollectionItem& item : value.items) {
-            TEmbeddedFileItem file;
-            for (const StreamProperty& p : item.properties) {
-                if (p.name == "Path")
-                    file.Path = p.value.asText();
-                else if (p.name == "FileName")
-                    file.FileName = p.value.asText();
-                else if (p.name == "ZLib")
-                    file.ZLib = boolValue(p.value).value_or(false);
-                else if (p.name == "Replace")
-                    file.Replace = boolValue(p.value).value_or(false);
-            }
-            EmbeddedFiles.append(file);
-        }
-    } else if (name == "PixelsPerInch" || name == "AlphaBlend" || name == "AlphaBlendValue" ||
-               name == "BorderStyle" || name == "Position" || name == "OldCreateOrder" ||
-               name == "TextHeight" || name == "Left" || name == "Top") {
+    } else if (name == "AlphaBlend" && boolValue(value)) {
+        AlphaBlend = *boolValue(value);
+        setWindowOpacity(AlphaBlend ? AlphaBlendValue / 255.0 : 1.0);
+    } else if (name == "AlphaBlendValue" && number) {
+        AlphaBlendValue = static_cast<int>(std::clamp<qint64>(*number, 0, 255));
+        setWindowOpacity(AlphaBlend ? AlphaBlendValue / 255.0 : 1.0);
+    } else if (name == "PixelsPerInch" || name == "BorderStyle" || name == "Position" ||
+               name == "OldCreateOrder" || name == "TextHeight" || name == "Left" ||
+               name == "Top") {
         // The window is always borderless and centred; these change nothing here.
     } else {
-        return false;
+        return TuCustomForm::setOwnProperty(name, value);
     }
     return true;
+}
+
+void TuForm::paintEvent(QPaintEvent*) {
+    if (TransparentColor && Color == TransparentColorValue)
+        return; // the key colour shows the desktop (or the backdrop) beneath
+    QPainter painter(this);
+    painter.fillRect(rect(), Color);
+}
+
+TMainForm::TMainForm(QWidget* parent) : TuForm(parent) {
+    // Before the skin: 867 x 461, no border, the button face as key colour.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    setAttribute(Qt::WA_TranslucentBackground);
+    TransparentColor = true;
+    resize(867, 461);
 }
 
 void TMainForm::LoadFromComponent(const StreamComponent& root) {
@@ -111,17 +144,6 @@ QImage TMainForm::composed() {
     QPainter painter(&canvas);
     render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     return canvas;
-}
-
-void TMainForm::paintEvent(QPaintEvent*) {
-    if (TransparentColor && Color == TransparentColorValue)
-        return; // the key colour shows the desktop (or the backdrop) beneath
-    QPainter painter(this);
-    painter.fillRect(rect(), Color);
-}
-
-void TMainForm::mousePressEvent(QMouseEvent* event) {
-    dragWindowOnPress(this, event);
 }
 
 } // namespace ui

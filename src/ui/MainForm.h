@@ -19,17 +19,47 @@ struct TEmbeddedFileItem {
     bool Replace = false;
 };
 
+// A launcher window: carries embedded files and is dragged by its body.
+class TuCustomForm : public QWidget, public SkinControl {
+    Q_OBJECT
+public:
+    explicit TuCustomForm(QWidget* parent = nullptr);
+    QList<TEmbeddedFileItem> EmbeddedFiles;
+
+Q_SIGNALS:
+    // After each change of the window's position.
+    void OnWindowPosChanged();
+
+protected:
+    bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+};
+
+// A skinnable window: alpha blending and a transparent key colour.
+class TuForm : public TuCustomForm {
+    Q_OBJECT
+public:
+    explicit TuForm(QWidget* parent = nullptr);
+
+    bool AlphaBlend = false;
+    int AlphaBlendValue = 255;
+    bool TransparentColor = false;
+    QColor TransparentColorValue = QColor(240, 240, 240);
+    QColor Color = QColor(240, 240, 240);
+
+protected:
+    bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The skinned main window: borderless, transparent where the key colour is.
-class TMainForm : public QWidget, public SkinControl {
+class TMainForm : public TuForm {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
 
     bool SkinLoaded = false;
-    bool TransparentColor = true;
-    QColor TransparentColorValue = QColor(240, 240, 240);
-    QColor Color = QColor(240, 240, 240);
-    QList<TEmbeddedFileItem> EmbeddedFiles;
 
     // Builds the controls of a component stream's root (the form itself) on this window.
     // Unknown classes are skipped with their children; unknown properties are skipped.
@@ -45,11 +75,6 @@ public:
     QImage backdropImage() const;
     // The window as a player sees it: the backdrop with the main window over it.
     QImage composed();
-
-protected:
-    bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void addChildren(QWidget* parent, const QList<StreamComponent>& children);
