@@ -1,13 +1,14 @@
 #include "net/HttpClient.h"
+
 #include "support/FakeHttpServer.h"
 
 #include <QBuffer>
 #include <QEventLoop>
 #include <QHttpServerRequest>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace net;
@@ -35,21 +36,25 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
     EXPECT_EQ(utf8Text(ok->body), QStringLiteral("中文 body"));
     EXPECT_EQ(ok->header("content-type"), "text/plain; charset=utf-8");
 
-    const auto agent = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/agent")))
-                                        .withUserAgent("Agent/1.0")
-                                        .withNoCache());
+    const auto agent =
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/agent")))
+                         .withUserAgent("Agent/1.0")
+                         .withNoCache());
     EXPECT_EQ(agent->body, "Agent/1.0|no-cache|no-cache");
 
     const auto form = client.fetch(
         HttpRequest::postForm(QUrl(server.baseUrl() + QStringLiteral("/form")), "a=1&b=%E4"));
     EXPECT_EQ(form->body, "a=1&b=%E4|application/x-www-form-urlencoded");
 
-    const auto missing = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/nope"))));
+    const auto missing =
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/nope"))));
     ASSERT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.error().contains(QLatin1String("HTTP 404"))) << missing.error().toStdString();
+    EXPECT_TRUE(missing.error().contains(QLatin1String("HTTP 404")))
+        << missing.error().toStdString();
 
     // 206 is an answer (2xx); 416 only when the caller accepts it.
-    EXPECT_TRUE(client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))).ok());
+    EXPECT_TRUE(
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))).ok());
 
     const auto refused = client.fetch(HttpRequest::get(
         QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort()))));
@@ -58,7 +63,9 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
 
 TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {
     const QByteArray big(3 * 1024 * 1024, 'z');
-    FakeHttpServer server([&](const QHttpServerRequest&) { return FakeHttpServer::Reply{200, big}; });
+    FakeHttpServer server([&](const QHttpServerRequest&) {
+        return FakeHttpServer::Reply{200, big};
+    });
     HttpClient client;
     QByteArray target;
     QBuffer sink(&target);
@@ -89,7 +96,8 @@ TEST(HttpClient, GivesUpOnASilentPeer) {
         HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())))
             .withTimeouts(300, 300));
     ASSERT_FALSE(response.ok());
-    EXPECT_TRUE(response.error().contains(QLatin1String("within 0.3 s"))) << response.error().toStdString();
+    EXPECT_TRUE(response.error().contains(QLatin1String("within 0.3 s")))
+        << response.error().toStdString();
 }
 
 TEST(HttpClient, FollowsRedirectsOnlyWhenAskedAndOnlyToHttp) {
@@ -109,17 +117,21 @@ TEST(HttpClient, FollowsRedirectsOnlyWhenAskedAndOnlyToHttp) {
     const auto followed = client.fetch(HttpRequest::get(old).withRedirects(5));
     ASSERT_TRUE(followed.ok()) << followed.error().toStdString();
     EXPECT_EQ(followed->body, "arrived");
-    EXPECT_FALSE(
-        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/to-file"))).withRedirects(5))
-            .ok());
+    EXPECT_FALSE(client
+                     .fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/to-file")))
+                                .withRedirects(5))
+                     .ok());
 }
 
 TEST(HttpClient, WorksOnAWorkerThread) {
-    FakeHttpServer server([](const QHttpServerRequest&) { return FakeHttpServer::Reply{200, "from worker"}; });
+    FakeHttpServer server([](const QHttpServerRequest&) {
+        return FakeHttpServer::Reply{200, "from worker"};
+    });
     QByteArray body;
     QThread* worker = QThread::create([&] {
         HttpClient client;
-        const auto response = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/"))));
+        const auto response =
+            client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/"))));
         body = response ? response->body : response.error().toUtf8();
     });
     QEventLoop loop;
@@ -129,4 +141,15 @@ TEST(HttpClient, WorksOnAWorkerThread) {
     worker->wait();
     delete worker;
     EXPECT_EQ(body, "from worker");
+}
+
+TEST(HttpClient, TlsIsAvailableForHttpsAddresses) {
+    EXPECT_TRUE(QSslSocket::supportsSsl()) << QSslSocket::activeBackend().toStdString();
+    // An https request to a closed port fails as a network error, not as a missing backend.
+    HttpClient client;
+    const auto response = client.fetch(HttpRequest::get(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(testsupport::closedPort()))));
+    ASSERT_FALSE(response.ok());
+    EXPECT_FALSE(response.error().contains(QLatin1String("TLS initialization failed")))
+        << response.error().toStdString();
 }
