@@ -17,7 +17,7 @@ QString entryValue(QString text) {
     return text;
 }
 
-// Exec arguments are quoted, with the characters the specification reserves escaped.
+// Exec arguments are quoted, with the characters the desktop-entry format reserves escaped.
 QString execArgument(const QString& path) {
     QString quoted = path;
     for (const char* special : {"\\", "\"", "`", "$"})
