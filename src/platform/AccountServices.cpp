@@ -39,6 +39,18 @@ QStringList AccountServices::commonMain() const {
             QStringLiteral("subject=") + m_exe.sSubject};
 }
 
+QStringList AccountServices::registrationExt(const QString& truename, const QString& idCard,
+                                             const QStringList& more) const {
+    QStringList ext = {QStringLiteral("game_id=") + m_exe.sGameId,
+                       QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
+                       QStringLiteral("agent_id=") + m_exe.sAgentId,
+                       QStringLiteral("truename=") + truename, QStringLiteral("id_card=") + idCard};
+    ext << more;
+    if (!m_exe.sPromoteId.isEmpty())
+        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
+    return ext;
+}
+
 void AccountServices::info(const QString& message, const QString& caption) {
     m_prompts.MessageBox(message, caption, core::PromptIcon::Information);
 }
@@ -88,14 +100,9 @@ void AccountServices::PhoneCodeCountdown() {
 bool AccountServices::PhoneRegAccountParam(const QString& sId, const QString& sCode,
                                            const QString& sUserName, const QString& sPasswd2,
                                            const QString& truename, const QString& id_card) {
-    QStringList ext = {QStringLiteral("game_id=") + m_exe.sGameId,
-                       QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
-                       QStringLiteral("agent_id=") + m_exe.sAgentId,
-                       QStringLiteral("truename=") + truename,
-                       QStringLiteral("id_card=") + id_card};
-    if (!m_exe.sPromoteId.isEmpty())
-        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
-    ext << QStringLiteral("sessionid=") + m_state.SessionId << QStringLiteral("type=2");
+    const QStringList ext = registrationExt(truename, id_card, {})
+                            << QStringLiteral("sessionid=") + m_state.SessionId
+                            << QStringLiteral("type=2");
     QString data;
     if (!m_client.SendPost(
             m_client.url(QStringLiteral("/v1/reg")), QStringLiteral("手机注册账号失败"),
@@ -169,16 +176,10 @@ bool AccountServices::RealNameParam(const QString& CardName, const QString& Card
 bool AccountServices::RegisterAccount(const QString& account, const QString& password,
                                       const QString& truename, const QString& idCard,
                                       const QString& question, const QString& answer) {
-    QStringList ext = {QStringLiteral("game_id=") + m_exe.sGameId,
-                       QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
-                       QStringLiteral("agent_id=") + m_exe.sAgentId,
-                       QStringLiteral("truename=") + truename,
-                       QStringLiteral("id_card=") + idCard,
-                       QStringLiteral("question=") + question,
-                       QStringLiteral("answer=") + answer};
-    if (!m_exe.sPromoteId.isEmpty())
-        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
-    ext.append(QStringLiteral("type=1"));
+    const QStringList ext = registrationExt(truename, idCard,
+                                            {QStringLiteral("question=") + question,
+                                             QStringLiteral("answer=") + answer})
+                            << QStringLiteral("type=1");
     const QStringList entries = signedEntries(commonMain() << QStringLiteral("agreement=1")
                                                            << QStringLiteral("password=") + password
                                                            << QStringLiteral("username=") + account,

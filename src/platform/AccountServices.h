@@ -55,6 +55,9 @@ public:
 
 private:
     QStringList commonMain() const;
+    // The extension entries both registrations send, `more` before promote_id.
+    QStringList registrationExt(const QString& truename, const QString& idCard,
+                                const QStringList& more) const;
     void info(const QString& text, const QString& caption);
     void error(const QString& text);
 
