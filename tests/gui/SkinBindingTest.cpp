@@ -7,6 +7,8 @@
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -113,4 +115,26 @@ end
     EXPECT_EQ(target.phone->hint(), QStringLiteral("获取验证码"));
     EXPECT_EQ(target.exchanges, 1);
     EXPECT_NE(target.browser, nullptr);
+}
+
+TEST(WebPage, OpensTheSkinsAddressWithoutDialogsOrNewWindows) {
+    TuWebBrowser page;
+    page.resize(200, 100);
+    page.setOpenUrl(QStringLiteral("about:blank"));
+    EXPECT_EQ(page.address(), QStringLiteral("about:blank"));
+    auto* placeholder = qobject_cast<QLabel*>(page.view());
+    ASSERT_NE(placeholder, nullptr); // the address, until the page is opened
+    EXPECT_TRUE(placeholder->text().contains(QLatin1String("about:blank")));
+
+    page.openSilently();
+    ASSERT_NE(page.view(), nullptr);
+    EXPECT_EQ(page.view()->geometry(), page.rect());
+    if (TuWebBrowser::embedsPages())
+        EXPECT_STREQ(page.view()->metaObject()->className(), "QWebEngineView");
+    else
+        EXPECT_NE(qobject_cast<QLabel*>(page.view()), nullptr);
+    page.show();
+    page.resize(300, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(page.view()->geometry(), page.rect());
 }
