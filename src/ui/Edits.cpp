@@ -32,7 +32,7 @@ bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         setText(*textValue(value));
     } else if (name == "PassWordChar" || name == "PasswordChar") {
         const QString c = textValue(value).value_or(QString());
-        setEchoMode(c.isEmpty() || c == QLatin1String("#0") ? Normal : Password);
+        setEchoMode(c.isEmpty() || c == QString(QChar(0)) ? Normal : Password);
     } else if (name == "Color") {
         if (const auto color = colorValue(value)) {
             QPalette p = palette();
