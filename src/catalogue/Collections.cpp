@@ -76,19 +76,14 @@ TuCollectionItem* TuCollection::GetItem(int index) const {
     return index >= 0 && index < Count() ? m_items[static_cast<size_t>(index)].get() : nullptr;
 }
 
-int TuCollection::IndexOf(const TuCollectionItem* item) const {
-    for (int i = 0; i < Count(); ++i)
-        if (m_items[static_cast<size_t>(i)].get() == item)
-            return i;
-    return -1;
-}
-
 void TuCollection::showItem(TuCollectionItem* item) {
     if (FFillToTreeView && FNode)
         item->setNode(FNode->addChild(item->Name(), item));
 }
 
-TuCollectionItem* TuCollection::Add() { return Insert(Count()); }
+TuCollectionItem* TuCollection::Add() {
+    return Insert(Count());
+}
 
 TuCollectionItem* TuCollection::Insert(int index) {
     index = std::clamp(index, 0, Count());
@@ -99,7 +94,9 @@ TuCollectionItem* TuCollection::Insert(int index) {
     return item;
 }
 
-void TuCollection::Clear() { m_items.clear(); }
+void TuCollection::Clear() {
+    m_items.clear();
+}
 
 TuCollectionItem* TuCollection::FindByName(const QString& name) const {
     for (const auto& item : m_items)

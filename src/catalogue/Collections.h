@@ -3,7 +3,6 @@
 #include "catalogue/ViewNodes.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,7 +66,6 @@ public:
     void* Owner() const { return FOwner; }
     int Count() const { return static_cast<int>(m_items.size()); }
     TuCollectionItem* GetItem(int index) const;
-    int IndexOf(const TuCollectionItem* item) const;
 
     TuCollectionItem* Add();
     TuCollectionItem* Insert(int index);

@@ -133,19 +133,7 @@ bool AccountServices::ChangePasswdParam(const QString& sAccount, const QString& 
 }
 
 QString AccountServices::encodeTrueName(const QString& name) {
-    static const QByteArray kept = "!$'()*-._@";
-    QString out;
-    for (const char byte : name.toUtf8()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            kept.contains(byte))
-            out += QLatin1Char(byte);
-        else if (c == ' ')
-            out += QLatin1Char('+');
-        else
-            out += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return out;
+    return QString::fromLatin1(percentEncode(name, "!$'()*-._@"));
 }
 
 QString AccountServices::equipmentNumber(qint32 featureFlags) {

@@ -60,8 +60,7 @@ QStringList signedEntries(const QStringList& mainEntries, const QStringList& ext
     return entries;
 }
 
-QByteArray formEncode(const QString& text) {
-    static const QByteArray kept = "*-._";
+QByteArray percentEncode(const QString& text, QByteArrayView kept) {
     QByteArray out;
     for (const char byte : text.toUtf8()) {
         const auto c = static_cast<unsigned char>(byte);
@@ -74,6 +73,10 @@ QByteArray formEncode(const QString& text) {
             out.append('%').append(QByteArray::number(c, 16).toUpper().rightJustified(2, '0'));
     }
     return out;
+}
+
+QByteArray formEncode(const QString& text) {
+    return percentEncode(text, "*-._");
 }
 
 QByteArray formBody(const QStringList& entries) {

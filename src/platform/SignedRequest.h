@@ -24,8 +24,10 @@ QString signOf(const QStringList& sorted, const QString& signKey);
 QStringList signedEntries(const QStringList& mainEntries, const QStringList& extEntries,
                           const QString& signKey);
 
-// Percent-encoding of the UTF-8 bytes: letters, digits and "*-._" kept, a
-// blank as "+", every other byte as %XX in upper case.
+// Percent-encoding of the UTF-8 bytes: ASCII letters, digits and the `kept`
+// characters stay, a blank becomes "+", every other byte %XX in upper case.
+QByteArray percentEncode(const QString& text, QByteArrayView kept);
+// The form body's encoding: "*-._" kept.
 QByteArray formEncode(const QString& text);
 // Each entry's key and value encoded on their own, joined by "=" and "&".
 QByteArray formBody(const QStringList& entries);

@@ -11,8 +11,18 @@ namespace core {
 
 namespace {
 
-const QString kSection = QStringLiteral("Client");
-const QString kEarlierSection = QStringLiteral("客户端");
+// Where each value is kept in one format of the settings file.
+struct SettingsKeys {
+    QString section, account, serverId, resolution, fullScreen, waitVBlank;
+};
+
+const SettingsKeys kCurrent = {QStringLiteral("Client"),     QStringLiteral("Account"),
+                               QStringLiteral("SID"),        QStringLiteral("Resolution"),
+                               QStringLiteral("FullScreen"), QStringLiteral("WaitVBlank")};
+// The earlier format's "windowed" key holds the full-screen flag as it is, not inverted.
+const SettingsKeys kEarlier = {QStringLiteral("客户端"),     QStringLiteral("默认账号"),
+                               QStringLiteral("默认服务器"), QStringLiteral("分辨率"),
+                               QStringLiteral("窗口化"),     QStringLiteral("垂直同步")};
 
 } // namespace
 
@@ -33,8 +43,12 @@ QString TLocalSettings::filePath(const QString& extension) const {
     return m_folder + m_title + extension;
 }
 
-QString TLocalSettings::settingsFilePath() const { return filePath(QStringLiteral(".ini")); }
-QString TLocalSettings::cacheFilePath() const { return filePath(QStringLiteral(".txt")); }
+QString TLocalSettings::settingsFilePath() const {
+    return filePath(QStringLiteral(".ini"));
+}
+QString TLocalSettings::cacheFilePath() const {
+    return filePath(QStringLiteral(".txt"));
+}
 
 void TLocalSettings::ReadSettings() {
     const os::ProfileFile file(settingsFilePath());
@@ -43,33 +57,25 @@ void TLocalSettings::ReadSettings() {
         return;
     }
     WriteLog(QStringLiteral("读取配置文件成功 ") + file.path());
-    if (!file.readString(kSection, QStringLiteral("Resolution")).isEmpty()) {
-        SavedAccount = file.readString(kSection, QStringLiteral("Account"));
-        SelectedServerId = file.readInteger(kSection, QStringLiteral("SID"), 0);
-        ResolutionIndex =
-            file.readInteger(kSection, QStringLiteral("Resolution"), kDefaultResolutionIndex);
-        FullScreen = file.readInteger(kSection, QStringLiteral("FullScreen"), 1) != 0;
-        WaitVBlank = file.readInteger(kSection, QStringLiteral("WaitVBlank"), 1) != 0;
-        return;
-    }
-    SavedAccount = file.readString(kEarlierSection, QStringLiteral("默认账号"));
-    SelectedServerId = file.readInteger(kEarlierSection, QStringLiteral("默认服务器"), 0);
-    ResolutionIndex =
-        file.readInteger(kEarlierSection, QStringLiteral("分辨率"), kDefaultResolutionIndex);
-    // Stored as it is, not inverted, despite the key's name ("windowed").
-    FullScreen = file.readInteger(kEarlierSection, QStringLiteral("窗口化"), 1) != 0;
-    WaitVBlank = file.readInteger(kEarlierSection, QStringLiteral("垂直同步"), 1) != 0;
+    const SettingsKeys& keys =
+        file.readString(kCurrent.section, kCurrent.resolution).isEmpty() ? kEarlier : kCurrent;
+    SavedAccount = file.readString(keys.section, keys.account);
+    SelectedServerId = file.readInteger(keys.section, keys.serverId, 0);
+    ResolutionIndex = file.readInteger(keys.section, keys.resolution, kDefaultResolutionIndex);
+    FullScreen = file.readInteger(keys.section, keys.fullScreen, 1) != 0;
+    WaitVBlank = file.readInteger(keys.section, keys.waitVBlank, 1) != 0;
 }
 
 void TLocalSettings::SaveSettings() const {
     os::ProfileFile file(settingsFilePath());
     WriteLog(QStringLiteral("保存配置文件 ") + file.path());
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
-    file.writeString(kSection, QStringLiteral("Account"), SavedAccount);
-    file.writeString(kSection, QStringLiteral("SID"), QString::number(SelectedServerId));
-    file.writeString(kSection, QStringLiteral("Resolution"), QString::number(ResolutionIndex));
-    file.writeString(kSection, QStringLiteral("FullScreen"), flag(FullScreen));
-    file.writeString(kSection, QStringLiteral("WaitVBlank"), flag(WaitVBlank));
+    const SettingsKeys& keys = kCurrent;
+    file.writeString(keys.section, keys.account, SavedAccount);
+    file.writeString(keys.section, keys.serverId, QString::number(SelectedServerId));
+    file.writeString(keys.section, keys.resolution, QString::number(ResolutionIndex));
+    file.writeString(keys.section, keys.fullScreen, flag(FullScreen));
+    file.writeString(keys.section, keys.waitVBlank, flag(WaitVBlank));
 }
 
 void TLocalSettings::ReadServerListCache() {

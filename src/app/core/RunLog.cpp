@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,11 +64,6 @@ void RunLog::attachFile(const QString& path) {
         m_pathChanged = true;
     }
     m_wake.notify_one();
-}
-
-void RunLog::setEchoToStandardError(bool echo) {
-    std::lock_guard lock(m_mutex);
-    m_echo = echo;
 }
 
 void RunLog::flush() {

@@ -36,7 +36,6 @@ public:
     // Lines written before a file is attached are kept (up to the queue limit)
     // and go to the file when it is attached.
     void attachFile(const QString& path);
-    void setEchoToStandardError(bool echo);
     // Waits until every line handed in so far has been written.
     void flush();
     // Ends the worker after writing what is queued; later lines are dropped.
