@@ -47,9 +47,9 @@ void HttpCall::abort() {
 }
 
 void HttpCall::onTimeout() {
-    m_abortReason = m_begun ? QStringLiteral("no data for %1 s").arg(m_request.idleTimeoutMs / 1000.0)
-                            : QStringLiteral("no answer within %1 s")
-                                  .arg(m_request.connectTimeoutMs / 1000.0);
+    m_abortReason =
+        m_begun ? QStringLiteral("no data for %1 s").arg(m_request.idleTimeoutMs / 1000.0)
+                : QStringLiteral("no answer within %1 s").arg(m_request.connectTimeoutMs / 1000.0);
     m_reply->abort();
 }
 
@@ -90,8 +90,8 @@ void HttpCall::onReadyRead() {
     if (m_request.sink) {
         if (m_request.sink->write(chunk) != chunk.size() && !m_sinkFailed) {
             m_sinkFailed = true;
-            m_abortReason = QStringLiteral("cannot write the download: %1")
-                                .arg(m_request.sink->errorString());
+            m_abortReason =
+                QStringLiteral("cannot write the download: %1").arg(m_request.sink->errorString());
             m_reply->abort();
             return;
         }
@@ -102,6 +102,14 @@ void HttpCall::onReadyRead() {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         m_request.onProgress(m_received, length.isValid() ? length.toLongLong() : -1);
     }
+}
+
+bool HttpCall::transportFailed() const {
+    // Qt also reports HTTP statuses as errors (codes from 201 up); an accepted
+    // status is an answer, a failure of the connection itself is not.
+    const QNetworkReply::NetworkError error = m_reply->error();
+    return error != QNetworkReply::NoError &&
+           (m_response.status == 0 || error < QNetworkReply::ContentAccessDenied);
 }
 
 void HttpCall::onFinished() {
@@ -118,9 +126,12 @@ void HttpCall::onFinished() {
     } else if (m_response.status != 0 && !accepted(m_response.status)) {
         const QString reason =
             m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        m_result = core::Result<HttpResponse>::failure(
-            QStringLiteral("%1: HTTP %2 %3").arg(address).arg(m_response.status).arg(reason).trimmed());
-    } else if (m_reply->error() != QNetworkReply::NoError) {
+        m_result = core::Result<HttpResponse>::failure(QStringLiteral("%1: HTTP %2 %3")
+                                                           .arg(address)
+                                                           .arg(m_response.status)
+                                                           .arg(reason)
+                                                           .trimmed());
+    } else if (transportFailed()) {
         m_result = core::Result<HttpResponse>::failure(
             QStringLiteral("%1: %2").arg(address, m_reply->errorString()));
     } else {
@@ -174,6 +185,8 @@ core::Result<HttpResponse> HttpClient::fetch(const HttpRequest& request) {
     return call->result();
 }
 
-QString utf8Text(const QByteArray& body) { return QString::fromUtf8(body); }
+QString utf8Text(const QByteArray& body) {
+    return QString::fromUtf8(body);
+}
 
 } // namespace net

@@ -4,7 +4,6 @@
 #include "net/HttpRequest.h"
 
 #include <QObject>
-
 #include <memory>
 
 class QNetworkAccessManager;
@@ -45,6 +44,7 @@ private:
     void onFinished();
     void armTimer(int ms);
     bool accepted(int status) const;
+    bool transportFailed() const;
 
     QNetworkReply* m_reply;
     HttpRequest m_request;

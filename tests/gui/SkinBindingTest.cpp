@@ -107,6 +107,9 @@ end
     EXPECT_EQ(target.current->value(), 0);
     EXPECT_EQ(target.current->maximum(), 0);
     EXPECT_TRUE(target.label->text().isEmpty());
+    target.label->showStatus(QStringLiteral("服务器连接断开"), Qt::red);
+    EXPECT_EQ(target.label->text(), QStringLiteral("服务器连接断开"));
+    EXPECT_EQ(target.label->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_NE(target.tree, nullptr);
     EXPECT_NE(target.resolution, nullptr);
     EXPECT_EQ(target.servers, nullptr); // the resolution list is not a server list

@@ -21,8 +21,9 @@ namespace {
 struct Buttons : IAccountButtons {
     bool setAccountButtonsEnabled(bool enabled, bool, bool) override {
         history.append(enabled);
-        return false;
+        return hasThirdPartyButton;
     }
+    bool hasThirdPartyButton = false;
     bool enabled() const { return !history.isEmpty() && history.constLast(); }
     QList<bool> history;
 };
@@ -295,4 +296,37 @@ TEST(GateSocket, QtErrorsMapToWindowsSocketsCodes) {
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10060);
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10061);
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10038);
+}
+
+TEST_F(GateLinkTest, TheServerListBoxConnectsToItsSelectedServer) {
+    bool checking = true;
+    m_link.setCheckVer([&] { return checking; });
+    catalogue::TServerItem* server =
+        addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("77"));
+    m_link.ServerComboboxChange(server);
+    EXPECT_TRUE(m_printer.lines.isEmpty()); // ignored during the start-up check
+    EXPECT_EQ(m_gate.connections(), 0);
+
+    checking = false;
+    m_link.ServerComboboxChange(m_model.UpdateItems().Add()); // not a server
+    ASSERT_EQ(m_printer.lines.size(), 1);
+    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
+
+    m_link.ServerComboboxChange(server);
+    ASSERT_TRUE(waitUntil([&] { return m_gate.acceptedAnswers() == 1; }));
+    EXPECT_EQ(m_local.SelectedServerId, 77);
+    EXPECT_EQ(m_link.chosenServer().address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(m_cache.Count(), 0); // the box does not use the address cache
+}
+
+TEST_F(GateLinkTest, DisablingTheAccountButtonsStopsTheThirdPartyPoll) {
+    int stops = 0;
+    m_link.setThirdLoginPollStopper([&] { ++stops; });
+    m_link.EnableAccountButtons(false);
+    EXPECT_EQ(stops, 0); // no QQ or WeChat button took part
+    m_buttons.hasThirdPartyButton = true;
+    m_link.EnableAccountButtons(true);
+    EXPECT_EQ(stops, 0);
+    m_link.EnableAccountButtons(false);
+    EXPECT_EQ(stops, 1);
 }

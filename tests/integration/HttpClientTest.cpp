@@ -25,7 +25,9 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
         if (path == QLatin1String("/form"))
             return {200, request.body() + "|" + request.value("Content-Type")};
         if (path == QLatin1String("/partial"))
-            return {206, "part"};
+            return {206, "part:" + request.value("Range") + "|" + request.value("If-Range")};
+        if (path == QLatin1String("/complete"))
+            return {416, "", "text/plain"};
         return {404, "missing", "text/plain"};
     });
     HttpClient client;
@@ -52,9 +54,19 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
     EXPECT_TRUE(missing.error().contains(QLatin1String("HTTP 404")))
         << missing.error().toStdString();
 
-    // 206 is an answer (2xx); 416 only when the caller accepts it.
-    EXPECT_TRUE(
-        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))).ok());
+    // 206 is an answer (2xx) and carries the extra headers; 416 only when the caller accepts it.
+    const auto partial =
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))
+                         .withHeader("Range", "bytes=5-")
+                         .withHeader("If-Range", "\"etag\""));
+    ASSERT_TRUE(partial.ok());
+    EXPECT_EQ(partial->status, 206);
+    EXPECT_EQ(partial->body, "part:bytes=5-|\"etag\"");
+    const QUrl complete(server.baseUrl() + QStringLiteral("/complete"));
+    EXPECT_FALSE(client.fetch(HttpRequest::get(complete)).ok());
+    const auto accepted = client.fetch(HttpRequest::get(complete).accepting(416));
+    ASSERT_TRUE(accepted.ok());
+    EXPECT_EQ(accepted->status, 416);
 
     const auto refused = client.fetch(HttpRequest::get(
         QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort()))));
