@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <filesystem>
+#include <system_error>
 
 namespace launch {
 
@@ -21,10 +24,34 @@ const QString GameFolder::kMainProgramDescription = QStringLiteral("game Module"
 
 namespace {
 
-// Replaces the target; copies overwrite, and a failure shows only later.
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                       std::filesystem::path(b.toStdU16String()), error);
+}
+
+// Replaces the target, never with itself (the launcher may run from the very
+// copy it keeps, under another path); the bytes go to a file beside the target
+// that is renamed into place, so a failed copy leaves the old file. A failure
+// shows only later.
 void copyOver(const QString& source, const QString& target) {
-    QFile::remove(target);
-    QFile::copy(source, target);
+    if (sameFile(source, target))
+        return;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    if (out.commit())
+        QFile::setPermissions(target, in.permissions());
 }
 
 } // namespace

@@ -104,8 +104,9 @@ TEST_F(GameFolderTest, TheLauncherCopyIsReplacedOnlyWhenOlderOrForeign) {
         {"no copy yet", QByteArray(), true},
         {"older by number",
          testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.9")), true},
-        {"same version",
-         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.10")),
+        {"same version, other build",
+         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.10")) +
+             "other build",
          false},
         {"newer",
          testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.11")),
@@ -125,8 +126,40 @@ TEST_F(GameFolderTest, TheLauncherCopyIsReplacedOnlyWhenOlderOrForeign) {
         if (!c.copy.isEmpty())
             file(copy, c.copy);
         game.CopyLauncherIntoGameFolder();
-        EXPECT_EQ(read(copy) == running, c.replaced || c.copy == running);
+        EXPECT_EQ(read(copy) == running, c.replaced);
     }
+}
+
+TEST_F(GameFolderTest, TheLauncherNeverCopiesItselfOverItself) {
+    // A foreign description asks for the copy to be replaced, and the remembered
+    // game folder holds the running launcher itself, once by its own path and
+    // once through a linked folder.
+    const QByteArray running =
+        testsupport::peWithVersion(QStringLiteral("旧登陆器"), QStringLiteral("1.0.0.10"));
+    file(QStringLiteral("dl/游戏.exe"), running);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("dl")), path(QStringLiteral("linked"))));
+    for (const char* remembered : {"dl/", "linked/"}) {
+        SCOPED_TRACE(remembered);
+        m_registry.write(GameFolder::kRegistryKey, QStringLiteral("Path3"),
+                         path(QString::fromLatin1(remembered)));
+        GameFolder game = folder(QStringLiteral("dl/游戏.exe"));
+        game.ResolveGameFolder();
+        ASSERT_EQ(game.g_sTarnPath(), path(QString::fromLatin1(remembered)));
+        game.CopyLauncherIntoGameFolder();
+        EXPECT_EQ(read(QStringLiteral("dl/游戏.exe")), running);
+    }
+}
+
+TEST_F(GameFolderTest, AFailedCopyKeepsTheOldFile) {
+    // The running launcher cannot be read, so its copy cannot be made.
+    GameFolder game = folder(QStringLiteral("dl/gone.exe"));
+    QDir().mkpath(path(QStringLiteral("dl")));
+    game.ResolveGameFolder();
+    file(QStringLiteral("dl/GameClient3/游戏.exe"), "foreign");
+    game.CopyLauncherIntoGameFolder();
+    EXPECT_EQ(read(QStringLiteral("dl/GameClient3/游戏.exe")), "foreign");
+    EXPECT_EQ(QDir(path(QStringLiteral("dl/GameClient3"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("游戏.exe")}); // no temporary file left behind
 }
 
 TEST_F(GameFolderTest, TheMainProgramIsRestoredFromTheGameModule) {
