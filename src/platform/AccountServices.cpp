@@ -1,7 +1,6 @@
 #include "platform/AccountServices.h"
 
 #include "app/core/RunLog.h"
-#include "net/HttpClient.h"
 #include "os/DeviceInfo.h"
 #include "os/TickCount.h"
 #include "platform/SignInReply.h"
@@ -129,7 +128,7 @@ bool AccountServices::ChangePasswdParam(const QString& sAccount, const QString& 
         commonMain() << QStringLiteral("username=") + sAccount,
         {QStringLiteral("code=") + sCode, QStringLiteral("password=") + sPasswd1,
          QStringLiteral("repassword=") + sPasswd2},
-        data, /*extIsSecret=*/true);
+        data);
 }
 
 QString AccountServices::encodeTrueName(const QString& name) {
@@ -164,6 +163,9 @@ bool AccountServices::RealNameParam(const QString& CardName, const QString& Card
 bool AccountServices::RegisterAccount(const QString& account, const QString& password,
                                       const QString& truename, const QString& idCard,
                                       const QString& question, const QString& answer) {
+    const QString address = m_client.url(QStringLiteral("/v1/reg"));
+    if (m_client.refuseWhileRunning(address))
+        return false;
     const QStringList ext = registrationExt(truename, idCard,
                                             {QStringLiteral("question=") + question,
                                              QStringLiteral("answer=") + answer})
@@ -174,14 +176,12 @@ bool AccountServices::RegisterAccount(const QString& account, const QString& pas
                                               ext, m_client.signKey());
 
     // Its own exchange, without run-log lines.
-    net::HttpClient client;
-    const auto response = client.fetch(net::HttpRequest::postForm(
-        QUrl(m_client.url(QStringLiteral("/v1/reg"))), formBody(entries)));
-    if (!response) {
-        error(QStringLiteral("注册失败, 原因:%1").arg(response.error()));
+    const auto sent = m_client.post(address, entries);
+    if (!sent) {
+        error(QStringLiteral("注册失败, 原因:%1").arg(sent.error()));
         return false;
     }
-    QString reply = replyText(response->body, response->header("Content-Type"));
+    QString reply = *sent;
     if (reply.isEmpty())
         return false;
     reply = reply.split(QLatin1Char('\n')).join(QLatin1String("\r\n")) + QLatin1String("\r\n");

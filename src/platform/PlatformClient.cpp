@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 namespace platform {
 
@@ -22,14 +23,44 @@ void PlatformClient::message(const QString& text) {
     m_prompts.MessageBox(text, QStringLiteral("提示"), core::PromptIcon::Error);
 }
 
-QString PlatformClient::logText(const QStringList& entries, bool extIsSecret) {
+namespace {
+
+bool isSecretKey(const QString& key) {
+    static const QStringList secrets = {
+        QStringLiteral("password"),        QStringLiteral("reg_pwd"),
+        QStringLiteral("repassword"),      QStringLiteral("code"),
+        QStringLiteral("token"),           QStringLiteral("sessionid"),
+        QStringLiteral("login_credential")};
+    return secrets.contains(key);
+}
+
+// The extension object as JSON text with its secret members masked; an
+// extension that does not decode is masked whole.
+QString loggedExt(const QString& base64) {
+    if (base64.isEmpty())
+        return base64;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromBase64(base64.toLatin1()));
+    if (!document.isObject())
+        return core::maskedSecret();
+    QJsonObject ext = document.object();
+    for (auto member = ext.begin(); member != ext.end(); ++member)
+        if (isSecretKey(member.key()))
+            member.value() = core::maskedSecret();
+    return QString::fromUtf8(QJsonDocument(ext).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+QString PlatformClient::logText(const QStringList& entries) {
     QStringList shown;
     for (const QString& entry : entries) {
         const QString key = entry.section(QLatin1Char('='), 0, 0);
         QString text = entry;
-        if (key == QLatin1String("password") || key == QLatin1String("reg_pwd") ||
-            (extIsSecret && key == QLatin1String("ext")))
+        if (isSecretKey(key))
             text = key + QLatin1Char('=') + core::maskedSecret();
+        else if (key == QLatin1String("ext"))
+            text = key + QLatin1Char('=') + loggedExt(entry.mid(key.size() + 1));
         if (text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char(',')) ||
             text.contains(QLatin1Char('"')))
             text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
@@ -41,25 +72,43 @@ QString PlatformClient::logText(const QStringList& entries, bool extIsSecret) {
 
 QString PlatformClient::maskedReply(const QString& reply) {
     static const QRegularExpression secret(
-        QStringLiteral(R"re(("(?:token|login_credential)"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
+        QStringLiteral(R"re(("(?:token|login_credential|sessionid)"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
     QString masked = reply;
     return masked.replace(secret,
                           QStringLiteral("\\1\"") + core::maskedSecret() + QLatin1Char('"'));
 }
 
-bool PlatformClient::SendPost(const QString& aUrl, const QString& aError,
-                              const QStringList& mainEntries, const QStringList& extEntries,
-                              QString& ResultStr, bool extIsSecret) {
-    const QStringList entries = signedEntries(mainEntries, extEntries, m_settings.PlatformSignKey);
-    WriteLog(QStringLiteral("发送: ") + logText(entries, extIsSecret));
+bool PlatformClient::refuseWhileRunning(const QString& what) const {
+    if (m_requestRunning)
+        WriteLog(QStringLiteral("平台请求进行中，不发送 ") + what);
+    return m_requestRunning;
+}
 
+core::Result<QString> PlatformClient::post(const QString& aUrl, const QStringList& entries) {
+    if (refuseWhileRunning(aUrl))
+        return core::Result<QString>::failure(QStringLiteral("平台请求进行中"));
+    const QScopedValueRollback running(m_requestRunning, true);
     net::HttpClient client;
     const auto response = client.fetch(net::HttpRequest::postForm(QUrl(aUrl), formBody(entries)));
-    if (!response) {
-        message(QStringLiteral("%1, 原因:%2").arg(aError, response.error()));
+    if (!response)
+        return core::Result<QString>::failure(response.error());
+    return replyText(response->body, response->header("Content-Type"));
+}
+
+bool PlatformClient::SendPost(const QString& aUrl, const QString& aError,
+                              const QStringList& mainEntries, const QStringList& extEntries,
+                              QString& ResultStr) {
+    if (refuseWhileRunning(aUrl))
+        return false;
+    const QStringList entries = signedEntries(mainEntries, extEntries, m_settings.PlatformSignKey);
+    WriteLog(QStringLiteral("发送: ") + logText(entries));
+
+    const auto sent = post(aUrl, entries);
+    if (!sent) {
+        message(QStringLiteral("%1, 原因:%2").arg(aError, sent.error()));
         return false;
     }
-    const QString reply = replyText(response->body, response->header("Content-Type"));
+    const QString& reply = *sent;
     WriteLog(QStringLiteral("返回: ") + maskedReply(reply));
     if (reply.isEmpty())
         return false;

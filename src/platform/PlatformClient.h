@@ -2,6 +2,7 @@
 
 #include "app/core/BuildSettings.h"
 #include "app/core/Prompt.h"
+#include "app/core/Result.h"
 #include "platform/SignInState.h"
 
 #include <QStringList>
@@ -20,14 +21,24 @@ public:
     QString url(const QString& path) const { return m_baseUrl + path; }
     const QString& signKey() const { return m_settings.PlatformSignKey; }
 
+    // One request at a time: while one runs (its wait keeps the event loop
+    // going, so a second press or a timer can ask again) every other request is
+    // refused with a run-log line, and no message.
+    bool requestRunning() const { return m_requestRunning; }
+    // Writes the refusal to the run log when a request runs; answers whether it did.
+    bool refuseWhileRunning(const QString& what) const;
+    // Posts the form entries; the reply text, or why there is none.
+    core::Result<QString> post(const QString& aUrl, const QStringList& entries);
+
     // Signs and posts the entries; true with the JSON text of "data" in `ResultStr`.
     // An empty `aError` keeps platform-reported failures silent.
     bool SendPost(const QString& aUrl, const QString& aError, const QStringList& mainEntries,
-                  const QStringList& extEntries, QString& ResultStr, bool extIsSecret = false);
+                  const QStringList& extEntries, QString& ResultStr);
 
-    // The entries as the run log shows them, secrets masked.
-    static QString logText(const QStringList& entries, bool extIsSecret);
-    // The reply as the run log shows it, token and credential masked.
+    // The entries as the run log shows them: the extension decoded, and the
+    // secrets of both lists masked.
+    static QString logText(const QStringList& entries);
+    // The reply as the run log shows it, token, credential and session masked.
     static QString maskedReply(const QString& reply);
 
 private:
@@ -37,6 +48,7 @@ private:
     SignInState& m_signIn;
     core::IPromptSink& m_prompts;
     QString m_baseUrl;
+    bool m_requestRunning = false;
 };
 
 } // namespace platform

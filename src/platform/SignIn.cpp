@@ -53,6 +53,9 @@ void SignIn::SetLoginPasswd(bool passwordChosen, const std::function<void(bool)>
 }
 
 bool SignIn::LoginParam(const QString& Account, const QString& Password) {
+    // A second sign-in while one runs would overwrite the running attempt's account.
+    if (m_client.refuseWhileRunning(QStringLiteral("登录游戏")))
+        return false;
     WriteLog(QStringLiteral("登录游戏 %1 %2").arg(Account, core::maskedSecret()));
     m_state.Account = Account;
     m_state.Password = Password;
@@ -97,14 +100,13 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
         if (!memberText(ext, "username").isEmpty())
             m_state.Account = memberText(ext, "username");
     }
-    if (!realUrl.isEmpty()) {
+    if (!realUrl.isEmpty())
         openVerificationPage(realUrl);
-        m_state.UserId.clear();
-        m_state.SmallId.clear();
-        return;
-    }
-    if (showIdentityDialog)
+    else if (showIdentityDialog)
         showIdentityDialog();
+    // Signed out whatever the prompt or the dialog did: an unverified account never plays.
+    m_state.UserId.clear();
+    m_state.SmallId.clear();
 }
 
 void SignIn::openVerificationPage(const QString& url) {

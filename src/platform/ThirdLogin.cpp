@@ -79,6 +79,8 @@ void ThirdLogin::LoginQueryQQandWXQuery() {
     m_poll.stop();
     if (showIdentityDialog)
         showIdentityDialog();
+    m_state.UserId.clear();
+    m_state.SmallId.clear();
 }
 
 } // namespace platform

@@ -95,13 +95,19 @@ TEST_F(AccountPlatformTest, RegistrationPasswordChangeAndIdentityBinding) {
         QStringLiteral("phoneuser"), QStringLiteral("p3"), QString(), QString()));
     EXPECT_EQ(m_platform.account(QStringLiteral("phoneuser"))->password, QStringLiteral("p3"));
 
-    // An unverified sign-in opens the identity dialog; binding then verifies the account.
+    // An unverified sign-in opens the identity dialog, whose binding verifies the
+    // account; the player is signed out afterwards all the same.
+    bool bound = false;
+    m_signIn.showIdentityDialog = [&] {
+        bound = m_services.RealNameParam(QStringLiteral("李 四"), QStringLiteral("220"));
+    };
     m_signIn.SetLoginPasswd(true, {});
     ASSERT_TRUE(m_signIn.LoginParam(QStringLiteral("unverified"), QStringLiteral("pw2")));
-    EXPECT_EQ(m_identityDialogs, 1);
+    EXPECT_TRUE(bound);
     EXPECT_EQ(m_state.SmallUserName, QStringLiteral("unverified-1"));
-    ASSERT_TRUE(m_services.RealNameParam(QStringLiteral("李 四"), QStringLiteral("220")));
     EXPECT_TRUE(m_platform.account(QStringLiteral("unverified"))->verified);
+    EXPECT_TRUE(m_state.UserId.isEmpty());
+    EXPECT_TRUE(m_state.SmallId.isEmpty());
 }
 
 TEST_F(AccountPlatformTest, QQSignInPollsUntilTheResultArrives) {
@@ -134,6 +140,8 @@ TEST_F(AccountPlatformTest, WeChatSignInStopsForAnUnverifiedAccountOrAfterTheWin
     ASSERT_TRUE(waitUntil([&] { return m_identityDialogs == 1; }));
     EXPECT_FALSE(m_third.polling());
     EXPECT_EQ(m_gameStarts, 0);
+    EXPECT_TRUE(m_state.UserId.isEmpty());
+    EXPECT_TRUE(m_state.SmallId.isEmpty());
 
     // Nobody completes this one: the poll ends by itself.
     m_third.LoginQueryQQandWXUrl(platform::ThirdLogin::WeChat);

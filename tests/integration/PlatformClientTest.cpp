@@ -1,5 +1,6 @@
 #include "platform/PlatformClient.h"
 
+#include "platform/SignedRequest.h"
 #include "support/FakeHttpServer.h"
 #include "support/RecordingPrompts.h"
 
@@ -53,6 +54,8 @@ protected:
         if (!signatureHolds)
             return {403, "bad sign", "text/plain"};
         ++m_verified;
+        if (m_duringRequest)
+            std::exchange(m_duringRequest, {})();
         return m_reply;
     }
 
@@ -70,6 +73,7 @@ protected:
     PlatformClient m_client;
     FakeHttpServer::Reply m_reply;
     int m_verified = 0;
+    std::function<void()> m_duringRequest; // runs once, while the platform answers
 };
 
 } // namespace
@@ -171,15 +175,60 @@ TEST_F(PlatformClientTest, EnvelopeRulesDecideTheResultAndTheMessage) {
     EXPECT_EQ(m_verified, static_cast<int>(std::size(cases)));
 }
 
-TEST(PlatformLog, SecretsAreMasked) {
+TEST_F(PlatformClientTest, ASecondRequestWhileOneRunsIsRefused) {
+    m_reply = {200, R"({"msg":"登录成功","data":{"user_id":"7"}})",
+               "application/json; charset=utf-8"};
+    int nested = 0;
+    bool nestedSent = true;
+    m_duringRequest = [&] {
+        ++nested;
+        EXPECT_TRUE(m_client.requestRunning());
+        QString ignored;
+        nestedSent = post(QStringLiteral("登录失败"), ignored);
+    };
+    QString result;
+    EXPECT_TRUE(post(QStringLiteral("登录失败"), result));
+    EXPECT_EQ(result, QStringLiteral(R"({"user_id":"7"})"));
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(nestedSent);
+    EXPECT_EQ(m_verified, 1); // the second one never went out
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+
+    // Once the first has ended the next one goes out.
+    EXPECT_FALSE(m_client.requestRunning());
+    EXPECT_TRUE(post(QStringLiteral("登录失败"), result));
+    EXPECT_EQ(m_verified, 2);
+}
+
+TEST(PlatformLog, SecretsAreMaskedInBothListsAndInTheReply) {
     EXPECT_EQ(PlatformClient::logText({QStringLiteral("password=p"), QStringLiteral("reg_pwd=r"),
-                                       QStringLiteral("ext=abc"), QStringLiteral("username=a b")},
-                                      false),
-              QStringLiteral("password=******,reg_pwd=******,ext=abc,\"username=a b\""));
-    EXPECT_EQ(PlatformClient::logText({QStringLiteral("ext=abc")}, true),
+                                       QStringLiteral("ext="), QStringLiteral("username=a b")}),
+              QStringLiteral("password=******,reg_pwd=******,ext=,\"username=a b\""));
+
+    // The extension is shown decoded, its secret members masked: the identity
+    // binding's token and session, the password change's passwords.
+    const QStringList entries = platform::signedEntries(
+        {QStringLiteral("userid=9")},
+        {QStringLiteral("token=tok-secret"), QStringLiteral("sessionid=sess-secret"),
+         QStringLiteral("code=old-pw"), QStringLiteral("password=new-pw"),
+         QStringLiteral("repassword=new-pw"), QStringLiteral("device_name=PC")},
+        QStringLiteral("key"));
+    const QString logged = PlatformClient::logText(entries);
+    EXPECT_TRUE(logged.contains(QStringLiteral("\"ext={\"\"code\"\":\"\"******\"\","
+                                               "\"\"device_name\"\":\"\"PC\"\","
+                                               "\"\"password\"\":\"\"******\"\","
+                                               "\"\"repassword\"\":\"\"******\"\","
+                                               "\"\"sessionid\"\":\"\"******\"\","
+                                               "\"\"token\"\":\"\"******\"\"}\"")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("userid=9")));
+    // An extension that does not decode is not shown at all.
+    EXPECT_EQ(PlatformClient::logText({QStringLiteral("ext=bm90IGpzb24=")}),
               QStringLiteral("ext=******"));
-    EXPECT_EQ(PlatformClient::maskedReply(QStringLiteral(
-                  R"({"data":{"token":"t\"x","login_credential": "c","user_id":"1"}})")),
-              QStringLiteral(
-                  R"({"data":{"token":"******","login_credential": "******","user_id":"1"}})"));
+
+    EXPECT_EQ(
+        PlatformClient::maskedReply(QStringLiteral(
+            R"({"data":{"token":"t\"x","login_credential": "c","sessionid":"s","user_id":"1"}})")),
+        QStringLiteral(
+            R"({"data":{"token":"******","login_credential": "******","sessionid":"******","user_id":"1"}})"));
 }

@@ -1,4 +1,5 @@
 #include "platform/SignIn.h"
+
 #include "support/FakeHttpServer.h"
 #include "support/RecordingPrompts.h"
 
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <gtest/gtest.h>
 
 using testsupport::FakeHttpServer;
@@ -38,14 +38,16 @@ protected:
     }
 
     void replyData(const char* data) {
-        m_reply = {200, QByteArray(R"({"msg":"登录成功","data":)") + data + "}", "application/json; charset=utf-8"};
+        m_reply = {200, QByteArray(R"({"msg":"登录成功","data":)") + data + "}",
+                   "application/json; charset=utf-8"};
     }
 
     QString formValue(const char* key) const {
         return m_lastForm.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
     }
     QJsonObject sentExt() const {
-        return QJsonDocument::fromJson(QByteArray::fromBase64(formValue("ext").toLatin1())).object();
+        return QJsonDocument::fromJson(QByteArray::fromBase64(formValue("ext").toLatin1()))
+            .object();
     }
 
     const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
@@ -70,7 +72,8 @@ protected:
 
 TEST_F(SignInTest, AVerifiedAccountStartsTheGame) {
     m_state.PasswordLogin = true;
-    replyData(R"({"is_real":1,"user_id":"u1","original_user_id":"o1","token":"t1","login_credential":"c1",
+    replyData(
+        R"({"is_real":1,"user_id":"u1","original_user_id":"o1","token":"t1","login_credential":"c1",
                  "ext":{"uid":"x9","username":"平台名","small_id":"s7"}})");
     m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw"));
     EXPECT_EQ(m_lastPath, QStringLiteral("/v1/login"));
@@ -112,14 +115,27 @@ TEST_F(SignInTest, AnUnverifiedAccountIsSentToVerification) {
         QStringList opened;
         int dialogs;
     } cases[] = {
-        {"page, OK", R"({"is_real":0,"user_id":"u","real_url":"https://verify.example/x",
+        {"page, OK",
+         R"({"is_real":0,"user_id":"u","real_url":"https://verify.example/x",
                          "ext":{"small_list":[{"small_id":"s1","username":"小号一"}],"username":"平台名"}})",
-         core::PromptAnswer::Ok, {QStringLiteral("https://verify.example/x")}, 0},
-        {"page, Cancel", R"({"is_real":0,"user_id":"u","real_url":"https://verify.example/x"})",
-         core::PromptAnswer::Cancel, {}, 0},
-        {"not a web address", R"({"is_real":0,"user_id":"u","real_url":"file:///etc/passwd"})",
-         core::PromptAnswer::Ok, {}, 0},
-        {"no page: the identity dialog", R"({"is_real":0,"user_id":"u"})", core::PromptAnswer::Ok, {}, 1},
+         core::PromptAnswer::Ok,
+         {QStringLiteral("https://verify.example/x")},
+         0},
+        {"page, Cancel",
+         R"({"is_real":0,"user_id":"u","real_url":"https://verify.example/x"})",
+         core::PromptAnswer::Cancel,
+         {},
+         0},
+        {"not a web address",
+         R"({"is_real":0,"user_id":"u","real_url":"file:///etc/passwd"})",
+         core::PromptAnswer::Ok,
+         {},
+         0},
+        {"no page: the identity dialog",
+         R"({"is_real":0,"user_id":"u"})",
+         core::PromptAnswer::Ok,
+         {},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,9 +152,10 @@ TEST_F(SignInTest, AnUnverifiedAccountIsSentToVerification) {
             ASSERT_EQ(m_prompts.prompts.size(), 1);
             EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("实名认证提示"));
             EXPECT_EQ(m_prompts.prompts[0].buttons, core::PromptButtons::OkCancel);
-            EXPECT_TRUE(m_state.UserId.isEmpty());
-            EXPECT_TRUE(m_state.SmallId.isEmpty());
         }
+        // Signed out again, also when the dialog leaves the state alone.
+        EXPECT_TRUE(m_state.UserId.isEmpty());
+        EXPECT_TRUE(m_state.SmallId.isEmpty());
     }
     EXPECT_EQ(m_state.SmallUserName, QStringLiteral("小号一")); // kept from the first reply
 }
