@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 namespace launch {
 
@@ -26,19 +27,29 @@ void GameStart::refuse(const QString& text) {
 
 void GameStart::StartGame() {
     platform::SignInState& signIn = m_deps.signIn;
+    // The sign-in this start began calls back once it holds a user id; any
+    // other call while a start is under way is a second press.
+    const bool signInAnswered = m_phase == Phase::SigningIn && !signIn.UserId.isEmpty();
+    if (m_phase != Phase::Idle && !signInAnswered) {
+        WriteLog(QStringLiteral("游戏启动进行中，忽略再次启动"));
+        return;
+    }
     if (signIn.UserId.isEmpty()) {
         const QString account = m_inputs ? m_inputs->accountText() : QString();
         const QString password = m_inputs ? m_inputs->passwordText() : QString();
         m_deps.localSettings.SavedAccount = account;
         signIn.Password = password;
-        if (account.isEmpty())
+        if (account.isEmpty()) {
             refuse(QStringLiteral("用户名不能为空！"));
-        else if (password.isEmpty())
+        } else if (password.isEmpty()) {
             refuse(QStringLiteral("密码不能为空！"));
-        else if (startSignIn)
+        } else if (startSignIn) {
+            const QScopedValueRollback phase(m_phase, Phase::SigningIn);
             startSignIn(account, password);
+        }
         return;
     }
+    const QScopedValueRollback phase(m_phase, Phase::Starting);
     if (m_deps.localSettings.SelectedServerId == 0) {
         refuse(QStringLiteral("请先选择游戏区！"));
         return;
@@ -58,8 +69,10 @@ void GameStart::StartGame() {
     WriteEnvJson();
     signIn.UserId.clear();
 
-    const QString recordText = QString::fromLatin1(m_deps.keys.EncryptLaunchRecord(record.toBytes()));
-    WriteLog(QStringLiteral("sCommandLine ") + m_gameFolder + mainProgram + QLatin1Char(' ') + recordText);
+    const QString recordText =
+        QString::fromLatin1(m_deps.keys.EncryptLaunchRecord(record.toBytes()));
+    WriteLog(QStringLiteral("sCommandLine ") + m_gameFolder + mainProgram + QLatin1Char(' ') +
+             recordText);
     const int error = os::startProcess(m_gameFolder + mainProgram, recordText, m_gameFolder);
     if (error != 0) {
         m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error), core::mtError);
@@ -126,8 +139,9 @@ EnvObject GameStart::envObject(const QString& resolution) const {
         {QStringLiteral("promote_id"), text(exe.sPromoteId)},
         {QStringLiteral("ext_token"), text(signIn.ExtToken)},
     };
-    const std::pair<const char*, const QString*> optional[] = {
-        {"sdkAppid", &exe.sSdkAppId}, {"sdkAppkey", &exe.sSdkAppKey}, {"sdkChannel", &exe.sSdkChannel}};
+    const std::pair<const char*, const QString*> optional[] = {{"sdkAppid", &exe.sSdkAppId},
+                                                               {"sdkAppkey", &exe.sSdkAppKey},
+                                                               {"sdkChannel", &exe.sSdkChannel}};
     for (const auto& [key, value] : optional)
         if (!value->isEmpty())
             object.append({QString::fromLatin1(key), *value});

@@ -50,6 +50,7 @@ public:
     // Ends the launcher after the game client started.
     std::function<void()> endLauncher;
 
+    // Refused while a start is under way, except for the call of the sign-in it began.
     void StartGame();
     bool WriteEnvJson();
 
@@ -60,7 +61,10 @@ public:
 private:
     void refuse(const QString& text);
 
+    enum class Phase { Idle, SigningIn, Starting };
+
     Dependencies m_deps;
+    Phase m_phase = Phase::Idle;
     const IAccountInputs* m_inputs = nullptr;
     QString m_gameFolder;
     QString m_gameType = QStringLiteral("vq");

@@ -225,3 +225,35 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     EXPECT_EQ(m_ended, 0);
     EXPECT_TRUE(m_signIn.UserId.isEmpty()); // the next start asks for the sign-in again
 }
+
+TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
+    installClient(QStringLiteral("Game.exe"));
+    m_signIn.UserId.clear();
+    m_inputs.account = QStringLiteral("player");
+    m_inputs.password = QStringLiteral("pw");
+    int pressesDuringStart = 0;
+    m_start.startSignIn = [&](const QString& a, const QString& p) {
+        m_signInCalls.append(a + QLatin1Char('/') + p);
+        m_start.StartGame();                       // pressed again while the sign-in request runs
+        m_signIn.UserId = QStringLiteral("u-200"); // the verified reply arrives
+        m_start.StartGame();
+    };
+    m_start.endLauncher = [&] {
+        ++m_ended;
+        ++pressesDuringStart;
+        m_start.StartGame(); // pressed again before the launcher ends
+    };
+    m_start.StartGame();
+    EXPECT_EQ(m_signInCalls, QStringList{QStringLiteral("player/pw")});
+    EXPECT_EQ(pressesDuringStart, 1);
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+    EXPECT_EQ(launchCheck()[u"env"][u"user_id"].toString(), QStringLiteral("u-200"));
+
+    // Once the start is over, the button works again.
+    m_signIn.UserId = QStringLiteral("u-300");
+    m_local.SelectedServerId = 0;
+    m_start.StartGame();
+    ASSERT_EQ(m_prompts.prompts.size(), 1);
+    EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("请先选择游戏区！"));
+}
