@@ -32,7 +32,9 @@ TServerGroupItem* TSrvlist::Items(int index) const {
     return index >= 0 && index < Count() ? FGroup[static_cast<size_t>(index)].get() : nullptr;
 }
 
-void TSrvlist::AddItem(std::unique_ptr<TServerGroupItem> group) { FGroup.push_back(std::move(group)); }
+void TSrvlist::AddItem(std::unique_ptr<TServerGroupItem> group) {
+    FGroup.push_back(std::move(group));
+}
 
 void TSrvlist::Clear() {
     while (!FGroup.empty())
@@ -48,6 +50,13 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
     if (!document)
         return false;
     const QJsonObject& json = *document;
+    // Some other answer (an error object of the web service, say) is no server
+    // list: loading it would replace the cached list with nothing.
+    if (!json.contains(QLatin1String("serverGroup")) && !json.contains(QLatin1String("custom")) &&
+        !json.contains(QLatin1String("serverData"))) {
+        WriteLog(QStringLiteral("InitServerLst 文档不是服务器列表"));
+        return false;
+    }
 
     FresURL = readText(json, QStringLiteral("resURL"));
     FsceneURL = readText(json, QStringLiteral("sceneURL"));
@@ -87,10 +96,12 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
             WriteLog(QStringLiteral("InitServerLst child node servip ") + host);
             group->AddItem(std::make_unique<TServerItem_JSON>(
                 readText(entry, QStringLiteral("name_color")), host,
-                readText(entry, QStringLiteral("srvid")), readText(entry, QStringLiteral("srvname")),
-                readText(entry, QStringLiteral("port")), readText(entry, QStringLiteral("beta")),
-                readText(entry, QStringLiteral("state")), readText(entry, QStringLiteral("urlsuffix")),
-                readText(entry, QStringLiteral("proxyport")), readInteger(entry, QStringLiteral("tag")),
+                readText(entry, QStringLiteral("srvid")),
+                readText(entry, QStringLiteral("srvname")), readText(entry, QStringLiteral("port")),
+                readText(entry, QStringLiteral("beta")), readText(entry, QStringLiteral("state")),
+                readText(entry, QStringLiteral("urlsuffix")),
+                readText(entry, QStringLiteral("proxyport")),
+                readInteger(entry, QStringLiteral("tag")),
                 readInteger(entry, QStringLiteral("mainsrvid"))));
         }
     }

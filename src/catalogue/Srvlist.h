@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 #include <vector>
 
@@ -67,7 +66,8 @@ public:
     void AddItem(std::unique_ptr<TServerGroupItem> group);
     void Clear();
 
-    // False for an empty text (groups kept) or one that is not JSON (no groups).
+    // False for an empty text (groups kept), one that is not JSON or a JSON
+    // object with none of the server list's members (no groups).
     bool InitServerLst(const QString& GameList);
 
 private:

@@ -3,16 +3,19 @@
 #include "catalogue/ServerInfo.h"
 
 #include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 using namespace catalogue;
 
 namespace {
 
-QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject object(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
-TServerInfo model() { return TServerInfo(core::BuildSettings::compiledIn().ModSubstitution); }
+TServerInfo model() {
+    return TServerInfo(core::BuildSettings::compiledIn().ModSubstitution);
+}
 
 // Each character of the text written with the first code unit that stands for it.
 QString scramble(const QString& text) {
@@ -54,9 +57,10 @@ TEST(JsonMembers, TextAndIntegerReadingRules) {
         const char* text;
         qint32 integer;
     } cases[] = {
-        {"s", "x", 0},       {"n", "12", 12},         {"f", "2.5", 2},      {"g", "3.5", 4},
-        {"h", "-2.5", -2},   {"t", "true", 1},        {"z", "false", 0},    {"digits", "42", 42},
-        {"neg", "-7", -7},   {"letters", "ab", 0},    {"spaced", " 4", 0},  {"big", "30000000000", 0},
+        {"s", "x", 0},          {"n", "12", 12},      {"f", "2.5", 2},
+        {"g", "3.5", 4},        {"h", "-2.5", -2},    {"t", "true", 1},
+        {"z", "false", 0},      {"digits", "42", 42}, {"neg", "-7", -7},
+        {"letters", "ab", 0},   {"spaced", " 4", 0},  {"big", "30000000000", 0},
         {"o", R"({"a":1})", 0}, {"nul", "null", 0},   {"missing", "", 0},
     };
     for (const auto& c : cases) {
@@ -100,7 +104,8 @@ TEST(Modinfo, RefusesEmptyAndNonJsonTextsButKeepsTheirDigest) {
     EXPECT_FALSE(info.LoadModInfoFromJSONString(QString(), gameType));
     EXPECT_EQ(info.ModInfoMd5(), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
     EXPECT_FALSE(info.LoadModInfoFromJSONString(QStringLiteral("<html>busy</html>"), gameType));
-    EXPECT_TRUE(info.LoadModInfoFromJSONString(QStringLiteral("[1,2]"), gameType)); // parses; no members
+    EXPECT_TRUE(
+        info.LoadModInfoFromJSONString(QStringLiteral("[1,2]"), gameType)); // parses; no members
 }
 
 TEST(Modinfo, ReadsAScrambledDocument) {
@@ -108,13 +113,15 @@ TEST(Modinfo, ReadsAScrambledDocument) {
         R"({"gameType":"vq25D","modData":[{"srvlist":"http://127.0.0.1:8080/gsl/main/srv_1.json"}]})");
     const QString scrambled = scramble(plain);
     ASSERT_NE(scrambled, plain);
-    EXPECT_EQ(UnscrambleModText(scrambled, core::BuildSettings::compiledIn().ModSubstitution), plain);
+    EXPECT_EQ(UnscrambleModText(scrambled, core::BuildSettings::compiledIn().ModSubstitution),
+              plain);
 
     TServerInfo info = model();
     QString gameType = QStringLiteral("vq");
     ASSERT_TRUE(info.LoadModInfoFromJSONString(scrambled, gameType));
     EXPECT_EQ(gameType, QStringLiteral("vq25D"));
-    EXPECT_EQ(info.Modinfo().ServerLstUrl(), QStringLiteral("http://127.0.0.1:8080/gsl/main/srv_1.json"));
+    EXPECT_EQ(info.Modinfo().ServerLstUrl(),
+              QStringLiteral("http://127.0.0.1:8080/gsl/main/srv_1.json"));
 }
 
 TEST(ServerListDocument, TurnsEntriesIntoServers) {
@@ -133,13 +140,20 @@ TEST(ServerListDocument, TurnsEntriesIntoServers) {
             {"tag":2,"srvid":"24","srvname":"D","srvip":"h","port":"+7300","state":4},
             {"tag":7,"srvid":"99","srvname":"orphan","srvip":"h","port":"1","state":1}]})")));
     const QList<ServerRow> expected = {
-        {QStringLiteral("电信区"), QStringLiteral("C"), QStringLiteral("10.0.0.3"), 7100, QStringLiteral("13"), 3},
-        {QStringLiteral("电信区"), QStringLiteral("B"), QStringLiteral("10.0.0.2"), 7200, QStringLiteral("12"), 1},
-        {QStringLiteral("电信区"), QStringLiteral("A"), QStringLiteral("s1203-zone9"), 7100, QStringLiteral("11"), 2},
-        {QStringLiteral("网通区"), QStringLiteral("D"), QStringLiteral("h"), 7300, QStringLiteral("24"), 4},
-        {QStringLiteral("双线"), QStringLiteral("C"), QStringLiteral("10.0.0.3"), 7100, QStringLiteral("13"), 3},
-        {QStringLiteral("双线"), QStringLiteral("B"), QStringLiteral("10.0.0.2"), 7200, QStringLiteral("12"), 1},
-        {QStringLiteral("双线"), QStringLiteral("A"), QStringLiteral("s1203-zone9"), 7100, QStringLiteral("11"), 2},
+        {QStringLiteral("电信区"), QStringLiteral("C"), QStringLiteral("10.0.0.3"), 7100,
+         QStringLiteral("13"), 3},
+        {QStringLiteral("电信区"), QStringLiteral("B"), QStringLiteral("10.0.0.2"), 7200,
+         QStringLiteral("12"), 1},
+        {QStringLiteral("电信区"), QStringLiteral("A"), QStringLiteral("s1203-zone9"), 7100,
+         QStringLiteral("11"), 2},
+        {QStringLiteral("网通区"), QStringLiteral("D"), QStringLiteral("h"), 7300,
+         QStringLiteral("24"), 4},
+        {QStringLiteral("双线"), QStringLiteral("C"), QStringLiteral("10.0.0.3"), 7100,
+         QStringLiteral("13"), 3},
+        {QStringLiteral("双线"), QStringLiteral("B"), QStringLiteral("10.0.0.2"), 7200,
+         QStringLiteral("12"), 1},
+        {QStringLiteral("双线"), QStringLiteral("A"), QStringLiteral("s1203-zone9"), 7100,
+         QStringLiteral("11"), 2},
     };
     const QList<ServerRow> actual = rows(info);
     ASSERT_EQ(actual.size(), expected.size());
@@ -168,8 +182,15 @@ TEST(ServerListDocument, EmptyAndBrokenTextsAndMissingMembers) {
     EXPECT_FALSE(info.LoadServerListFromJSONString(QStringLiteral("{oops")));
     EXPECT_EQ(info.Srvlist().Count(), 0);
     EXPECT_EQ(info.ServerList().Count(), 2);
-    // A document without the expected members: no groups, no servers, no failure.
-    EXPECT_TRUE(info.LoadServerListFromJSONString(QStringLiteral(R"({"resVer":"1"})")));
+    // Answers that are not server lists fail, so the cached list is kept.
+    for (const char* other : {R"({"code":403,"msg":"forbidden"})", R"({"resVer":"1"})", "[]"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(info.LoadServerListFromJSONString(QString::fromUtf8(other)));
+        EXPECT_EQ(info.Srvlist().Count(), 0);
+        EXPECT_EQ(info.ServerList().Count(), 2);
+    }
+    // A document with only some of the members: no servers, no failure.
+    EXPECT_TRUE(info.LoadServerListFromJSONString(QStringLiteral(R"({"custom":{}})")));
     EXPECT_EQ(info.Srvlist().Count(), 0);
     // Groups with an empty serverData: groups, no servers.
     EXPECT_TRUE(info.LoadServerListFromJSONString(
