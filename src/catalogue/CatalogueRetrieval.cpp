@@ -375,10 +375,13 @@ void CatalogueRetrieval::FillServerTree() {
         for (TServerItem* server : group) {
             ITreeNode* node =
                 groupNode->addChild(server->DisplayName + server->StateText(), server);
-            if (images > 0 && server->ImageIndex() >= 0 && server->ImageIndex() < images) {
-                node->setImageIndex(server->ImageIndex());
-                node->setSelectedIndex(server->ImageIndex());
-            }
+            // Bound, so that freeing the server (a new document clears the model)
+            // removes its node.
+            server->setNode(node);
+            const bool hasImage =
+                images > 0 && server->ImageIndex() >= 0 && server->ImageIndex() < images;
+            node->setImageIndex(hasImage ? server->ImageIndex() : -1);
+            node->setSelectedIndex(hasImage ? server->ImageIndex() : -1);
             const bool chosen = selectedId != 0 ? decimalInteger(server->Srvid) == selectedId
                                                 : m_defaultServer == nullptr;
             if (chosen) {

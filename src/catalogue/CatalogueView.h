@@ -2,6 +2,8 @@
 
 #include "catalogue/ViewNodes.h"
 
+#include <QPoint>
+
 namespace catalogue {
 
 // The main window's server tree as the catalogue fills it.
@@ -18,6 +20,8 @@ public:
     virtual void setTopItem(ITreeNode* node) = 0;
     virtual void select(ITreeNode* node) = 0;
     virtual bool isEnabled() const = 0;
+    // The node at a position in the tree's own coordinates, or null.
+    virtual ITreeNode* nodeAt(const QPoint& position) const = 0;
 };
 
 // The skin's embedded web page.

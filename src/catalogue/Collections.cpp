@@ -64,6 +64,20 @@ void TuCollectionItem::AssignTo(TuCollectionItem* dest) const {
         dest->FListItem->setCaption(FName);
 }
 
+void NodeItemLink::set(TuCollectionItem* item) {
+    m_item = item ? item->m_lifetime : std::weak_ptr<TuCollectionItem*>();
+}
+
+TuCollectionItem* NodeItemLink::get() const {
+    const std::shared_ptr<TuCollectionItem*> alive = m_item.lock();
+    return alive ? *alive : nullptr;
+}
+
+void NodeItemLink::release(const ITreeNode* node) const {
+    if (TuCollectionItem* item = get())
+        item->releaseNode(node);
+}
+
 TuCollection::TuCollection(void* owner, ItemFactory itemClass)
     : FOwner(owner), m_factory(std::move(itemClass)) {}
 

@@ -40,8 +40,15 @@ public:
     // Copies name and Enable onto `dest` when it is a collection item too.
     virtual void AssignTo(TuCollectionItem* dest) const;
 
+    // A node that goes with its tree (the tree was cleared) lets go of its item.
+    void releaseNode(const ITreeNode* node) {
+        if (FNode == node)
+            FNode = nullptr;
+    }
+
 protected:
     friend class TuCollection;
+    friend class NodeItemLink;
     QString FName;
     ITreeNode* FNode = nullptr;
     int FImageIndex = 8;
@@ -50,6 +57,21 @@ protected:
 
 private:
     TuCollection* m_collection;
+    // Tells the nodes that refer to this item whether it still exists.
+    std::shared_ptr<TuCollectionItem*> m_lifetime = std::make_shared<TuCollectionItem*>(this);
+};
+
+// A tree node's or list row's reference to its item: empty once the item is
+// freed, so a node outliving its server never reads freed memory.
+class NodeItemLink {
+public:
+    void set(TuCollectionItem* item);
+    TuCollectionItem* get() const;
+    // The node goes: the item, when it is bound to it, forgets it.
+    void release(const ITreeNode* node) const;
+
+private:
+    std::weak_ptr<TuCollectionItem*> m_item;
 };
 
 // An ordered collection that owns its items and can hang them as child nodes

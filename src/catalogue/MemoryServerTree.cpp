@@ -1,6 +1,7 @@
 #include "catalogue/MemoryServerTree.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace catalogue {
 
@@ -30,7 +31,9 @@ void expand(const std::vector<std::unique_ptr<MemoryTreeNode>>& list) {
 
 MemoryTreeNode::MemoryTreeNode(MemoryTreeNode* parent, MemoryServerTree* tree, QString text,
                                TuCollectionItem* data)
-    : m_parent(parent), m_tree(tree), m_text(std::move(text)), m_data(data) {}
+    : m_parent(parent), m_tree(tree), m_text(std::move(text)) {
+    m_data.set(data);
+}
 
 ITreeNode* MemoryTreeNode::addChild(const QString& text, TuCollectionItem* data) {
     m_children.push_back(std::make_unique<MemoryTreeNode>(this, m_tree, text, data));
@@ -62,8 +65,29 @@ ITreeNode* MemoryServerTree::addTopLevel(const QString& text) {
     return m_roots.back().get();
 }
 
-int MemoryServerTree::nodeCount() const { return countNodes(m_roots); }
+int MemoryServerTree::nodeCount() const {
+    return countNodes(m_roots);
+}
 
-void MemoryServerTree::expandAll() { expand(m_roots); }
+ITreeNode* MemoryServerTree::nodeAt(const QPoint& position) const {
+    if (position.x() < 0 || position.y() < 0)
+        return nullptr;
+    int row = position.y() / kRowHeight;
+    const std::function<ITreeNode*(const std::vector<std::unique_ptr<MemoryTreeNode>>&)> find =
+        [&](const auto& list) -> ITreeNode* {
+        for (const auto& node : list) {
+            if (row-- == 0)
+                return node.get();
+            if (ITreeNode* found = find(node->children()))
+                return found;
+        }
+        return nullptr;
+    };
+    return find(m_roots);
+}
+
+void MemoryServerTree::expandAll() {
+    expand(m_roots);
+}
 
 } // namespace catalogue

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogue/CatalogueView.h"
+#include "catalogue/Collections.h"
 
 #include <QList>
-
 #include <memory>
 #include <vector>
 
@@ -14,13 +14,16 @@ class MemoryTreeNode : public ITreeNode {
 public:
     MemoryTreeNode(MemoryTreeNode* parent, class MemoryServerTree* tree, QString text,
                    TuCollectionItem* data);
+    ~MemoryTreeNode() override { m_data.release(this); }
+    MemoryTreeNode(const MemoryTreeNode&) = delete;
+    MemoryTreeNode& operator=(const MemoryTreeNode&) = delete;
 
     QString text() const override { return m_text; }
     void setText(const QString& text) override { m_text = text; }
     void setImageIndex(int index) override { imageIndex = index; }
     void setSelectedIndex(int index) override { selectedIndex = index; }
-    TuCollectionItem* data() const override { return m_data; }
-    void setData(TuCollectionItem* item) override { m_data = item; }
+    TuCollectionItem* data() const override { return m_data.get(); }
+    void setData(TuCollectionItem* item) override { m_data.set(item); }
     ITreeNode* addChild(const QString& text, TuCollectionItem* data) override;
     void remove() override;
 
@@ -36,7 +39,7 @@ private:
     MemoryTreeNode* m_parent;
     MemoryServerTree* m_tree;
     QString m_text;
-    TuCollectionItem* m_data;
+    NodeItemLink m_data;
     std::vector<std::unique_ptr<MemoryTreeNode>> m_children;
 };
 
@@ -54,6 +57,9 @@ public:
     void setTopItem(ITreeNode* node) override { topItem = static_cast<MemoryTreeNode*>(node); }
     void select(ITreeNode* node) override { selected = static_cast<MemoryTreeNode*>(node); }
     bool isEnabled() const override { return enabled; }
+    // Rows kRowHeight high, top to bottom in display order (all expanded).
+    ITreeNode* nodeAt(const QPoint& position) const override;
+    static constexpr int kRowHeight = 20;
 
     const std::vector<std::unique_ptr<MemoryTreeNode>>& roots() const { return m_roots; }
     void forget(MemoryTreeNode* node); // a removed node is no longer top or selected

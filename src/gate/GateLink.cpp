@@ -93,6 +93,16 @@ void GateLink::EnableAccountButtons(bool enabled) {
         m_stopThirdLoginPoll();
 }
 
+void GateLink::TreeMouseDown(catalogue::IServerTree* tree, const QPoint& position) {
+    WriteLog(QStringLiteral("TreeMouseDown 1 "));
+    if (!tree) {
+        WriteLog(QStringLiteral("TreeMouseDown TreeView = nil"));
+        return;
+    }
+    if (catalogue::ITreeNode* node = tree->nodeAt(position))
+        ConnectServer(node);
+}
+
 void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     if (!node)
         return;

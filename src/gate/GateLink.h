@@ -4,12 +4,14 @@
 #include "app/core/LocalSettings.h"
 #include "app/core/Print.h"
 #include "app/core/Prompt.h"
+#include "catalogue/CatalogueView.h"
 #include "catalogue/ServerInfo.h"
 #include "gate/ClientSocket.h"
 #include "gate/MessageCoder.h"
 #include "gate/ServerConnectList.h"
 
 #include <QObject>
+#include <QPoint>
 #include <functional>
 
 namespace gate {
@@ -72,6 +74,10 @@ public:
     // True while the start-up check runs; the server list box is then ignored.
     void setCheckVer(std::function<bool()> checkVer) { m_checkVer = std::move(checkVer); }
 
+    // A mouse press on the server tree (any button): connects the server under
+    // the mouse; a press on empty space does nothing. `tree` is null for a skin
+    // without one.
+    void TreeMouseDown(catalogue::IServerTree* tree, const QPoint& position);
     void ConnectServer(catalogue::ITreeNode* node);
     void ServerComboboxChange(catalogue::TuCollectionItem* selected);
     void EnableAccountButtons(bool enabled);

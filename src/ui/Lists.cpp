@@ -3,18 +3,14 @@
 #include "catalogue/ServerInfo.h"
 #include "ui/SkinValues.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace ui {
 
 namespace {
-
-constexpr int kItemRole = Qt::UserRole + 1;
-
-catalogue::TuCollectionItem* itemData(const QTreeWidgetItem* item) {
-    return static_cast<catalogue::TuCollectionItem*>(item->data(0, kItemRole).value<void*>());
-}
 
 class ServerItemDelegate : public QStyledItemDelegate {
 public:
@@ -31,22 +27,30 @@ public:
 
 } // namespace
 
+// Deleted by its tree when the node is removed or the tree cleared.
 class TuTreeView::Node : public catalogue::ITreeNode {
 public:
     Node(TuTreeView* tree, QTreeWidgetItem* item) : m_tree(tree), m_item(item) {}
+    ~Node() override { m_data.release(this); }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
     QString text() const override { return m_item->text(0); }
     void setText(const QString& text) override { m_item->setText(0, text); }
-    void setImageIndex(int) override {}
-    void setSelectedIndex(int) override {}
-    catalogue::TuCollectionItem* data() const override { return itemData(m_item); }
-    void setData(catalogue::TuCollectionItem* item) override {
-        m_item->setData(0, kItemRole, QVariant::fromValue<void*>(item));
+    // An index outside the tree's image list shows no image.
+    void setImageIndex(int index) override {
+        const QList<QIcon>& images = m_tree->images();
+        m_item->setIcon(0, index >= 0 && index < images.size() ? images[index] : QIcon());
     }
+    // The item views draw one image for both states.
+    void setSelectedIndex(int) override {}
+    catalogue::TuCollectionItem* data() const override { return m_data.get(); }
+    void setData(catalogue::TuCollectionItem* item) override { m_data.set(item); }
     catalogue::ITreeNode* addChild(const QString& text,
                                    catalogue::TuCollectionItem* data) override {
-        auto* child = new QTreeWidgetItem(m_item, {text});
-        child->setData(0, kItemRole, QVariant::fromValue<void*>(data));
-        return m_tree->wrap(child);
+        Node* child = m_tree->wrap(new QTreeWidgetItem(m_item, {text}));
+        child->setData(data);
+        return child;
     }
     void remove() override {
         QTreeWidgetItem* item = m_item;
@@ -58,6 +62,7 @@ public:
 private:
     TuTreeView* m_tree;
     QTreeWidgetItem* m_item;
+    catalogue::NodeItemLink m_data;
 };
 
 TuTreeView::TuTreeView(QWidget* parent) : QTreeWidget(parent), SkinControl(this) {
@@ -73,7 +78,10 @@ TuTreeView::~TuTreeView() = default;
 QColor TuTreeView::itemColor(const QTreeWidgetItem* item) {
     if (!item || !item->parent())
         return QColor(Qt::yellow);
-    const auto* server = dynamic_cast<const catalogue::TServerItem*>(itemData(item));
+    const auto* tree = qobject_cast<const TuTreeView*>(item->treeWidget());
+    const catalogue::ITreeNode* node =
+        tree ? tree->nodeOf(const_cast<QTreeWidgetItem*>(item)) : nullptr;
+    const auto* server = dynamic_cast<const catalogue::TServerItem*>(node ? node->data() : nullptr);
     return server && server->Active ? QColor(Qt::green) : QColor(Qt::red);
 }
 
@@ -105,6 +113,27 @@ int TuTreeView::nodeCount() const {
     for (int i = 0; i < topLevelItemCount(); ++i)
         count += 1 + topLevelItem(i)->childCount();
     return count;
+}
+
+catalogue::ITreeNode* TuTreeView::nodeAt(const QPoint& position) const {
+    QTreeWidgetItem* item = itemAt(position);
+    return item ? nodeOf(item) : nullptr;
+}
+
+void TuTreeView::mousePressEvent(QMouseEvent* event) {
+    Q_EMIT mousePressed(event->position().toPoint());
+    if (!selectionLocked())
+        QTreeWidget::mousePressEvent(event);
+}
+
+void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!selectionLocked())
+        QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void TuTreeView::keyPressEvent(QKeyEvent* event) {
+    if (!selectionLocked())
+        QTreeWidget::keyPressEvent(event);
 }
 
 catalogue::ITreeNode* TuTreeView::nodeOf(QTreeWidgetItem* item) const {

@@ -5,8 +5,10 @@
 #include "ui/SkinControl.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QImage>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -25,12 +27,20 @@ public:
     void endUpdate() override { setUpdatesEnabled(true); }
     void clear() override;
     catalogue::ITreeNode* addTopLevel(const QString& text) override;
-    int imageCount() const override { return 0; }
+    int imageCount() const override { return static_cast<int>(m_images.size()); }
     int nodeCount() const override;
     void expandAll() override { QTreeWidget::expandAll(); }
     void setTopItem(catalogue::ITreeNode* node) override;
     void select(catalogue::ITreeNode* node) override;
     bool isEnabled() const override { return QTreeWidget::isEnabled(); }
+    catalogue::ITreeNode* nodeAt(const QPoint& position) const override;
+
+    // The image list the nodes' image indexes refer to.
+    void setImages(QList<QIcon> images) { m_images = std::move(images); }
+    const QList<QIcon>& images() const { return m_images; }
+    // While `locked` answers true (the start-up check runs) the player cannot
+    // change the selection; the catalogue still selects the default server.
+    void setSelectionLock(std::function<bool()> locked) { m_selectionLocked = std::move(locked); }
 
     // The node of an item, or null.
     catalogue::ITreeNode* nodeOf(QTreeWidgetItem* item) const;
@@ -39,11 +49,22 @@ public:
 
     class Node;
 
+Q_SIGNALS:
+    // Any mouse button pressed on the tree, at a position in viewport
+    // coordinates (what nodeAt takes): the controller's TreeMouseDown.
+    void mousePressed(const QPoint& position);
+
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class Node;
+    bool selectionLocked() const { return m_selectionLocked && m_selectionLocked(); }
+    QList<QIcon> m_images;
+    std::function<bool()> m_selectionLocked;
     Node* wrap(QTreeWidgetItem* item);
     void forget(QTreeWidgetItem* item);
     std::unordered_map<QTreeWidgetItem*, std::unique_ptr<Node>> m_nodes;

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -248,10 +249,64 @@ TEST_F(SkinControlsTest, ServerTreeColoursGroupsAndServers) {
     EXPECT_EQ(TuTreeView::itemColor(tree->topLevelItem(0)->child(1)), QColor(Qt::red));
     tree->select(upNode);
     EXPECT_EQ(tree->nodeOf(tree->currentItem())->data(), up);
-    upNode->remove();
+
+    // Freed servers: the bound node goes with its server, the other one
+    // no longer names a server and is painted as unavailable.
+    up->setNode(upNode);
+    info.Clear();
     EXPECT_EQ(tree->nodeCount(), 2);
+    EXPECT_EQ(tree->nodeOf(tree->topLevelItem(0)->child(0))->data(), nullptr);
+    EXPECT_EQ(TuTreeView::itemColor(tree->topLevelItem(0)->child(0)), QColor(Qt::red));
+    tree->grab(); // paints without touching the freed servers
     tree->clear();
     EXPECT_EQ(tree->nodeCount(), 0);
+}
+
+TEST_F(SkinControlsTest, ServerTreeHitTestImagesAndSelectionLock) {
+    load(QStringLiteral("object F: TMainForm\n  object Tree: TuTreeView\n    Width = 200\n    "
+                        "Height = 200\n  end\nend\n"));
+    auto* tree = control<TuTreeView>("Tree");
+    tree->setImages({QIcon(QPixmap::fromImage(filled(16, 16, Qt::blue))),
+                     QIcon(QPixmap::fromImage(filled(16, 16, Qt::green)))});
+    EXPECT_EQ(tree->imageCount(), 2);
+    catalogue::ITreeNode* group = tree->addTopLevel(QStringLiteral("一区"));
+    catalogue::ITreeNode* first = group->addChild(QStringLiteral("first"), nullptr);
+    catalogue::ITreeNode* second = group->addChild(QStringLiteral("second"), nullptr);
+    first->setImageIndex(1);
+    second->setImageIndex(2); // outside the image list: no image
+    EXPECT_FALSE(tree->topLevelItem(0)->child(0)->icon(0).isNull());
+    EXPECT_TRUE(tree->topLevelItem(0)->child(1)->icon(0).isNull());
+    tree->expandAll();
+    tree->select(first);
+
+    // Every press is reported with its position, which the hit test turns into
+    // the node under the mouse; empty space has none.
+    QList<QPoint> presses;
+    QObject::connect(tree, &TuTreeView::mousePressed, tree,
+                     [&](const QPoint& at) { presses.append(at); });
+    const QPoint onSecond = tree->visualItemRect(tree->topLevelItem(0)->child(1)).center();
+    const auto press = [&](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &event);
+    };
+    bool locked = true;
+    tree->setSelectionLock([&] { return locked; });
+    press(onSecond);
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(tree->nodeAt(presses[0]), second);
+    EXPECT_EQ(tree->nodeAt(QPoint(5, 190)), nullptr);
+    // Locked: the selection stays, also for the keyboard; the catalogue may still select.
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(tree, &down);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    tree->select(group);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    // Unlocked: the press selects.
+    locked = false;
+    press(onSecond);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));
 }
 
 TEST_F(SkinControlsTest, RenderingPutsAlphaImagesBehindTheWindow) {

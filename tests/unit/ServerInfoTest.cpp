@@ -1,20 +1,18 @@
-#include "catalogue/MemoryServerTree.h"
 #include "catalogue/ServerInfo.h"
 
-#include <QTemporaryDir>
+#include "catalogue/MemoryServerTree.h"
 
+#include <QTemporaryDir>
+#include <deque>
 #include <gtest/gtest.h>
 
 using namespace catalogue;
 
-TEST(ServerInfo, CreationDefaultsAndClear) {
+TEST(ServerInfo, ClearReturnsToTheCreationValuesButKeepsTheLauncherSettings) {
+    const TServerInfo fresh;
     TServerInfo info;
-    EXPECT_TRUE(info.ResFolder().isEmpty());
-    EXPECT_EQ(info.DisplaySize, ds1024);
-    EXPECT_EQ(info.MaxClient, 3);
-    EXPECT_EQ(info.ClientFileName, QStringLiteral("Rexa合击.exe"));
     info.setResFolder(QString());
-    EXPECT_EQ(info.ResFolder(), QStringLiteral("VokResource\\"));
+    EXPECT_EQ(info.ResFolder(), QStringLiteral("VokResource\\")); // never empty once set
 
     info.ServerList().Add();
     TUpdateItem* item = info.UpdateItems().Add();
@@ -26,17 +24,26 @@ TEST(ServerInfo, CreationDefaultsAndClear) {
     EXPECT_EQ(info.BgFileCount(), 1); // disabled items count too
     EXPECT_EQ(info.DownIfNeedFileCount(), 1);
 
-    info.FullScreen = true;
+    info.FullScreen = !fresh.FullScreen;
+    info.VBlank = !fresh.VBlank;
+    info.ClassicsUI = !fresh.ClassicsUI;
     info.DisplaySize = ds800;
+    info.EnabledMini = !fresh.EnabledMini;
+    info.AssistantKind = 4;
+    info.HomeURL = QStringLiteral("http://home/");
     info.MaxClient = 9;
     info.LoginVerURL = QStringLiteral("http://update/");
-    info.AssistantKind = 4;
     info.Clear();
     EXPECT_EQ(info.ServerList().Count(), 0);
     EXPECT_EQ(info.UpdateItems().Count(), 0);
-    EXPECT_FALSE(info.FullScreen);
-    EXPECT_EQ(info.DisplaySize, ds1024);
-    EXPECT_EQ(info.AssistantKind, 0);
+    EXPECT_EQ(info.FullScreen, fresh.FullScreen);
+    EXPECT_EQ(info.VBlank, fresh.VBlank);
+    EXPECT_EQ(info.ClassicsUI, fresh.ClassicsUI);
+    EXPECT_EQ(info.DisplaySize, fresh.DisplaySize);
+    EXPECT_EQ(info.EnabledMini, fresh.EnabledMini);
+    EXPECT_EQ(info.AssistantKind, fresh.AssistantKind);
+    EXPECT_EQ(info.HomeURL, fresh.HomeURL);
+    // What the launcher itself is configured with stays.
     EXPECT_EQ(info.MaxClient, 9);
     EXPECT_EQ(info.LoginVerURL, QStringLiteral("http://update/"));
     EXPECT_EQ(info.ResFolder(), QStringLiteral("VokResource\\"));
@@ -46,8 +53,8 @@ TEST(ServerItem, StateTextImageIndexAndCopy) {
     TServerInfo info;
     TServerItem* server = info.ServerList().Add();
     EXPECT_EQ(server->ImageIndex(), -1);
-    for (const auto& [state, text] : {std::pair{0, ""}, {1, "-新服"}, {2, "-畅通"}, {3, "-爆满"},
-                                      {4, "-维护"}, {5, ""}}) {
+    for (const auto& [state, text] :
+         {std::pair{0, ""}, {1, "-新服"}, {2, "-畅通"}, {3, "-爆满"}, {4, "-维护"}, {5, ""}}) {
         server->State = state;
         EXPECT_EQ(server->StateText(), QString::fromUtf8(text)) << state;
     }
@@ -59,7 +66,15 @@ TEST(ServerItem, StateTextImageIndexAndCopy) {
     EXPECT_EQ(copy->Host, QStringLiteral("h"));
     EXPECT_EQ(copy->ImageIndex(), 1);
     EXPECT_TRUE(copy->Srvid.isEmpty()); // not copied
-    server->AssignTo(info.UpdateItems().Add()); // another class: only the base fields
+    // Onto another class only the base fields go.
+    server->setName(QStringLiteral("一区"));
+    server->setEnable(false);
+    TUpdateItem* other = info.UpdateItems().Add();
+    other->Url = QStringLiteral("http://kept/");
+    server->AssignTo(other);
+    EXPECT_EQ(other->Name(), QStringLiteral("一区"));
+    EXPECT_FALSE(other->Enable());
+    EXPECT_EQ(other->Url, QStringLiteral("http://kept/"));
 }
 
 TEST(Collections, KeepBoundNodesInStep) {
@@ -98,6 +113,31 @@ TEST(Collections, KeepBoundNodesInStep) {
     EXPECT_EQ(tree.nodeCount(), 0);
 }
 
+TEST(Collections, NodesNeverOutliveTheirItemsNorItemsTheirNodes) {
+    MemoryServerTree tree;
+    TServerInfo info;
+    TServerItem* bound = info.ServerList().Add();
+    TServerItem* loose = info.ServerList().Add();
+    ITreeNode* group = tree.addTopLevel(QStringLiteral("group"));
+    bound->setNode(group->addChild(QStringLiteral("bound"), bound));
+    ITreeNode* looseNode = group->addChild(QStringLiteral("loose"), loose);
+
+    // Clearing the model frees the servers: the bound node goes with its
+    // server, and a node that was never bound no longer names one.
+    info.Clear();
+    EXPECT_EQ(tree.nodeCount(), 2);
+    EXPECT_EQ(looseNode->data(), nullptr);
+
+    // Clearing the tree frees the nodes: the server lets go of its node, so
+    // binding it again does not remove the freed one a second time.
+    TServerItem* again = info.ServerList().Add();
+    again->setNode(group->addChild(QStringLiteral("again"), again));
+    tree.clear();
+    EXPECT_EQ(again->Node(), nullptr);
+    again->setNode(tree.addTopLevel(QStringLiteral("new")));
+    EXPECT_EQ(tree.nodeCount(), 1);
+}
+
 TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
     TServerInfo info;
     info.LoginVerURL = QStringLiteral("http://update/launcher.exe");
@@ -133,11 +173,67 @@ TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
     const auto refused = back.LoadFromString(
         QStringLiteral(R"({"MaxClient":7,"UpdateItems":[{"DownKind":"dkCarrierPigeon"}]})"));
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().contains(QLatin1String("DownKind"))) << refused.error().toStdString();
+    EXPECT_TRUE(refused.error().contains(QLatin1String("DownKind")))
+        << refused.error().toStdString();
     EXPECT_EQ(back.MaxClient, 5);
     EXPECT_EQ(back.UpdateItems().Count(), 1);
     EXPECT_FALSE(back.LoadFromString(QStringLiteral(R"({"Unknown":1})")).ok());
     ASSERT_TRUE(back.LoadFromString(QStringLiteral(R"({"MaxClient":7})")).ok());
     EXPECT_EQ(back.MaxClient, 7);
     EXPECT_EQ(back.UpdateItems().Count(), 1); // members not given keep their values
+}
+
+namespace {
+
+struct RecordedRow : IListRow {
+    void setCaption(const QString& text) override { caption = text; }
+    void setImageIndex(int index) override { image = index; }
+    void setStateIndex(int index) override { state = index; }
+    void setData(TuCollectionItem* item) override { data = item; }
+    QString caption;
+    int image = -1;
+    int state = -1;
+    TuCollectionItem* data = nullptr;
+};
+
+struct RecordedRows : IListRows {
+    IListRow* add() override { return &rows.emplace_back(); }
+    void beginUpdate() override { ++depth; }
+    void endUpdate() override { --depth; }
+    std::deque<RecordedRow> rows;
+    int depth = 0;
+};
+
+} // namespace
+
+TEST(Collections, ListRowsFollowTheirItems) {
+    TServerInfo info;
+    TUpdateItems& items = info.UpdateItems();
+    items.Add()->setName(QStringLiteral("one"));
+    TUpdateItem* second = items.Add();
+    second->setName(QStringLiteral("two"));
+    second->setImageIndex(5);
+
+    RecordedRows rows;
+    items.SetListItems(&rows);
+    EXPECT_EQ(rows.depth, 0); // the update bracket is closed again
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0].caption, QStringLiteral("one"));
+    EXPECT_EQ(rows.rows[0].data, items.Items(0));
+    EXPECT_EQ(rows.rows[1].image, 5);
+
+    // A bound row shows later changes of its item.
+    second->setName(QStringLiteral("zwei"));
+    second->setImageIndex(6);
+    EXPECT_EQ(rows.rows[1].caption, QStringLiteral("zwei"));
+    EXPECT_EQ(rows.rows[1].image, 6);
+    EXPECT_EQ(rows.rows[1].state, 6);
+
+    // Binding a row directly fills it from the item.
+    RecordedRow direct;
+    items.Items(0)->setListItem(&direct);
+    EXPECT_EQ(direct.caption, QStringLiteral("one"));
+    EXPECT_EQ(direct.image, items.Items(0)->ImageIndex());
+    EXPECT_EQ(direct.state, items.Items(0)->ImageIndex());
+    EXPECT_EQ(direct.data, items.Items(0));
 }
