@@ -13,15 +13,17 @@ bool IsIPv4Address(const QString& text) {
     return match.hasMatch() && match.capturedLength() > 0;
 }
 
-QString ResolveHost(const QString& name) {
+QString LastIPv4Address(const QList<QHostAddress>& answer) {
     QString result;
-    const QHostInfo info = QHostInfo::fromName(name);
-    if (info.error() != QHostInfo::NoError)
-        return result;
-    for (const QHostAddress& address : info.addresses())
+    for (const QHostAddress& address : answer)
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
             result = address.toString();
     return result;
+}
+
+QString ResolveHost(const QString& name) {
+    const QHostInfo info = QHostInfo::fromName(name);
+    return info.error() == QHostInfo::NoError ? LastIPv4Address(info.addresses()) : QString();
 }
 
 qint64 LocalToUnixTime(const QDateTime& moment) {
