@@ -61,3 +61,20 @@ TEST(RunLog, RotatesALargeFile) {
     EXPECT_LT(QFile(path).size(), RunLog::kRotateBytes);
     EXPECT_TRUE(readAll(path).endsWith("after rotation\n"));
 }
+
+TEST(RunLog, AResetDropsWhatEarlierCasesWrote) {
+    QTemporaryDir dir;
+    core::WriteLog(QStringLiteral("written by an earlier case"));
+    RunLog::instance().reset();
+    const QString path = dir.filePath(QStringLiteral("fresh.log"));
+    RunLog::instance().attachFile(path);
+    core::WriteLog(QStringLiteral("this case's line"));
+    RunLog::instance().flush();
+    EXPECT_EQ(readAll(path), "this case's line\n");
+
+    // After a reset the file is let go of: later lines stay out of it.
+    RunLog::instance().reset();
+    core::WriteLog(QStringLiteral("after the reset"));
+    RunLog::instance().flush();
+    EXPECT_EQ(readAll(path), "this case's line\n");
+}

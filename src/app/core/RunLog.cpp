@@ -87,6 +87,19 @@ void RunLog::stop() {
     m_drained.notify_all();
 }
 
+void RunLog::reset() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queued -= m_queue.size();
+        m_queue.clear();
+        m_dropped = 0;
+        m_path.clear();
+        m_pathChanged = true;
+    }
+    m_wake.notify_one();
+    flush();
+}
+
 void RunLog::run() {
     std::unique_ptr<QFile> file;
     std::unique_lock lock(m_mutex);

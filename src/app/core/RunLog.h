@@ -40,6 +40,9 @@ public:
     void flush();
     // Ends the worker after writing what is queued; later lines are dropped.
     void stop();
+    // Back to the state at start: no file, nothing queued. Test cases that
+    // share a process begin with it, so no case reads another's lines.
+    void reset();
 
     static constexpr std::int64_t kRotateBytes = 4 * 1024 * 1024;
     static constexpr std::size_t kQueueLimit = 20000;

@@ -1,0 +1,21 @@
+#include "support/RunLogReset.h"
+
+#include "app/core/RunLog.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+namespace {
+
+class RunLogReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { core::RunLog::instance().reset(); }
+};
+
+} // namespace
+
+void resetRunLogBeforeEachTest() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunLogReset);
+}
+
+} // namespace testsupport
