@@ -112,7 +112,7 @@ void CatalogueRetrieval::print(const QString& text, core::TMessageType type) {
 }
 
 void CatalogueRetrieval::waitMs(qint64 ms) {
-    if (ms <= 0)
+    if (ms <= 0 || m_abandoned)
         return;
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
@@ -140,6 +140,8 @@ bool CatalogueRetrieval::CheckServerInfo() {
         runLocalTestMode();
     } else {
         bool fetched = FetchModListViaGateway(main);
+        if (m_abandoned)
+            return false;
         if (!fetched) {
             print(QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
             fetched = FetchModList(configuration->ServerListURL2);
@@ -194,7 +196,7 @@ bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
     int attempts = 0;
     qint64 last = -1; // no attempt yet, or the next one may start at once
     for (;;) {
-        if (clock.elapsed() > m_timing.overallMs)
+        if (m_abandoned || clock.elapsed() > m_timing.overallMs)
             return false;
         if (last >= 0 && clock.elapsed() - last <= m_timing.betweenAttemptsMs) {
             waitMs(m_timing.betweenAttemptsMs - (clock.elapsed() - last) + 1);
@@ -213,6 +215,8 @@ bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
 }
 
 core::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
+    if (m_abandoned)
+        return core::Result<QString>::failure(QStringLiteral("the launcher is closing"));
     net::HttpClient client;
     const auto response =
         client.fetch(net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());

@@ -50,6 +50,9 @@ public:
     void setTiming(const CatalogueTiming& timing) { m_timing = timing; }
 
     bool CheckServerInfo();
+    // The launcher is closing: a running check gives up at its next step
+    // instead of retrying or waiting.
+    void abandon() { m_abandoned = true; }
     void DownLoadSrvList(const QString& address);
     bool LoadServerListText(const QString& text);
     void FillServerTree();
@@ -90,6 +93,7 @@ private:
     bool m_connectionRequested = false;
     TServerItem* m_defaultServer = nullptr;
     int m_pendingServerLists = 0;
+    bool m_abandoned = false;
     QList<QPointer<QThread>> m_workers;
 };
 

@@ -9,4 +9,7 @@ namespace os {
 // wine on PATH). Answers 0, or a system error code.
 int startProcess(const QString& program, const QString& argument, const QString& workingFolder);
 
+// Whether a child process started by this program has ended (reaping it).
+bool processHasEnded(qint64 pid);
+
 } // namespace os

@@ -1,7 +1,7 @@
 #include "platform/AccountServices.h"
 #include "platform/SignIn.h"
 #include "platform/ThirdLogin.h"
-#include "support/FakeAccountPlatform.h"
+#include "peers/FakeAccountPlatform.h"
 #include "support/RecordingPrompts.h"
 #include "support/Wait.h"
 
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using testsupport::FakeAccountPlatform;
+using peers::FakeAccountPlatform;
 using testsupport::waitUntil;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/AccountServices.h"
 
-#include "support/FakeHttpServer.h"
+#include "peers/FakeHttpServer.h"
 #include "support/RecordingPrompts.h"
 #include "support/Wait.h"
 
@@ -12,7 +12,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
-using testsupport::FakeHttpServer;
+using peers::FakeHttpServer;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "app/core/BuildSettings.h"
-#include "support/FakeCatalogueService.h"
+#include "peers/FakeCatalogueService.h"
 #include "support/ToolRunner.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    testsupport::FakeCatalogueService m_service{core::BuildSettings::compiledIn().CatalogueSignKey};
+    peers::FakeCatalogueService m_service{core::BuildSettings::compiledIn().CatalogueSignKey};
 };
 
 } // namespace

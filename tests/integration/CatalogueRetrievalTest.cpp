@@ -1,7 +1,7 @@
 #include "catalogue/CatalogueRetrieval.h"
 #include "catalogue/MemoryServerTree.h"
 #include "platform/MD5.h"
-#include "support/FakeCatalogueService.h"
+#include "peers/FakeCatalogueService.h"
 #include "support/RecordingPrinter.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ protected:
     const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
     const core::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
-    testsupport::FakeCatalogueService m_service;
+    peers::FakeCatalogueService m_service;
     RecordingPrinter m_printer;
     TServerInfo m_model{m_settings.ModSubstitution};
     QString m_gameType = QStringLiteral("vq");
@@ -154,7 +154,7 @@ TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBacku
 TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
     m_local.CachedServerList = QString::fromUtf8(kServerList);
     m_local.SelectedServerId = 101;
-    useAddresses(QStringLiteral("http://127.0.0.1:%1/gateway").arg(testsupport::closedPort()),
+    useAddresses(QStringLiteral("http://127.0.0.1:%1/gateway").arg(peers::closedPort()),
                  m_service.url(QStringLiteral("/missing.json")));
 
     QElapsedTimer clock;

@@ -2,8 +2,8 @@
 
 #include "app/core/RunLog.h"
 #include "catalogue/MemoryServerTree.h"
-#include "support/FakeHttpServer.h"
-#include "support/FakeLoginGate.h"
+#include "peers/FakeHttpServer.h"
+#include "peers/FakeLoginGate.h"
 #include "support/RecordingPrinter.h"
 #include "support/RecordingPrompts.h"
 #include "support/Wait.h"
@@ -89,7 +89,7 @@ protected:
     Dialogs m_dialogs;
     catalogue::TServerInfo m_model;
     catalogue::MemoryServerTree m_tree;
-    testsupport::FakeLoginGate m_gate{m_settings, m_keys};
+    peers::FakeLoginGate m_gate{m_settings, m_keys};
     GateLink m_link;
     QByteArray m_serverKey;
     int m_handshakes = 0;
@@ -117,7 +117,7 @@ TEST_F(GateLinkTest, ConnectsAnswersTheTokenAndRecordsTheChosenServer) {
 }
 
 TEST_F(GateLinkTest, ACorruptTokenIsNotAnsweredAndTheNextOneIs) {
-    m_gate.setTokenMode(testsupport::FakeLoginGate::TokenMode::Corrupt);
+    m_gate.setTokenMode(peers::FakeLoginGate::TokenMode::Corrupt);
     m_link.ConnectServer(
         nodeFor(addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"))));
     ASSERT_TRUE(waitUntil([&] { return m_link.handshake() == Handshake::Failed; }));
@@ -256,7 +256,7 @@ TEST_F(GateLinkTest, GroupNodeDisablesTheButtons) {
 
 TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
     m_link.ConnectServer(nodeFor(
-        addServer(QStringLiteral("127.0.0.1"), testsupport::closedPort(), QStringLiteral("1"))));
+        addServer(QStringLiteral("127.0.0.1"), peers::closedPort(), QStringLiteral("1"))));
     ASSERT_TRUE(
         waitUntil([&] { return m_printer.texts().contains(QStringLiteral("无法连接服务器")); }));
     EXPECT_FALSE(m_link.tryConnecting());
@@ -272,7 +272,7 @@ TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
 }
 
 TEST_F(GateLinkTest, LosingOrReplacingAConnectionIsReported) {
-    testsupport::FakeLoginGate other(m_settings, m_keys);
+    peers::FakeLoginGate other(m_settings, m_keys);
     connectAndHandshake(addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1")));
     m_printer.lines.clear();
     // Another server: the live connection is closed first.

@@ -1,6 +1,6 @@
 #include "app/core/CipherWrappers.h"
-#include "support/FakeHttpServer.h"
-#include "support/FakeLoginGate.h"
+#include "peers/FakeHttpServer.h"
+#include "peers/FakeLoginGate.h"
 #include "support/ToolRunner.h"
 
 #include <QJsonArray>
@@ -22,7 +22,7 @@ testsupport::ToolRun probe(const QStringList& extra) {
 TEST(GateProbeTool, ReportsHandshakeAndRepliesOfALiveGate) {
     const core::BuildSettings& settings = core::BuildSettings::compiledIn();
     const core::KeyRing keys(settings);
-    testsupport::FakeLoginGate gate(settings, keys);
+    peers::FakeLoginGate gate(settings, keys);
     gate.sendAfterHandshake(gate.replyFrame(509, -3, "probe-key"));
     const auto run =
         probe({QStringLiteral("--port"), QString::number(gate.port()), QStringLiteral("--key"),
@@ -41,7 +41,7 @@ TEST(GateProbeTool, ReportsHandshakeAndRepliesOfALiveGate) {
 }
 
 TEST(GateProbeTool, ReportsARefusedConnection) {
-    const auto run = probe({QStringLiteral("--port"), QString::number(testsupport::closedPort())});
+    const auto run = probe({QStringLiteral("--port"), QString::number(peers::closedPort())});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_FALSE(run.json()[u"connected"].toBool());
     EXPECT_EQ(run.json()[u"handshake"].toString(), QStringLiteral("none"));

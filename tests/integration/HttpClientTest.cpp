@@ -1,6 +1,6 @@
 #include "net/HttpClient.h"
 
-#include "support/FakeHttpServer.h"
+#include "peers/FakeHttpServer.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace net;
-using testsupport::FakeHttpServer;
+using peers::FakeHttpServer;
 
 TEST(HttpClient, AnswersAndFailuresByStatus) {
     FakeHttpServer server([](const QHttpServerRequest& request) -> FakeHttpServer::Reply {
@@ -69,7 +69,7 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
     EXPECT_EQ(accepted->status, 416);
 
     const auto refused = client.fetch(HttpRequest::get(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::closedPort()))));
+        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peers::closedPort()))));
     EXPECT_FALSE(refused.ok());
 }
 
@@ -160,7 +160,7 @@ TEST(HttpClient, TlsIsAvailableForHttpsAddresses) {
     // An https request to a closed port fails as a network error, not as a missing backend.
     HttpClient client;
     const auto response = client.fetch(HttpRequest::get(
-        QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(testsupport::closedPort()))));
+        QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(peers::closedPort()))));
     ASSERT_FALSE(response.ok());
     EXPECT_FALSE(response.error().contains(QLatin1String("TLS initialization failed")))
         << response.error().toStdString();

@@ -1,7 +1,7 @@
 #include "platform/PlatformClient.h"
 
 #include "platform/SignedRequest.h"
-#include "support/FakeHttpServer.h"
+#include "peers/FakeHttpServer.h"
 #include "support/RecordingPrompts.h"
 
 #include <QCryptographicHash>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using platform::PlatformClient;
-using testsupport::FakeHttpServer;
+using peers::FakeHttpServer;
 
 namespace {
 

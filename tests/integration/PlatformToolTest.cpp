@@ -1,6 +1,6 @@
 #include "app/core/BuildSettings.h"
 #include "platform/MD5.h"
-#include "support/FakeAccountPlatform.h"
+#include "peers/FakeAccountPlatform.h"
 #include "support/ToolRunner.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    testsupport::FakeAccountPlatform m_platform{core::BuildSettings::compiledIn().PlatformSignKey};
+    peers::FakeAccountPlatform m_platform{core::BuildSettings::compiledIn().PlatformSignKey};
 };
 
 } // namespace

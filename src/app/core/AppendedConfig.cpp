@@ -43,9 +43,19 @@ QByteArray EncryptConfigBlock(const TExecutableStructure& record, const KeyRing&
     return blowfishEncrypt(inner, keys.ConfigOuterKey(), keys.nonceSource());
 }
 
+namespace {
+
+// Fewer bytes than the record's text fields take means the block is not a record.
+constexpr qsizetype kMinimumPlainSize = 2332;
+
+QByteArray decipherConfigBlock(QByteArrayView block, const KeyRing& keys) {
+    return blowfishDecrypt(blowfishDecrypt(block, keys.ConfigOuterKey()), keys.ConfigInnerKey());
+}
+
+} // namespace
+
 TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& keys) {
-    QByteArray plain =
-        blowfishDecrypt(blowfishDecrypt(block, keys.ConfigOuterKey()), keys.ConfigInnerKey());
+    QByteArray plain = decipherConfigBlock(block, keys);
     plain.resize(TExecutableStructure::kSize, '\0');
     return TExecutableStructure::fromBytes(plain);
 }
@@ -132,6 +142,9 @@ Result<AppendedLayout> AppendedConfig::readLayout(os::SharedReadFile& file) {
     AppendedLayout layout;
     layout.N = *n;
     layout.trailer = Trailer::fromBytes(*trailerBytes);
+    if (layout.trailer.Flag != Trailer::kFlag)
+        return Result<AppendedLayout>::failure(
+            QStringLiteral("%1 carries no launcher configuration").arg(m_path));
     const qint64 archives = qint64(layout.trailer.Archive32Size) + layout.trailer.Archive64Size;
     layout.configOffset = fileSize - *n - archives - Trailer::kSize - kConfigBlockSize;
     layout.archive32Offset = layout.configOffset + kConfigBlockSize;
@@ -162,7 +175,12 @@ Result<TExecutableStructure> AppendedConfig::ReadExeInfo() {
     const auto block = file.readAt(layout->configOffset, kConfigBlockSize);
     if (!block)
         return readError<TExecutableStructure>(file);
-    return DecryptConfigBlock(*block, m_keys);
+    QByteArray plain = decipherConfigBlock(*block, m_keys);
+    if (plain.size() < kMinimumPlainSize)
+        return Result<TExecutableStructure>::failure(
+            QStringLiteral("%1: the launcher configuration is damaged").arg(m_path));
+    plain.resize(TExecutableStructure::kSize, '\0');
+    return TExecutableStructure::fromBytes(plain);
 }
 
 Result<TExecutableStructure> AppendedConfig::LoadExeInfo() {

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 
 extern char** environ;
@@ -51,6 +51,15 @@ int startProcess(const QString& program, const QString& argument, const QString&
     const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return error;
+}
+
+} // namespace os
+
+namespace os {
+
+bool processHasEnded(qint64 pid) {
+    const pid_t result = waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+    return result == pid || (result == -1 && errno == ECHILD);
 }
 
 } // namespace os

@@ -1,4 +1,4 @@
-#include "support/FakeLoginGate.h"
+#include "peers/FakeLoginGate.h"
 
 #include "gate/MessageCoder.h"
 #include "os/AnsiCodec.h"
@@ -6,11 +6,12 @@
 
 #include <QRandomGenerator>
 
-namespace testsupport {
+namespace peers {
 
-FakeLoginGate::FakeLoginGate(const core::BuildSettings& settings, const core::KeyRing& keys)
+FakeLoginGate::FakeLoginGate(const core::BuildSettings& settings, const core::KeyRing& keys,
+                             quint16 port)
     : m_settings(settings), m_keys(keys) {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &FakeLoginGate::onConnection);
 }
 
@@ -98,4 +99,4 @@ bool FakeLoginGate::answerHolds(const QByteArray& frame, const QByteArray& token
     return digest == expected;
 }
 
-} // namespace testsupport
+} // namespace peers

@@ -1,4 +1,4 @@
-#include "support/FakeCatalogueService.h"
+#include "peers/FakeCatalogueService.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
-namespace testsupport {
+namespace peers {
 
 namespace {
 
@@ -23,9 +23,9 @@ QString removeFirst(QString text, const QString& part) {
 
 } // namespace
 
-FakeCatalogueService::FakeCatalogueService(QString signKey)
+FakeCatalogueService::FakeCatalogueService(QString signKey, quint16 port)
     : m_signKey(std::move(signKey)),
-      m_http([this](const QHttpServerRequest& request) { return answer(request); }) {}
+      m_http([this](const QHttpServerRequest& request) { return answer(request); }, port) {}
 
 void FakeCatalogueService::setRoute(const QString& path, Route route) {
     QMutexLocker lock(&m_mutex);
@@ -33,7 +33,8 @@ void FakeCatalogueService::setRoute(const QString& path, Route route) {
 }
 
 void FakeCatalogueService::serveGateway(const QString& path, const QStringList& documentAddresses) {
-    const QJsonObject answer{{QStringLiteral("data"), QJsonArray::fromStringList(documentAddresses)}};
+    const QJsonObject answer{
+        {QStringLiteral("data"), QJsonArray::fromStringList(documentAddresses)}};
     serveGatewayText(path, QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -75,8 +76,9 @@ bool FakeCatalogueService::signatureHolds(const QHttpServerRequest& request, Kin
             return false;
         signedText = QStringLiteral("key=%1&time=%2").arg(m_signKey, time);
     } else {
-        const QString variant = kind == Kind::ModList ? QStringLiteral("/gsl/auth/mod_list_auth")
-                                                      : QStringLiteral("/gsl/auth/server_list_auth");
+        const QString variant = kind == Kind::ModList
+                                    ? QStringLiteral("/gsl/auth/mod_list_auth")
+                                    : QStringLiteral("/gsl/auth/server_list_auth");
         const QString data =
             removeFirst(removeFirst(request.url().path(), variant), QStringLiteral("/gsl/main/"));
         signedText = QStringLiteral("data=%1&key=%2&time=%3").arg(data, m_signKey, time);
@@ -99,4 +101,4 @@ FakeHttpServer::Reply FakeCatalogueService::answer(const QHttpServerRequest& req
     return {200, route.body, "application/json"};
 }
 
-} // namespace testsupport
+} // namespace peers

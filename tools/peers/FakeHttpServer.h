@@ -5,10 +5,11 @@
 #include <QList>
 #include <QMutex>
 #include <QUrl>
-
 #include <functional>
+#include <memory>
+#include <vector>
 
-namespace testsupport {
+namespace peers {
 
 // An HTTP server on 127.0.0.1 (a free port) whose answers a test chooses.
 class FakeHttpServer : public QAbstractHttpServer {
@@ -26,7 +27,10 @@ public:
     };
     using Handler = std::function<Reply(const QHttpServerRequest&)>;
 
-    explicit FakeHttpServer(Handler handler = {});
+    // Port 0 takes a free port; listening() tells whether the port was free.
+    explicit FakeHttpServer(Handler handler = {}, quint16 port = 0);
+
+    bool listening() const { return m_port != 0; }
 
     quint16 port() const { return m_port; }
     QString baseUrl() const;
@@ -34,6 +38,9 @@ public:
     // The request targets seen so far (path and query).
     QStringList requests() const;
     int requestCount(const QString& path) const;
+    // While held, requests are recorded but not answered: a peer that hangs.
+    // Releasing answers the held ones with 503.
+    void holdAnswers(bool hold);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -44,9 +51,11 @@ private:
     quint16 m_port = 0;
     mutable QMutex m_mutex;
     QList<QUrl> m_requests;
+    bool m_holding = false;
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
 };
 
 // A port on 127.0.0.1 on which nothing listens.
 quint16 closedPort();
 
-} // namespace testsupport
+} // namespace peers

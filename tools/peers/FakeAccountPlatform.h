@@ -1,12 +1,12 @@
 #pragma once
 
-#include "support/FakeHttpServer.h"
+#include "peers/FakeHttpServer.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 
-namespace testsupport {
+namespace peers {
 
 // The account platform on 127.0.0.1: the seven paths under /v1/, each
 // checking the request's signature, with accounts, SMS codes, sessions and
@@ -28,7 +28,13 @@ public:
     // Answers that a platform can give instead of the normal one.
     enum class Misbehaviour { None, ServerError, EmptyBody, NotJson, MsgExists, NoData };
 
-    explicit FakeAccountPlatform(QString signKey);
+    explicit FakeAccountPlatform(QString signKey, quint16 port = 0);
+
+    bool listening() const { return m_http.listening(); }
+    // Called with the phone number and the code each time an SMS code is issued.
+    void onCodeSent(std::function<void(const QString&, const QString&)> callback) {
+        m_onCodeSent = std::move(callback);
+    }
 
     QString baseUrl() const { return m_http.baseUrl(); }
     void addAccount(const Account& account);
@@ -59,7 +65,8 @@ private:
     int m_counter = 0;
     int m_rejected = 0;
     Misbehaviour m_misbehaviour = Misbehaviour::None;
+    std::function<void(const QString&, const QString&)> m_onCodeSent;
     FakeHttpServer m_http;
 };
 
-} // namespace testsupport
+} // namespace peers

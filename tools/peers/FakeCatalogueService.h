@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/FakeHttpServer.h"
+#include "peers/FakeHttpServer.h"
 
 #include <QHash>
 #include <QMutex>
 
-namespace testsupport {
+namespace peers {
 
 // The operator's catalogue web service: a gateway answer, signed mod
 // information and server list documents, plain documents and error statuses.
@@ -13,7 +13,9 @@ namespace testsupport {
 // more than five minutes off gets 403.
 class FakeCatalogueService {
 public:
-    explicit FakeCatalogueService(QString signKey);
+    explicit FakeCatalogueService(QString signKey, quint16 port = 0);
+
+    bool listening() const { return m_http.listening(); }
 
     QString url(const QString& path) const { return m_http.baseUrl() + path; }
     FakeHttpServer& http() { return m_http; }
@@ -49,4 +51,4 @@ private:
     FakeHttpServer m_http;
 };
 
-} // namespace testsupport
+} // namespace peers

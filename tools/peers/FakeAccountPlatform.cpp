@@ -1,4 +1,4 @@
-#include "support/FakeAccountPlatform.h"
+#include "peers/FakeAccountPlatform.h"
 
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-namespace testsupport {
+namespace peers {
 
 namespace {
 
@@ -31,9 +31,9 @@ FakeHttpServer::Reply fail(const QString& message) {
 
 } // namespace
 
-FakeAccountPlatform::FakeAccountPlatform(QString signKey)
+FakeAccountPlatform::FakeAccountPlatform(QString signKey, quint16 port)
     : m_signKey(std::move(signKey)),
-      m_http([this](const QHttpServerRequest& request) { return answer(request); }) {}
+      m_http([this](const QHttpServerRequest& request) { return answer(request); }, port) {}
 
 void FakeAccountPlatform::addAccount(const Account& account) {
     QMutexLocker lock(&m_mutex);
@@ -165,6 +165,8 @@ FakeHttpServer::Reply FakeAccountPlatform::route(const QString& path,
         const QString session = QStringLiteral("sess-%1").arg(m_counter);
         m_codes.insert(phone, code);
         m_sessions.insert(phone, session);
+        if (m_onCodeSent)
+            m_onCodeSent(phone, code);
         return ok(
             {{QStringLiteral("sessionid"), session},
              {QStringLiteral("code_type"), QString(QStringLiteral("sms") + field("ext.type"))}});
@@ -237,4 +239,4 @@ FakeHttpServer::Reply FakeAccountPlatform::route(const QString& path,
     return {404, "no such path", "text/plain"};
 }
 
-} // namespace testsupport
+} // namespace peers

@@ -1,16 +1,27 @@
-#include "support/FakeHttpServer.h"
+#include "peers/FakeHttpServer.h"
 
 #include <QHostAddress>
 #include <QHttpServerResponder>
 #include <QTcpServer>
 
-namespace testsupport {
+namespace peers {
 
-FakeHttpServer::FakeHttpServer(Handler handler) : m_handler(std::move(handler)) {
-    m_port = listen(QHostAddress::LocalHost, 0);
+FakeHttpServer::FakeHttpServer(Handler handler, quint16 port) : m_handler(std::move(handler)) {
+    m_port = listen(QHostAddress::LocalHost, port);
 }
 
-QString FakeHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+void FakeHttpServer::holdAnswers(bool hold) {
+    m_holding = hold;
+    if (hold)
+        return;
+    for (const auto& responder : m_held)
+        responder->write(QHttpServerResponder::StatusCode::ServiceUnavailable);
+    m_held.clear();
+}
+
+QString FakeHttpServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 QStringList FakeHttpServer::requests() const {
     QMutexLocker lock(&m_mutex);
@@ -32,6 +43,10 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request.url());
+    }
+    if (m_holding) {
+        m_held.push_back(std::make_unique<QHttpServerResponder>(makeResponder(request, socket)));
+        return true;
     }
     const Reply reply = m_handler ? m_handler(request) : Reply{404, "no handler", "text/plain"};
     QHttpServerResponder responder = makeResponder(request, socket);
@@ -56,4 +71,4 @@ quint16 closedPort() {
     return port;
 }
 
-} // namespace testsupport
+} // namespace peers

@@ -7,7 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace testsupport {
+namespace peers {
 
 // A login gate on 127.0.0.1: per connection it sends a token frame, checks
 // the launcher's answer with the second handshake key, and then sends
@@ -17,7 +17,9 @@ class FakeLoginGate : public QObject {
 public:
     enum class TokenMode { Valid, Corrupt, Silent };
 
-    FakeLoginGate(const core::BuildSettings& settings, const core::KeyRing& keys);
+    FakeLoginGate(const core::BuildSettings& settings, const core::KeyRing& keys, quint16 port = 0);
+
+    bool listening() const { return m_server.isListening(); }
 
     quint16 port() const { return m_server.serverPort(); }
     void setTokenMode(TokenMode mode) { m_mode = mode; }
@@ -58,4 +60,4 @@ private:
     QByteArray m_afterHandshake;
 };
 
-} // namespace testsupport
+} // namespace peers

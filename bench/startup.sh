@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Start-up of the packed demo launcher against a bare Qt Widgets window, in
+# the same run under the same Xvfb: time until the window is mapped and
+# resident memory once idle. Prints both ratios (goals: <= 1.5x and <= 2x).
+# Usage: bench/startup.sh [runs]   (after scripts/test or scripts/demo built build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+bin=build/bin
+for t in launcher launcher-tool demo-services bare_window; do
+    [ -x "$bin/$t" ] || { echo "startup.sh: build $bin/$t first" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((200 + RANDOM % 50))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+
+base=$((30000 + RANDOM % 20000))
+"$bin/demo-services" --base-port "$base" --write-config "$work/config.json" >"$work/services.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$work/services.log" && break; sleep 0.1; done
+mkdir -p "$work/launcher" "$work/home" "$work/tmp"
+"$bin/launcher-tool" pack --launcher "$bin/launcher" --config "$work/config.json" \
+    --skin build/skins/demo.bin --output "$work/launcher/launcher" >/dev/null
+chmod +x "$work/launcher/launcher"
+
+# Milliseconds from start until a visible window titled $1 exists; then the
+# resident memory (KiB) after two idle seconds. Prints "ms kib".
+measure() {
+    local title=$1; shift
+    local start end pid
+    start=$(date +%s%N)
+    env HOME="$work/home" TMPDIR="$work/tmp" XDG_STATE_HOME="$work/home/state" "$@" >/dev/null 2>&1 &
+    pid=$!
+    xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null
+    end=$(date +%s%N)
+    sleep 2
+    local rss
+    rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo "$(( (end - start) / 1000000 )) $rss"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+: >"$work/bare"; : >"$work/ours"
+for _ in $(seq "$runs"); do
+    measure bare-window "$bin/bare_window" >>"$work/bare"
+    measure 演示登陆器 "$work/launcher/launcher" >>"$work/ours"
+done
+bare_ms=$(cut -d' ' -f1 "$work/bare" | median); ours_ms=$(cut -d' ' -f1 "$work/ours" | median)
+bare_kb=$(cut -d' ' -f2 "$work/bare" | median); ours_kb=$(cut -d' ' -f2 "$work/ours" | median)
+echo "window mapped:   launcher ${ours_ms} ms, bare window ${bare_ms} ms, ratio $(awk "BEGIN {printf \"%.2f\", $ours_ms/$bare_ms}") (goal <= 1.5)"
+echo "idle resident:   launcher ${ours_kb} KiB, bare window ${bare_kb} KiB, ratio $(awk "BEGIN {printf \"%.2f\", $ours_kb/$bare_kb}") (goal <= 2)"
+echo "(median of $runs runs each, alternating, under Xvfb $display)"

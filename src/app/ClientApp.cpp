@@ -1,0 +1,432 @@
+#include "app/ClientApp.h"
+
+#include "app/core/RunLog.h"
+#include "os/VersionInfo.h"
+#include "platform/SignInState.h"
+#include "ui/Edits.h"
+#include "ui/Labels.h"
+#include "ui/Lists.h"
+#include "ui/MainForm.h"
+#include "ui/OtherControls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace app {
+
+using core::WriteLog;
+
+TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment environment,
+                         QObject* parent)
+    : QObject(parent), m_settings(settings), m_keys(settings), m_env(std::move(environment)),
+      m_appendedConfig(m_env.launcherPath, m_keys),
+      m_local(m_env.settingsFolder, m_env.title, m_keys), m_codec(settings.GateAlphabet),
+      m_coder(m_codec, settings.GateDefaultPassword),
+      m_registry(m_env.registryStorePath.isEmpty() ? os::RegistryRecord::defaultStorePath()
+                                                   : m_env.registryStorePath),
+      FServerInfo(settings.ModSubstitution),
+      m_platform(settings, platform::signInState(), m_prompts),
+      m_signIn(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts),
+      m_accountServices(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts),
+      m_thirdLogin(m_platform, platform::signInState(), m_exeInfo, m_local),
+      m_gate({settings, m_keys, m_coder, m_addressCache, m_local, *this, m_prompts}),
+      m_catalogue(settings, FServerInfo, m_gameType, m_local, *this,
+                  [this] { return m_appendedConfig.ReadExeInfo(); }),
+      m_gameStart({settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(),
+                   FServerInfo, m_exeInfo, m_prompts, *this}) {
+    m_local.ReadSettings();
+    m_local.ReadServerListCache();
+    if (const auto info = m_appendedConfig.LoadExeInfo())
+        m_exeInfo = *info;
+    else
+        WriteLog(QStringLiteral("LoadExeInfo 失败 ") + info.error());
+    m_local.SelectedServerId = 0;
+
+    FTimer.setInterval(10);
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, &TuClientApp::StartupCheck);
+
+    m_catalogue.setView(this);
+    m_gate.setThirdLoginPollStopper([this] { m_thirdLogin.stopPoll(); });
+    m_gate.setCheckVer([this] { return FAtCheckVer; });
+
+    m_gameStart.setAccountInputs(this);
+    m_gameStart.startSignIn = [this](const QString& account, const QString& password) {
+        m_signIn.LoginParam(account, password);
+    };
+    m_gameStart.runningClients = [this] { return m_runningClients.count(); };
+    m_gameStart.endLauncher = [this] { endLauncher(); };
+
+    const auto startGame = [this] { m_gameStart.StartGame(); };
+    const auto openUrl = [this](const QString& url) { OpenURL(url); };
+    // Until the identity dialog exists, an unverified account is not left signed in.
+    const auto identityDialog = [this] {
+        notWiredYet(QStringLiteral("TFrmRealName"));
+        platform::signInState().UserId.clear();
+        platform::signInState().SmallId.clear();
+    };
+    m_signIn.startGame = startGame;
+    m_signIn.openUrl = openUrl;
+    m_signIn.showIdentityDialog = identityDialog;
+    m_thirdLogin.startGame = startGame;
+    m_thirdLogin.openUrl = openUrl;
+    m_thirdLogin.showIdentityDialog = identityDialog;
+}
+
+TuClientApp::~TuClientApp() {
+    m_local.SaveSettings();
+    WriteLog(QStringLiteral("TuClientApp.Destroy"));
+}
+
+QString TuClientApp::Title() const {
+    const auto info = m_appendedConfig.ReadExeInfo();
+    return info ? info->sTitle : m_env.title;
+}
+
+void TuClientApp::setMainForm(ui::TMainForm* mainForm) {
+    FMainForm = mainForm;
+    m_prompts.setParent(mainForm);
+    m_buttons = std::make_unique<AccountButtonGroup>(*mainForm);
+    m_gate.setAccountButtons(m_buttons.get());
+}
+
+void TuClientApp::Open() {
+    FTimer.start();
+    if (EditID && !m_local.SavedAccount.isEmpty()) {
+        EditID->setHelpText(QString());
+        EditID->setText(m_local.SavedAccount);
+        if (EditPW)
+            EditPW->setText(platform::signInState().Password);
+    }
+}
+
+void TuClientApp::StartupCheck() {
+    FTimer.stop();
+    const QFileInfo launcher(m_env.launcherPath);
+    WriteLog(QStringLiteral("StartupCheck %1 %2 %3")
+                 .arg(launcher.fileName(), launcher.absolutePath(),
+                      os::readFileVersionInfo(m_env.launcherPath).FileVersion));
+    // The account buttons wait for the check, whatever the gate says meanwhile.
+    if (m_buttons)
+        m_buttons->beginRequest();
+    const auto finish = [this](const QString& line) {
+        FAtCheckVer = false;
+        if (m_buttons)
+            m_buttons->endRequest();
+        WriteLog(line);
+    };
+
+    const bool catalogueRead = m_catalogue.CheckServerInfo();
+    if (m_closing)
+        return;
+
+    m_gameFolder = std::make_unique<launch::GameFolder>(
+        launch::GameFolder::Inputs{m_env.launcherPath, m_exeInfo.nGMChannel, m_exeInfo.sAppName,
+                                   m_gameType, m_env.desktopFolder},
+        m_registry);
+    m_gameFolder->ResolveGameFolder();
+    m_gameFolder->CopyLauncherIntoGameFolder();
+    m_gameFolder->RestoreGameMainProgram();
+    m_gameStart.setGame(m_gameFolder->g_sTarnPath(), m_gameType);
+
+    m_local.ReadSettings();
+    m_local.FillResolutionList(*this);
+
+    if (!catalogueRead) {
+        finish(QStringLiteral("StartupCheck 完成 (服务器列表未取得)"));
+        return;
+    }
+    WriteLog(QStringLiteral("DoHttp: 下载器未接入"));
+    WriteLog(QStringLiteral("UpdateMySelf: 自动更新未接入"));
+    m_gameFolder->CreateGameShortcut(FServerInfo.CreateShortCut,
+                                     launch::withTrailingSeparator(launcher.absolutePath()));
+    WriteLog(QStringLiteral("UpdateSysFiles UpdateBgFiles: 文件更新未接入"));
+    finish(QStringLiteral("StartupCheck 完成"));
+}
+
+QColor TuClientApp::messageColor(core::TMessageType type) {
+    switch (type) {
+    case core::mtError:
+        return QColor(0xFF, 0x00, 0x00);
+    case core::mtWaringin:
+        return QColor(0xFF, 0xFF, 0x00);
+    case core::mtNormal:
+        break;
+    }
+    return QColor(0x00, 0xFF, 0x00);
+}
+
+void TuClientApp::Print(const QString& text, core::TMessageType type) {
+    WriteLog(QStringLiteral("Print ") + text);
+    if (!FMainForm)
+        return;
+    for (ui::SkinControl* control : FMainForm->controls())
+        if (auto* label = dynamic_cast<ui::TuInfLable*>(control->widget()))
+            label->showStatus(text, messageColor(type));
+}
+
+void TuClientApp::PrintEx(const catalogue::TUpdateItem*, const QString& text) {
+    Print(text, core::mtNormal);
+}
+
+void TuClientApp::DoProgress(const catalogue::TUpdateItem*, qint64 total, qint64 position) {
+    if (!FTuCurProgressBar)
+        return;
+    FTuCurProgressBar->setRange(0, static_cast<int>(qBound<qint64>(0, total, INT_MAX)));
+    FTuCurProgressBar->setValue(static_cast<int>(qBound<qint64>(0, position, INT_MAX)));
+}
+
+void TuClientApp::DoFileBegin() {
+    if (!FTuCurProgressBar)
+        return;
+    FTuCurProgressBar->setRange(0, 100);
+    FTuCurProgressBar->setValue(0);
+}
+
+void TuClientApp::DoFileEnd() {
+    if (FTuCurProgressBar)
+        FTuCurProgressBar->setValue(FTuCurProgressBar->maximum());
+    if (FTuAllProgressBar)
+        FTuAllProgressBar->setValue(FTuAllProgressBar->value() + 1);
+}
+
+void TuClientApp::DoBeginUpdateItem(const catalogue::TUpdateItem*, qint64 total) {
+    if (FTuCurProgressBar)
+        FTuCurProgressBar->setRange(0, static_cast<int>(qBound<qint64>(0, total, INT_MAX)));
+}
+
+void TuClientApp::DoEndUpdateItem(const catalogue::TUpdateItem*, qint64) {
+    if (FTuAllProgressBar)
+        FTuAllProgressBar->setValue(FTuAllProgressBar->value() + 1);
+}
+
+void TuClientApp::reapEndedClients() {
+    if (m_runningClients.reap() > 0 && m_runningClients.count() < MaxClient() && FMainForm)
+        FMainForm->show();
+}
+
+void TuClientApp::deferredConnection() {
+    if (m_closing || !m_catalogue.takeConnectionRequest())
+        return;
+    m_gate.ConnectServer(TreeView ? TreeView->nodeOf(TreeView->currentItem()) : nullptr);
+}
+
+void TuClientApp::bringForward() {
+    WriteLog(QStringLiteral("ActivatePreviousInstance"));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+    }
+    if (FMainForm) {
+        FMainForm->raise();
+        FMainForm->activateWindow();
+    }
+}
+
+void TuClientApp::runRequest(const char* name, const std::function<void()>& request) {
+    if (m_closing)
+        return;
+    if (m_requestRunning) {
+        WriteLog(QStringLiteral("%1: 上一个请求尚未结束").arg(QLatin1String(name)));
+        return;
+    }
+    m_requestRunning = true;
+    if (m_buttons)
+        m_buttons->beginRequest();
+    request();
+    if (m_buttons)
+        m_buttons->endRequest();
+    m_requestRunning = false;
+}
+
+void TuClientApp::endLauncher() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    WriteLog(QStringLiteral("结束登陆器"));
+    m_prompts.silence();
+    m_thirdLogin.stopPoll();
+    m_catalogue.abandon();
+    Q_EMIT quitRequested();
+}
+
+void TuClientApp::notWiredYet(const QString& operation) {
+    WriteLog(operation + QStringLiteral(" 尚未接入"));
+}
+
+void TuClientApp::StartGame() {
+    runRequest("StartGame", [this] { m_gameStart.StartGame(); });
+}
+
+void TuClientApp::CloseApp() {
+    WriteLog(QStringLiteral("CloseApp"));
+    if (m_gate.connected())
+        m_gate.socket().Close();
+    endLauncher();
+}
+
+void TuClientApp::ShowNewAccount() {
+    notWiredYet(QStringLiteral("TFrmNewAccount"));
+}
+
+int TuClientApp::ShowChangePassword() {
+    notWiredYet(QStringLiteral("TFRMChangePWD"));
+    return 0;
+}
+
+int TuClientApp::ShowGetBackPassword() {
+    notWiredYet(QStringLiteral("TfrmGetBackPwd"));
+    return 0;
+}
+
+void TuClientApp::OpenURL(const QString& url) {
+    WriteLog(QStringLiteral("OpenURL ") + url);
+    if (!platform::isWebAddress(url)) {
+        WriteLog(QStringLiteral("OpenURL 拒绝非网页地址"));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void TuClientApp::ShowSettings() {
+    notWiredYet(QStringLiteral("TFrmSetting"));
+}
+
+void TuClientApp::OpenDownload() {
+    notWiredYet(QStringLiteral("OpenDownload"));
+}
+
+void TuClientApp::DropResolutionList() {
+    if (!ResolutionCombobox)
+        return;
+    if (ResolutionCombobox->view()->isVisible())
+        ResolutionCombobox->hidePopup();
+    else
+        ResolutionCombobox->showPopup();
+}
+
+void TuClientApp::ShowPhoneRegister() {
+    notWiredYet(QStringLiteral("TFrmPhoneRegAccount"));
+}
+
+void TuClientApp::SetLoginPasswd() {
+    m_signIn.SetLoginPasswd(LoginExchange && LoginExchange->Check, [this](bool show) {
+        if (PhoneBtn)
+            PhoneBtn->setVisible(show);
+    });
+}
+
+void TuClientApp::LoginQueryQQandWXUrl(int kind) {
+    runRequest("LoginQueryQQandWXUrl", [this, kind] { m_thirdLogin.LoginQueryQQandWXUrl(kind); });
+}
+
+void TuClientApp::Start360() {
+    notWiredYet(QStringLiteral("Start360"));
+}
+
+void TuClientApp::bindWebBrowser(ui::TuWebBrowser* browser) {
+    WebBrowser = browser;
+}
+
+void TuClientApp::bindPageAddress(int urlKind, const QString& url) {
+    switch (urlKind) {
+    case ui::ukHomePage:
+        sHomePage = url;
+        break;
+    case ui::ukPayPage:
+        sPayPage = url;
+        break;
+    case ui::ukContactPage:
+        sContactPage = url;
+        break;
+    default:
+        break;
+    }
+}
+
+void TuClientApp::bindProgressBars(ui::TuProgressBar* current, ui::TuProgressBar* overall) {
+    FTuCurProgressBar = current;
+    FTuAllProgressBar = overall;
+}
+
+void TuClientApp::bindInfLable(ui::TuInfLable*) {
+    // Print writes to every status label of the window, so none is kept.
+}
+
+void TuClientApp::bindTreeView(ui::TuTreeView* tree) {
+    TreeView = tree;
+    connect(tree, &QTreeWidget::itemClicked, this, [this, tree](QTreeWidgetItem* item) {
+        if (FAtCheckVer || m_closing)
+            return;
+        m_gate.ConnectServer(tree->nodeOf(item));
+    });
+}
+
+void TuClientApp::bindServerCombobox(ui::TuServerCombobox*) {
+    // The launcher puts no servers into this list; the tree is the server choice.
+}
+
+void TuClientApp::bindResolutionCombobox(ui::TuResolutionCombobox* combobox) {
+    ResolutionCombobox = combobox;
+    connect(combobox, &QComboBox::currentIndexChanged, this,
+            [this, combobox] { m_local.ResolutionComboboxChange(*combobox); });
+}
+
+void TuClientApp::bindEdits(ui::TuIDEdit* account, ui::TuPWEdit* password) {
+    EditID = account;
+    EditPW = password;
+}
+
+void TuClientApp::bindPhoneBtn(ui::TuPhoneBtn* button) {
+    PhoneBtn = button;
+    m_accountServices.setPhoneButton(button);
+    connect(button, &QPushButton::pressed, this, [this] {
+        runRequest("PhoneLbMouseDown",
+                   [this] { m_accountServices.PhoneLbMouseDown(accountText()); });
+    });
+}
+
+void TuClientApp::bindLoginExchange(ui::TLoginExchange* exchange) {
+    LoginExchange = exchange;
+    SetLoginPasswd();
+}
+
+catalogue::IServerTree* TuClientApp::serverTree() {
+    return TreeView.data();
+}
+
+catalogue::IWebPage* TuClientApp::webPage() {
+    return WebBrowser.data();
+}
+
+void TuClientApp::EnableAccountButtons(bool enable) {
+    m_gate.EnableAccountButtons(enable);
+}
+
+QString TuClientApp::accountText() const {
+    return EditID ? EditID->text() : QString();
+}
+
+QString TuClientApp::passwordText() const {
+    return EditPW ? EditPW->text() : QString();
+}
+
+int TuClientApp::componentCount() const {
+    return FMainForm ? static_cast<int>(FMainForm->controls().size()) : 0;
+}
+
+QList<core::IResolutionCombobox*> TuClientApp::resolutionComboboxes() const {
+    QList<core::IResolutionCombobox*> boxes;
+    if (FMainForm)
+        for (ui::SkinControl* control : FMainForm->controls())
+            if (auto* box = dynamic_cast<ui::TuResolutionCombobox*>(control->widget()))
+                boxes.append(box);
+    return boxes;
+}
+
+} // namespace app

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "app/AccountButtonGroup.h"
+#include "app/MessageBoxPrompts.h"
+#include "app/RunningClients.h"
+#include "app/core/AppendedConfig.h"
+#include "app/core/BuildSettings.h"
+#include "app/core/CipherWrappers.h"
+#include "app/core/LocalSettings.h"
+#include "app/core/Print.h"
+#include "catalogue/CatalogueRetrieval.h"
+#include "catalogue/CatalogueView.h"
+#include "catalogue/ServerInfo.h"
+#include "gate/GateLink.h"
+#include "gate/MessageCoder.h"
+#include "gate/ServerConnectList.h"
+#include "gate/SixBitCodec.h"
+#include "launch/GameFolder.h"
+#include "launch/GameStart.h"
+#include "os/RegistryRecord.h"
+#include "platform/AccountServices.h"
+#include "platform/PlatformClient.h"
+#include "platform/SignIn.h"
+#include "platform/ThirdLogin.h"
+#include "ui/IuApplication.h"
+#include "ui/SkinBinding.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace ui {
+class TuProgressBar;
+class TuInfLable;
+class TuTreeView;
+class TuWebBrowser;
+class TuResolutionCombobox;
+class TuServerCombobox;
+class TuIDEdit;
+class TuPWEdit;
+class TuPhoneBtn;
+class TLoginExchange;
+} // namespace ui
+
+namespace app {
+
+// The launcher's controller: owns the session, prints the status lines, runs
+// the start-up check and hands the player's actions to the subsystems.
+class TuClientApp : public QObject,
+                    public ui::IuApplication,
+                    public ui::ISkinBindingTarget,
+                    public catalogue::ICatalogueView,
+                    public launch::IAccountInputs,
+                    public core::IResolutionComboboxes,
+                    public core::IPrintSink {
+    Q_OBJECT
+public:
+    struct Environment {
+        QString launcherPath;
+        QString title;             // read by the entry from the appended configuration
+        QString settingsFolder;    // local settings and server list cache
+        QString desktopFolder;     // where the shortcut goes
+        QString registryStorePath; // empty: the system's store
+    };
+
+    TuClientApp(const core::BuildSettings& settings, Environment environment,
+                QObject* parent = nullptr);
+    ~TuClientApp() override;
+
+    // The launcher title, read afresh from the appended configuration.
+    QString Title() const;
+    bool CheckVer() const { return FAtCheckVer; }
+    int MaxClient() const { return FServerInfo.MaxClient; }
+    catalogue::TServerInfo& ServerInfo() { return FServerInfo; }
+    ui::TMainForm* MainForm() const { return FMainForm; }
+    void setMainForm(ui::TMainForm* mainForm);
+    ui::TuProgressBar* CurProgressBar() const { return FTuCurProgressBar; }
+    ui::TuProgressBar* AllProgressBar() const { return FTuAllProgressBar; }
+
+    void Open();
+    void StartupCheck();
+    void Print(const QString& text, core::TMessageType type) override;
+    void PrintEx(const catalogue::TUpdateItem* item, const QString& text);
+
+    void DoProgress(const catalogue::TUpdateItem* item, qint64 total, qint64 position);
+    void DoFileBegin();
+    void DoFileEnd();
+    void DoBeginUpdateItem(const catalogue::TUpdateItem* item, qint64 total);
+    void DoEndUpdateItem(const catalogue::TUpdateItem* item, qint64 total);
+
+    // The backdrop's timer: ended clients are forgotten, a deferred connection made.
+    void reapEndedClients();
+    void deferredConnection();
+    // A later launcher of this title asked this one to come forward.
+    void bringForward();
+
+    // IuApplication
+    void StartGame() override;
+    void CloseApp() override;
+    void ShowNewAccount() override;
+    int ShowChangePassword() override;
+    int ShowGetBackPassword() override;
+    void OpenURL(const QString& url) override;
+    void ShowSettings() override;
+    void OpenDownload() override;
+    void DropResolutionList() override;
+    void ShowPhoneRegister() override;
+    void SetLoginPasswd() override;
+    void LoginQueryQQandWXUrl(int kind) override;
+    void Start360() override;
+
+    // ISkinBindingTarget
+    void bindWebBrowser(ui::TuWebBrowser* browser) override;
+    void bindPageAddress(int urlKind, const QString& url) override;
+    void bindProgressBars(ui::TuProgressBar* current, ui::TuProgressBar* overall) override;
+    void bindInfLable(ui::TuInfLable* label) override;
+    void bindTreeView(ui::TuTreeView* tree) override;
+    void bindServerCombobox(ui::TuServerCombobox* combobox) override;
+    void bindResolutionCombobox(ui::TuResolutionCombobox* combobox) override;
+    void bindEdits(ui::TuIDEdit* account, ui::TuPWEdit* password) override;
+    void bindPhoneBtn(ui::TuPhoneBtn* button) override;
+    void bindLoginExchange(ui::TLoginExchange* exchange) override;
+
+    // ICatalogueView
+    catalogue::IServerTree* serverTree() override;
+    catalogue::IWebPage* webPage() override;
+    void EnableAccountButtons(bool enable) override;
+
+    // IAccountInputs
+    QString accountText() const override;
+    QString passwordText() const override;
+
+    // IResolutionComboboxes
+    int componentCount() const override;
+    QList<core::IResolutionCombobox*> resolutionComboboxes() const override;
+
+    core::TLocalSettings& localSettings() { return m_local; }
+    gate::GateLink& gateLink() { return m_gate; }
+    platform::PlatformClient& platformClient() { return m_platform; }
+    const QString& homePage() const { return sHomePage; }
+
+Q_SIGNALS:
+    // The launcher is to end: the message loop should stop.
+    void quitRequested();
+
+private:
+    // Runs one player request; a request while another runs is refused, and
+    // the account buttons stay disabled until it ends.
+    void runRequest(const char* name, const std::function<void()>& request);
+    void endLauncher();
+    void notWiredYet(const QString& operation);
+    static QColor messageColor(core::TMessageType type);
+
+    const core::BuildSettings& m_settings;
+    const core::KeyRing m_keys;
+    Environment m_env;
+    mutable core::AppendedConfig m_appendedConfig;
+    gate::TServerConnectList m_addressCache;
+    core::TLocalSettings m_local;
+    core::TExecutableStructure m_exeInfo;
+    gate::SixBitCodec m_codec;
+    gate::TMessageCoder m_coder;
+    os::RegistryRecord m_registry;
+    MessageBoxPrompts m_prompts;
+    RunningClients m_runningClients;
+
+    bool FAtCheckVer = true;
+    QPointer<ui::TMainForm> FMainForm;
+    QTimer FTimer;
+    catalogue::TServerInfo FServerInfo;
+    QString m_gameType = QStringLiteral("vq");
+
+    platform::PlatformClient m_platform;
+    platform::SignIn m_signIn;
+    platform::AccountServices m_accountServices;
+    platform::ThirdLogin m_thirdLogin;
+    gate::GateLink m_gate;
+    catalogue::CatalogueRetrieval m_catalogue;
+    launch::GameStart m_gameStart;
+    std::unique_ptr<launch::GameFolder> m_gameFolder;
+    std::unique_ptr<AccountButtonGroup> m_buttons;
+
+    QPointer<ui::TuProgressBar> FTuCurProgressBar;
+    QPointer<ui::TuProgressBar> FTuAllProgressBar;
+    QPointer<ui::TuTreeView> TreeView;
+    QPointer<ui::TuWebBrowser> WebBrowser;
+    QPointer<ui::TuIDEdit> EditID;
+    QPointer<ui::TuPWEdit> EditPW;
+    QPointer<ui::TuResolutionCombobox> ResolutionCombobox;
+    QPointer<ui::TuPhoneBtn> PhoneBtn;
+    QPointer<ui::TLoginExchange> LoginExchange;
+    QString sHomePage, sPayPage, sContactPage;
+
+    bool m_requestRunning = false;
+    bool m_closing = false;
+};
+
+} // namespace app

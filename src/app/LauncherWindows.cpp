@@ -1,0 +1,54 @@
+#include "app/LauncherWindows.h"
+
+#include "app/ClientApp.h"
+#include "app/core/RunLog.h"
+#include "ui/MainForm.h"
+#include "ui/SkinBinding.h"
+#include "ui/SkinData.h"
+#include "ui/SplashForm.h"
+
+#include <QEvent>
+
+namespace app {
+
+LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
+                                 const core::KeyRing& keys)
+    : m_app(app), m_main(std::make_unique<ui::TMainForm>()),
+      m_backdrop(std::make_unique<ui::TSplashForm_Login_VokM2>(m_main.get())) {
+    m_backdrop->setWindowTitle(app.Title());
+    m_main->setWindowTitle(app.Title());
+    m_backdrop->reapEndedClients = [&app] { app.reapEndedClients(); };
+    m_backdrop->deferredConnection = [&app] { app.deferredConnection(); };
+
+    // A skin that cannot be read leaves the window as far as it was read.
+    const auto skin = ui::readSkinData(launcherPath, keys);
+    if (!skin)
+        core::WriteLog(QStringLiteral("读取皮肤失败 ") + skin.error());
+    ui::LoadFromSkinData(*m_main, *m_backdrop, skin ? *skin : QByteArray());
+    app.setMainForm(m_main.get());
+    ui::bindSkin(*m_main, app);
+    app.Open();
+
+    m_main->installEventFilter(this);
+    m_backdrop->installEventFilter(this);
+}
+
+LauncherWindows::~LauncherWindows() {
+    m_main->removeEventFilter(this);
+    m_backdrop->removeEventFilter(this);
+}
+
+void LauncherWindows::show() {
+    m_backdrop->show();
+    m_main->show();
+    m_main->raise();
+    m_main->activateWindow();
+}
+
+bool LauncherWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && (watched == m_main.get() || watched == m_backdrop.get()))
+        m_app.CloseApp();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/core/CipherWrappers.h"
+
+#include <QObject>
+#include <memory>
+
+namespace ui {
+class TMainForm;
+class TSplashForm_Login_VokM2;
+} // namespace ui
+
+namespace app {
+
+class TuClientApp;
+
+// The launcher's windows in their order: the backdrop (the application's main
+// window), then the skinned main window, which loads and binds the skin and
+// opens the controller. Closing either window ends the launcher.
+class LauncherWindows : public QObject {
+    Q_OBJECT
+public:
+    LauncherWindows(TuClientApp& app, const QString& launcherPath, const core::KeyRing& keys);
+    ~LauncherWindows() override;
+
+    void show();
+    ui::TMainForm& mainForm() { return *m_main; }
+    ui::TSplashForm_Login_VokM2& backdrop() { return *m_backdrop; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TuClientApp& m_app;
+    std::unique_ptr<ui::TMainForm> m_main;
+    std::unique_ptr<ui::TSplashForm_Login_VokM2> m_backdrop;
+};
+
+} // namespace app

@@ -1,0 +1,166 @@
+// The packed launcher as a player meets it: a real X display, the demo peers,
+// the stand-in game client, and clicks and keystrokes through xdotool.
+#include "PlayerMachine.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTitle = QStringLiteral("演示登陆器");
+
+class LauncherEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_machine.ready())
+            GTEST_SKIP() << "Xvfb could not start";
+    }
+
+    // Starts the packed launcher and waits until its start-up check ended.
+    std::unique_ptr<e2e::LauncherRun> startLauncher(const QString& path) {
+        auto run = m_machine.start(path);
+        EXPECT_TRUE(run->waitForLog(QStringLiteral("StartupCheck 完成"), 60000))
+            << run->log().toStdString();
+        return run;
+    }
+
+    void signIn(const QString& account, const QString& password) {
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuIDEdit"), kTitle));
+        m_machine.type(account);
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuPWEdit"), kTitle));
+        m_machine.type(password);
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuStartBtton"), kTitle));
+    }
+
+    static QJsonObject readJson(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    e2e::PlayerMachine m_machine;
+};
+
+TEST_F(LauncherEndToEndTest, SignsInAndStartsTheGameWithTheChosenServer) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    ASSERT_FALSE(launcher.isEmpty());
+    m_machine.installGameClient(launcher);
+
+    auto run = startLauncher(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+    const QString artifacts = QStringLiteral(ARTIFACTS_DIR);
+    QDir().mkpath(artifacts);
+    m_machine.screenshot(artifacts + QStringLiteral("/e2e-server-tree.png"));
+
+    signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    const auto status = run->waitForExit(30000);
+    ASSERT_TRUE(status.has_value()) << run->log().toStdString();
+    EXPECT_EQ(*status, 0);
+
+    const QString check =
+        QFileInfo(launcher).absolutePath() + QStringLiteral("/GameClient7/launch-check.json");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(check); }));
+    testsupport::waitUntil([] { return false; }, 300); // the client finishes writing
+    const QJsonObject handedOver = readJson(check);
+    const QJsonObject record = handedOver[u"launchRecord"].toObject();
+    EXPECT_EQ(record[u"ServerName"].toString(), QStringLiteral("电信二区"));
+    EXPECT_EQ(record[u"ServerIP"].toString(), QStringLiteral("127.0.0.1"));
+    const QJsonObject env = handedOver[u"env"].toObject();
+    EXPECT_EQ(env[u"user_name"].toString(), QStringLiteral("demo"))
+        << QJsonDocument(env).toJson().constData();
+    EXPECT_FALSE(env[u"token"].toString().isEmpty());
+    EXPECT_EQ(env[u"serverId"].toInt(), 102);
+    EXPECT_FALSE(run->log().contains(QStringLiteral("demo1234")));
+}
+
+TEST_F(LauncherEndToEndTest, AWrongPasswordIsRefusedAndTheLauncherStays) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    m_machine.installGameClient(launcher);
+    auto run = startLauncher(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+
+    signIn(QStringLiteral("demo"), QStringLiteral("wrong-password"));
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("MessageBox 提示:"))) << run->log().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !m_machine.windows(QStringLiteral("提示")).isEmpty(); }));
+    EXPECT_FALSE(run->waitForExit(2000).has_value());
+    EXPECT_FALSE(QFile::exists(QFileInfo(launcher).absolutePath() +
+                               QStringLiteral("/GameClient7/launch-check.json")));
+    m_machine.key(QStringLiteral("Return"));
+}
+
+TEST_F(LauncherEndToEndTest, TheCachedServerListFillsTheTreeWhenTheCatalogueIsDown) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    {
+        auto first = startLauncher(launcher);
+        ASSERT_TRUE(first->waitForLog(QStringLiteral("Print 服务器状态良好")));
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuCloseButton"), kTitle));
+        ASSERT_EQ(first->waitForExit(10000), std::optional<int>(0)) << first->log().toStdString();
+    }
+    m_machine.stopDemo();
+    ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--catalogue-down")}));
+
+    auto second = startLauncher(launcher);
+    EXPECT_TRUE(second->waitForLog(QStringLiteral("载入游戏列表-完成")))
+        << second->log().toStdString();
+    EXPECT_TRUE(second->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << second->log().toStdString();
+}
+
+TEST_F(LauncherEndToEndTest, ASecondLauncherOfTheSameTitleBringsTheFirstForwardAndEnds) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    auto first = startLauncher(launcher);
+    ASSERT_EQ(m_machine.windows(kTitle).size(), 2); // backdrop and main window
+
+    auto second = m_machine.start(launcher);
+    EXPECT_EQ(second->waitForExit(15000), std::optional<int>(0)) << second->log().toStdString();
+    EXPECT_TRUE(first->waitForLog(QStringLiteral("ActivatePreviousInstance"), 5000));
+    EXPECT_EQ(m_machine.windows(kTitle).size(), 2);
+
+    // Another title is another launcher.
+    QFile config(m_machine.folder(QStringLiteral("demo-config.json")));
+    ASSERT_TRUE(config.open(QIODevice::ReadWrite));
+    QJsonObject other = QJsonDocument::fromJson(config.readAll()).object();
+    other[QStringLiteral("sTitle")] = QStringLiteral("另一个登陆器");
+    config.resize(0);
+    config.write(QJsonDocument(other).toJson());
+    config.close();
+    auto beside = startLauncher(m_machine.packLauncher(QStringLiteral("other")));
+    EXPECT_TRUE(beside->running());
+    EXPECT_EQ(m_machine.windows(QStringLiteral("另一个登陆器")).size(), 2);
+}
+
+TEST_F(LauncherEndToEndTest, AnUnpackedLauncherSaysItIsDamagedAndEnds) {
+    auto run = m_machine.start(QStringLiteral(LAUNCHER));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !m_machine.windows(QStringLiteral("提示")).isEmpty(); }, 20000))
+        << run->log().toStdString();
+    EXPECT_TRUE(run->logContains(QStringLiteral("启动登陆器失败，登陆器已损坏。Code(CONFIG)")));
+    m_machine.key(QStringLiteral("Return"));
+    EXPECT_EQ(run->waitForExit(10000), std::optional<int>(1));
+}
+
+TEST_F(LauncherEndToEndTest, ClosingWhileTheCatalogueHoldsItsAnswerEndsAtOnce) {
+    ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--hold-catalogue")}));
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    auto run = m_machine.start(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("请求 Mod 列表"), 30000))
+        << run->log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_machine.windows(kTitle).size() == 2; }));
+
+    m_machine.click(m_machine.controlCentre(QStringLiteral("TuCloseButton"), kTitle));
+    EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0)) << run->log().toStdString();
+}
+
+} // namespace

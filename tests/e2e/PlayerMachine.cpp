@@ -1,0 +1,250 @@
+#include "PlayerMachine.h"
+
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace e2e {
+
+using testsupport::waitUntil;
+
+LauncherRun::LauncherRun(const QString& program, const QProcessEnvironment& environment) {
+    m_process.setProcessEnvironment(environment);
+    m_process.setProgram(program);
+    QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                     [this] { m_log += m_process.readAllStandardError(); });
+    m_process.start();
+}
+
+LauncherRun::~LauncherRun() {
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString LauncherRun::log() {
+    m_log += m_process.readAllStandardError();
+    return QString::fromUtf8(m_log);
+}
+
+bool LauncherRun::logContains(const QString& text) {
+    return log().contains(text);
+}
+
+bool LauncherRun::waitForLog(const QString& text, int timeoutMs) {
+    return waitUntil([&] { return logContains(text); }, timeoutMs);
+}
+
+std::optional<int> LauncherRun::waitForExit(int timeoutMs) {
+    if (!waitUntil([&] { return !running(); }, timeoutMs))
+        return std::nullopt;
+    log();
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+PlayerMachine::PlayerMachine() {
+    m_lockFd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT, 0666);
+    if (m_lockFd >= 0)
+        ::flock(m_lockFd, LOCK_EX);
+
+    for (int display = 120; display < 200 && m_display.isEmpty(); ++display) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+            continue;
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted(5000))
+            return;
+        if (waitUntil(
+                [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); },
+                5000) &&
+            m_xvfb.state() == QProcess::Running)
+            m_display = QStringLiteral(":%1").arg(display);
+        else
+            m_xvfb.kill(), m_xvfb.waitForFinished(2000);
+    }
+    for (const char* name : {"home", "tmp", "state"})
+        QDir().mkpath(folder(QString::fromLatin1(name)));
+    m_ready = !m_display.isEmpty();
+}
+
+PlayerMachine::~PlayerMachine() {
+    stopDemo();
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000))
+            m_xvfb.kill();
+    }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+QString PlayerMachine::folder(const QString& name) const {
+    return m_root.filePath(name);
+}
+
+QProcessEnvironment PlayerMachine::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("HOME"), folder(QStringLiteral("home")));
+    env.insert(QStringLiteral("TMPDIR"), folder(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), folder(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("LAUNCHER_LOG_STDERR"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+bool PlayerMachine::startDemo(const QStringList& options) {
+    m_demoConfig = folder(QStringLiteral("demo-config.json"));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_basePort = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(20000));
+        m_demo.setProcessChannelMode(QProcess::MergedChannels);
+        m_demo.start(QStringLiteral(DEMO_SERVICES),
+                     QStringList{QStringLiteral("--base-port"), QString::number(m_basePort),
+                                 QStringLiteral("--write-config"), m_demoConfig} +
+                         options);
+        QByteArray output;
+        const bool ready = waitUntil(
+            [&] {
+                output += m_demo.readAll();
+                return output.contains("ready") || m_demo.state() == QProcess::NotRunning;
+            },
+            15000);
+        if (ready && output.contains("ready"))
+            return true;
+        stopDemo();
+    }
+    return false;
+}
+
+void PlayerMachine::stopDemo() {
+    if (m_demo.state() == QProcess::NotRunning)
+        return;
+    m_demo.terminate();
+    if (!m_demo.waitForFinished(5000))
+        m_demo.kill(), m_demo.waitForFinished(2000);
+}
+
+QString PlayerMachine::packLauncher(const QString& folderName) {
+    const QString dir = folder(folderName);
+    QDir().mkpath(dir);
+    const QString output = dir + QStringLiteral("/launcher");
+    QProcess pack;
+    pack.start(QStringLiteral(LAUNCHER_TOOL),
+               {QStringLiteral("pack"), QStringLiteral("--launcher"), QStringLiteral(LAUNCHER),
+                QStringLiteral("--config"), m_demoConfig, QStringLiteral("--skin"),
+                QStringLiteral(DEMO_SKIN), QStringLiteral("--output"), output});
+    if (!pack.waitForFinished(30000) || pack.exitCode() != 0)
+        return {};
+    QFile::setPermissions(output, QFile::permissions(output) | QFile::ExeOwner);
+    return output;
+}
+
+void PlayerMachine::installGameClient(const QString& launcherPath) {
+    // Channel 7 of the demo configuration: the game folder beside the launcher.
+    const QString gameFolder =
+        QFileInfo(launcherPath).absolutePath() + QStringLiteral("/GameClient7");
+    QDir().mkpath(gameFolder);
+    QFile::copy(QStringLiteral(GAME_CLIENT_STUB), gameFolder + QStringLiteral("/Game.exe"));
+}
+
+std::unique_ptr<LauncherRun> PlayerMachine::start(const QString& launcherPath) {
+    return std::make_unique<LauncherRun>(launcherPath, environment());
+}
+
+QString PlayerMachine::xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QStringList PlayerMachine::windows(const QString& title) {
+    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"),
+                                   QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
+}
+
+QRect PlayerMachine::geometry(const QString& window) {
+    QRect rect;
+    const QString shell =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        const QStringList pair = line.split(QLatin1Char('='));
+        if (pair.size() != 2)
+            continue;
+        const int value = pair[1].toInt();
+        if (pair[0] == QLatin1String("X"))
+            rect.moveLeft(value);
+        else if (pair[0] == QLatin1String("Y"))
+            rect.moveTop(value);
+        else if (pair[0] == QLatin1String("WIDTH"))
+            rect.setWidth(value);
+        else if (pair[0] == QLatin1String("HEIGHT"))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+QPoint PlayerMachine::controlCentre(const QString& skinClass, const QString& windowTitle) {
+    if (m_skinTree.isEmpty()) {
+        QProcess render;
+        render.start(QStringLiteral(LAUNCHER_TOOL),
+                     {QStringLiteral("skin"), QStringLiteral("render"), QStringLiteral(DEMO_SKIN),
+                      QStringLiteral("--output"), folder(QStringLiteral("skin.png")),
+                      QStringLiteral("--tree")});
+        render.waitForFinished(30000);
+        m_skinTree = QJsonDocument::fromJson(render.readAllStandardOutput()).array();
+    }
+    const QStringList found = windows(windowTitle);
+    if (found.isEmpty())
+        return {};
+    const QRect window = geometry(found.last());
+    for (const QJsonValue& value : std::as_const(m_skinTree)) {
+        const QJsonObject control = value.toObject();
+        if (control[u"class"].toString() != skinClass)
+            continue;
+        return window.topLeft() + QPoint(control[u"left"].toInt() + control[u"width"].toInt() / 2,
+                                         control[u"top"].toInt() + control[u"height"].toInt() / 2);
+    }
+    return {};
+}
+
+void PlayerMachine::click(QPoint at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void PlayerMachine::type(const QString& text) {
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+void PlayerMachine::key(const QString& keys) {
+    xdotool({QStringLiteral("key"), keys});
+}
+
+bool PlayerMachine::screenshot(const QString& path) {
+    QProcess import;
+    import.setProcessEnvironment(environment());
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return import.waitForFinished(20000) && import.exitCode() == 0;
+}
+
+} // namespace e2e

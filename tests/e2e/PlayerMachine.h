@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace e2e {
+
+// A launcher process as the player started it; its run log is mirrored to
+// standard error and kept here.
+class LauncherRun {
+public:
+    LauncherRun(const QString& program, const QProcessEnvironment& environment);
+    ~LauncherRun();
+
+    bool waitForLog(const QString& text, int timeoutMs = 30000);
+    bool logContains(const QString& text);
+    QString log();
+    // Nothing when it is still running after the wait.
+    std::optional<int> waitForExit(int timeoutMs);
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+// One player's machine: a private X display (Xvfb), a home and temporary
+// folder of its own, the demo peers, and xdotool as the player's hands. It
+// holds the platform port's lock, so such machines run one at a time.
+class PlayerMachine {
+public:
+    PlayerMachine();
+    ~PlayerMachine();
+
+    bool ready() const { return m_ready; }
+    QString folder(const QString& name) const; // created below the machine's root
+
+    // Starts demo-services with the options; false when it did not get ready.
+    bool startDemo(const QStringList& options = {});
+    void stopDemo();
+    // A launcher packed with the demo configuration and skin.
+    QString packLauncher(const QString& folderName);
+    // The game client stand-in installed as the client's main program.
+    void installGameClient(const QString& launcherPath);
+
+    std::unique_ptr<LauncherRun> start(const QString& launcherPath);
+
+    // Visible top-level windows whose title is `title`.
+    QStringList windows(const QString& title);
+    QRect geometry(const QString& window);
+    // The centre of the first skin control of `skinClass`, in screen coordinates.
+    QPoint controlCentre(const QString& skinClass, const QString& windowTitle);
+    void click(QPoint at);
+    void type(const QString& text);
+    void key(const QString& keys);
+    bool screenshot(const QString& path);
+
+private:
+    QString xdotool(const QStringList& arguments);
+    QProcessEnvironment environment() const;
+
+    int m_lockFd = -1;
+    QTemporaryDir m_root;
+    QString m_display;
+    QProcess m_xvfb;
+    QProcess m_demo;
+    QString m_demoConfig;
+    quint16 m_basePort = 0;
+    QJsonArray m_skinTree;
+    bool m_ready = false;
+};
+
+} // namespace e2e

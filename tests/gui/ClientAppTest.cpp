@@ -1,0 +1,170 @@
+#include "app/ClientApp.h"
+
+#include "app/core/LocalSettings.h"
+#include "peers/FakeHttpServer.h"
+#include "ui/ComponentText.h"
+#include "ui/ImageButtons.h"
+#include "ui/Labels.h"
+#include "ui/Lists.h"
+#include "ui/MainForm.h"
+#include "ui/OtherControls.h"
+#include "ui/SkinBinding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kSkin = R"(object F: TMainForm
+  object Start: TuStartBtton
+  end
+  object Info1: TuInfLable
+  end
+  object Info2: TuInfLable
+  end
+  object Cur: TuCurProgressBar
+  end
+  object All: TuAllProgressBar
+  end
+  object Res: TuResolutionCombobox
+  end
+  object Id: TuIDEdit
+  end
+  object Pw: TuPWEdit
+  end
+end)";
+
+// The controller over a window built from a small skin, in a folder of its
+// own. The launcher file carries no configuration, so the catalogue cannot
+// be read.
+class ClientAppTest : public ::testing::Test {
+protected:
+    ClientAppTest() {
+        QFile launcher(m_dir.filePath(QStringLiteral("launcher")));
+        launcher.open(QIODevice::WriteOnly);
+        launcher.write("not a packed launcher");
+        launcher.close();
+        m_app =
+            std::make_unique<app::TuClientApp>(core::BuildSettings::compiledIn(), environment());
+        const auto root = ui::componentFromText(QString::fromUtf8(kSkin), m_dir.path());
+        EXPECT_TRUE(root) << (root ? "" : root.error().toStdString());
+        m_form.LoadFromComponent(*root);
+        m_app->setMainForm(&m_form);
+        ui::bindSkin(m_form, *m_app);
+    }
+
+    app::TuClientApp::Environment environment() const {
+        return {m_dir.filePath(QStringLiteral("launcher")), QStringLiteral("测试"),
+                m_dir.path() + QDir::separator(), m_dir.filePath(QStringLiteral("desktop")),
+                m_dir.filePath(QStringLiteral("registry.ini"))};
+    }
+
+    template <typename T> QList<T*> controls() {
+        QList<T*> found;
+        for (ui::SkinControl* control : m_form.controls())
+            if (auto* widget = dynamic_cast<T*>(control->widget()))
+                found.append(widget);
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+    ui::TMainForm m_form;
+    std::unique_ptr<app::TuClientApp> m_app;
+};
+
+} // namespace
+
+TEST_F(ClientAppTest, PrintShowsTheLineOnEveryStatusLabelInTheColourOfItsType) {
+    const struct {
+        core::TMessageType type;
+        QColor colour;
+    } cases[] = {{core::mtNormal, QColor(0x00, 0xFF, 0x00)},
+                 {core::mtError, QColor(0xFF, 0x00, 0x00)},
+                 {core::mtWaringin, QColor(0xFF, 0xFF, 0x00)}};
+    for (const auto& c : cases) {
+        m_app->Print(QStringLiteral("状态 %1").arg(c.type), c.type);
+        const auto labels = controls<ui::TuInfLable>();
+        ASSERT_EQ(labels.size(), 2);
+        for (ui::TuInfLable* label : labels) {
+            EXPECT_EQ(label->text(), QStringLiteral("状态 %1").arg(c.type));
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
+        }
+    }
+}
+
+TEST_F(ClientAppTest, ProgressHandlersMoveTheBars) {
+    ui::TuProgressBar* current = m_app->CurProgressBar();
+    ui::TuProgressBar* overall = m_app->AllProgressBar();
+    ASSERT_TRUE(current && overall);
+    overall->setRange(0, 10);
+
+    m_app->DoFileBegin();
+    EXPECT_EQ(std::make_pair(current->maximum(), current->value()), std::make_pair(100, 0));
+    m_app->DoProgress(nullptr, 5'000'000'000LL, 250); // a size beyond 32 bits is clamped
+    EXPECT_EQ(current->maximum(), INT_MAX);
+    EXPECT_EQ(current->value(), 250);
+    m_app->DoBeginUpdateItem(nullptr, 500);
+    EXPECT_EQ(current->maximum(), 500);
+    m_app->DoFileEnd();
+    EXPECT_EQ(current->value(), 500);
+    EXPECT_EQ(overall->value(), 1);
+    m_app->DoEndUpdateItem(nullptr, 0);
+    EXPECT_EQ(overall->value(), 2);
+}
+
+TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolutionList) {
+    EXPECT_TRUE(m_app->CheckVer());
+    m_app->StartupCheck();
+    EXPECT_FALSE(m_app->CheckVer());
+    EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("GameClient0"))).exists());
+    const auto boxes = controls<ui::TuResolutionCombobox>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->count(), core::TLocalSettings::resolutionList().size());
+    EXPECT_EQ(boxes[0]->currentIndex(), core::TLocalSettings::kDefaultResolutionIndex);
+}
+
+TEST_F(ClientAppTest, ClosingWithoutAGateConnectionEndsOnce) {
+    QSignalSpy quit(m_app.get(), &app::TuClientApp::quitRequested);
+    m_app->CloseApp();
+    m_app->CloseApp();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_FALSE(m_app->gateLink().connected());
+}
+
+TEST_F(ClientAppTest, TheLocalSettingsAreSavedWhenTheControllerGoes) {
+    m_app->localSettings().ResolutionIndex = 3;
+    m_app->localSettings().SavedAccount = QStringLiteral("player");
+    m_app.reset();
+    const core::KeyRing keys(core::BuildSettings::compiledIn());
+    core::TLocalSettings reread(m_dir.path() + QDir::separator(), QStringLiteral("测试"), keys);
+    reread.ReadSettings();
+    EXPECT_EQ(reread.ResolutionIndex, 3);
+    EXPECT_EQ(reread.SavedAccount, QStringLiteral("player"));
+}
+
+TEST_F(ClientAppTest, ASecondPressWhileASignInWaitsIsRefusedAndTheButtonsStayDisabled) {
+    peers::FakeHttpServer platform;
+    platform.holdAnswers(true);
+    m_app->platformClient().setBaseUrl(platform.baseUrl());
+    m_app->EnableAccountButtons(true);
+    ui::TuStartBtton* start = controls<ui::TuStartBtton>().value(0);
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(start->isEnabled());
+    controls<ui::TuIDEdit>().value(0)->setText(QStringLiteral("player"));
+    controls<ui::TuPWEdit>().value(0)->setText(QStringLiteral("secret"));
+
+    bool enabledWhileWaiting = true;
+    QTimer::singleShot(300, [&] {
+        enabledWhileWaiting = start->isEnabled();
+        m_app->StartGame(); // refused at once, no second request
+        m_app->CloseApp();  // ends the wait; no message box once closing
+        platform.holdAnswers(false);
+    });
+    m_app->StartGame();
+    EXPECT_FALSE(enabledWhileWaiting);
+    EXPECT_EQ(platform.requestCount(QStringLiteral("/v1/login")), 1);
+}

@@ -1,0 +1,181 @@
+#include "DemoWorld.h"
+
+#include "launch/ParamFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+
+namespace demo {
+
+namespace {
+
+struct DemoServer {
+    int group;
+    int id;
+    const char* name;
+    int state;      // 1 good, 2 busy, 4 maintenance
+    int portOffset; // from the base port; 0: no gate runs
+};
+
+const DemoServer kServers[] = {
+    {1, 101, "电信一区", 2, 10},
+    {1, 102, "电信二区", 1, 11},
+    {2, 201, "网通一区", 4, 0},
+};
+
+QByteArray json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+DemoWorld::DemoWorld(const core::BuildSettings& settings, Options options)
+    : m_settings(settings), m_keys(settings), m_options(options) {
+    m_platformPort = static_cast<quint16>(QUrl(settings.PlatformBaseUrl).port(80));
+    m_platform =
+        std::make_unique<peers::FakeAccountPlatform>(settings.PlatformSignKey, m_platformPort);
+    if (!m_platform->listening())
+        m_error += QStringLiteral("account platform: port %1 is taken\n").arg(m_platformPort);
+    m_platform->addAccount({QStringLiteral("demo"), QStringLiteral("demo1234"), QString(), true});
+    m_platform->addAccount({QStringLiteral("13800138000"), QStringLiteral("phone1234"),
+                            QStringLiteral("13800138000"), true});
+    m_platform->onCodeSent([](const QString& phone, const QString& code) {
+        QTextStream(stdout) << "demo-services: SMS code for " << phone << ": " << code << Qt::endl;
+    });
+
+    if (!m_options.catalogueDown) {
+        m_catalogue = std::make_unique<peers::FakeCatalogueService>(settings.CatalogueSignKey,
+                                                                    m_options.basePort);
+        if (!m_catalogue->listening())
+            m_error +=
+                QStringLiteral("catalogue service: port %1 is taken\n").arg(m_options.basePort);
+        serveCatalogue();
+        m_catalogue->http().holdAnswers(m_options.holdCatalogue);
+    }
+
+    m_packages =
+        std::make_unique<peers::FakePackageServer>(static_cast<quint16>(m_options.basePort + 1));
+    if (!m_packages->listening())
+        m_error += QStringLiteral("package server: port %1 is taken\n").arg(m_options.basePort + 1);
+    servePackages();
+
+    for (const DemoServer& server : kServers) {
+        if (server.portOffset == 0)
+            continue;
+        const quint16 port = static_cast<quint16>(m_options.basePort + server.portOffset);
+        auto gate = std::make_unique<peers::FakeLoginGate>(settings, m_keys, port);
+        if (!gate->listening())
+            m_error += QStringLiteral("login gate %1: port %2 is taken\n")
+                           .arg(QString::fromUtf8(server.name))
+                           .arg(port);
+        m_gates.push_back(std::move(gate));
+    }
+}
+
+QString DemoWorld::url(quint16 port, const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+}
+
+void DemoWorld::serveCatalogue() {
+    const quint16 base = m_options.basePort;
+    m_catalogue->serveGateway(QStringLiteral("/gateway"),
+                              {url(base, QStringLiteral("/gsl/mod_list.json"))});
+    m_catalogue->serveModList(
+        QStringLiteral("/gsl/mod_list.json"),
+        json({{QStringLiteral("resVer"), QStringLiteral("?v=1")},
+              {QStringLiteral("gameType"), QStringLiteral("vq")},
+              {QStringLiteral("modData"),
+               QJsonArray{QJsonObject{
+                   {QStringLiteral("srvlist"), url(base, QStringLiteral("/gsl/server_list.json"))},
+                   {QStringLiteral("winURL"),
+                    url(static_cast<quint16>(base + 1), QStringLiteral("/packages/"))}}}}}));
+
+    QJsonArray servers;
+    for (const DemoServer& server : kServers) {
+        const int port = server.portOffset ? base + server.portOffset : base + 12;
+        servers.append(QJsonObject{{QStringLiteral("tag"), server.group},
+                                   {QStringLiteral("srvid"), QString::number(server.id)},
+                                   {QStringLiteral("srvname"), QString::fromUtf8(server.name)},
+                                   {QStringLiteral("srvip"), QStringLiteral("127.0.0.1")},
+                                   {QStringLiteral("port"), QString::number(port)},
+                                   {QStringLiteral("state"), server.state}});
+    }
+    m_catalogue->serveServerList(
+        QStringLiteral("/gsl/server_list.json"),
+        json({{QStringLiteral("srvRoot"), QStringLiteral("demo")},
+              {QStringLiteral("serverGroup"),
+               QJsonArray{QJsonObject{{QStringLiteral("tag"), 1},
+                                      {QStringLiteral("name"), QStringLiteral("电信")}},
+                          QJsonObject{{QStringLiteral("tag"), 2},
+                                      {QStringLiteral("name"), QStringLiteral("网通")}}}},
+              {QStringLiteral("custom"), QJsonObject{}},
+              {QStringLiteral("serverData"), servers}}));
+}
+
+void DemoWorld::servePackages() {
+    QFile client(m_options.clientProgram);
+    if (!client.open(QIODevice::ReadOnly)) {
+        m_error += QStringLiteral("package server: cannot read the client program %1\n")
+                       .arg(m_options.clientProgram);
+        return;
+    }
+    // The parameter file a fresh client carries, as the launcher writes it.
+    QTemporaryDir scratch;
+    const QString envPath = scratch.filePath(QStringLiteral("env.json"));
+    launch::WriteParamFile(envPath, {{QStringLiteral("channel"), 7}, {QStringLiteral("gm"), 1}},
+                           m_settings.ParamFileKey);
+    QFile env(envPath);
+    env.open(QIODevice::ReadOnly);
+
+    const QString root = QStringLiteral("/packages/");
+    m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),
+                          QByteArrayLiteral("{\"version\": \"1.0\"}"));
+    m_packages->serveFile(root + QStringLiteral("mod_fgvq.zip"),
+                          peers::makeZip({{QStringLiteral("Game.exe"), client.readAll(), true},
+                                          {QStringLiteral("env.json"), env.readAll()}}));
+    m_packages->serveFile(root + QStringLiteral("mod_fgvq_patch.zip"),
+                          peers::makeZip({{QStringLiteral("patch-notes.txt"),
+                                           QByteArrayLiteral("demo patch 1.0\n")}}));
+}
+
+QJsonObject DemoWorld::operatorConfig() const {
+    return {{QStringLiteral("sTitle"), QStringLiteral("演示登陆器")},
+            {QStringLiteral("sAppName"), QStringLiteral("DemoLauncher")},
+            {QStringLiteral("ServerListURL"), url(m_options.basePort, QStringLiteral("/gateway"))},
+            {QStringLiteral("nGMChannel"), 7},
+            {QStringLiteral("nGMNum"), 1}};
+}
+
+QStringList DemoWorld::describe() const {
+    QStringList lines;
+    const quint16 base = m_options.basePort;
+    if (m_catalogue)
+        lines << QStringLiteral("catalogue service  %1%2")
+                     .arg(url(base, QStringLiteral("/gateway")),
+                          m_options.holdCatalogue ? QStringLiteral(" (holding every answer)")
+                                                  : QString());
+    else
+        lines << QStringLiteral("catalogue service  down (port %1 stays closed)").arg(base);
+    lines << QStringLiteral("account platform   %1/v1/").arg(url(m_platformPort, QString()));
+    lines << QStringLiteral("package server     %1 (mod_fgvq.zip, mod_fgvq_patch.zip, "
+                            "mod_fgvq_version.txt)")
+                 .arg(url(static_cast<quint16>(base + 1), QStringLiteral("/packages/")));
+    lines << QStringLiteral("accounts           demo / demo1234; phone 13800138000 (codes "
+                            "printed here)");
+    for (const DemoServer& server : kServers)
+        lines << (server.portOffset
+                      ? QStringLiteral("login gate         %1 (%2) on 127.0.0.1:%3")
+                            .arg(QString::fromUtf8(server.name))
+                            .arg(server.id)
+                            .arg(base + server.portOffset)
+                      : QStringLiteral("login gate         %1 (%2) under maintenance, no gate")
+                            .arg(QString::fromUtf8(server.name))
+                            .arg(server.id));
+    return lines;
+}
+
+} // namespace demo

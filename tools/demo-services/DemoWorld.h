@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/core/BuildSettings.h"
+#include "app/core/CipherWrappers.h"
+#include "peers/FakeAccountPlatform.h"
+#include "peers/FakeCatalogueService.h"
+#include "peers/FakeLoginGate.h"
+#include "peers/FakePackageServer.h"
+
+#include <QJsonObject>
+#include <memory>
+#include <vector>
+
+namespace demo {
+
+// The small world the demo launcher lives in, on 127.0.0.1: the operator's
+// catalogue service, the account platform, one login gate per open server and
+// the package server of the game client.
+class DemoWorld {
+public:
+    struct Options {
+        quint16 basePort = 18100; // catalogue; packages +1; gates +10 onwards
+        bool catalogueDown = false;
+        bool holdCatalogue = false;
+        QString clientProgram; // served as the client's main program
+    };
+
+    DemoWorld(const core::BuildSettings& settings, Options options);
+
+    // Empty when every peer listens, else what could not be started.
+    QString startError() const { return m_error; }
+    // The operator configuration that `launcher-tool pack` takes.
+    QJsonObject operatorConfig() const;
+    // What the world serves, one line each.
+    QStringList describe() const;
+
+private:
+    QString url(quint16 port, const QString& path) const;
+    void serveCatalogue();
+    void servePackages();
+
+    const core::BuildSettings& m_settings;
+    core::KeyRing m_keys;
+    Options m_options;
+    quint16 m_platformPort = 0;
+    std::unique_ptr<peers::FakeCatalogueService> m_catalogue;
+    std::unique_ptr<peers::FakeAccountPlatform> m_platform;
+    std::vector<std::unique_ptr<peers::FakeLoginGate>> m_gates;
+    std::unique_ptr<peers::FakePackageServer> m_packages;
+    QString m_error;
+};
+
+} // namespace demo

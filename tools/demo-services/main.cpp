@@ -1,0 +1,103 @@
+#include "DemoWorld.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Ctrl-C and SIGTERM end the event loop, so every peer closes its port.
+void stopOnSignals(QCoreApplication& application) {
+    if (::pipe(g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application,
+                     [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("demo-services"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The demo launcher's outside world on 127.0.0.1: catalogue service, "
+                       "account platform, login gates and package server."));
+    parser.addHelpOption();
+    const QCommandLineOption basePort(QStringLiteral("base-port"),
+                                      QStringLiteral("First port of the catalogue service and "
+                                                     "the gates (default 18100)."),
+                                      QStringLiteral("port"), QStringLiteral("18100"));
+    const QCommandLineOption writeConfig(
+        QStringLiteral("write-config"),
+        QStringLiteral("Write the operator configuration for `launcher-tool pack` to FILE."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption catalogueDown(QStringLiteral("catalogue-down"),
+                                           QStringLiteral("Leave the catalogue service off."));
+    const QCommandLineOption holdCatalogue(
+        QStringLiteral("hold-catalogue"),
+        QStringLiteral("The catalogue service takes requests and never answers."));
+    const QCommandLineOption clientProgram(
+        QStringLiteral("client-program"),
+        QStringLiteral("The program served as the game client's main program (default: "
+                       "game-client-stub beside this program)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram});
+    parser.process(application);
+
+    bool portOk = false;
+    const uint port = parser.value(basePort).toUInt(&portOk);
+    if (!portOk || port == 0 || port > 65500) {
+        err << "demo-services: --base-port needs a port number up to 65500" << Qt::endl;
+        return 2;
+    }
+
+    demo::DemoWorld::Options options;
+    options.basePort = static_cast<quint16>(port);
+    options.catalogueDown = parser.isSet(catalogueDown);
+    options.holdCatalogue = parser.isSet(holdCatalogue);
+    options.clientProgram = parser.isSet(clientProgram) ? parser.value(clientProgram)
+                                                        : QCoreApplication::applicationDirPath() +
+                                                              QStringLiteral("/game-client-stub");
+    demo::DemoWorld world(core::BuildSettings::compiledIn(), options);
+    if (!world.startError().isEmpty()) {
+        err << "demo-services: cannot start:\n" << world.startError() << Qt::flush;
+        return 1;
+    }
+
+    if (parser.isSet(writeConfig)) {
+        QFile file(parser.value(writeConfig));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QJsonDocument(world.operatorConfig()).toJson()) < 0) {
+            err << "demo-services: cannot write " << file.fileName() << ": " << file.errorString()
+                << Qt::endl;
+            return 1;
+        }
+    }
+
+    stopOnSignals(application);
+    for (const QString& line : world.describe())
+        out << "demo-services: " << line << '\n';
+    out << "demo-services: ready (Ctrl-C stops)" << Qt::endl;
+    const int status = QCoreApplication::exec();
+    out << "demo-services: stopped" << Qt::endl;
+    return status;
+}
