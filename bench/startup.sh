@@ -20,16 +20,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((200 + RANDOM % 50))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number into the file.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(cat "$work/display")
 export DISPLAY=$display
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
 base=$((30000 + RANDOM % 20000))
 "$bin/demo-services" --base-port "$base" --write-config "$work/config.json" >"$work/services.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do grep -q ready "$work/services.log" && break; sleep 0.1; done
+for _ in $(seq 50); do grep -q "demo-services: ready" "$work/services.log" && break; sleep 0.1; done
 mkdir -p "$work/launcher" "$work/home" "$work/tmp"
 "$bin/launcher-tool" pack --launcher "$bin/launcher" --config "$work/config.json" \
     --skin build/skins/demo.bin --output "$work/launcher/launcher" >/dev/null

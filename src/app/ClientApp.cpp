@@ -4,6 +4,7 @@
 #include "os/VersionInfo.h"
 #include "platform/SignInState.h"
 #include "ui/Edits.h"
+#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/MainForm.h"
@@ -14,10 +15,21 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <limits>
 
 namespace app {
 
 using core::WriteLog;
+
+namespace {
+
+// Bars count in 32 bits; larger sizes are clamped.
+int barValue(qint64 value) {
+    return static_cast<int>(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment environment,
                          QObject* parent)
@@ -84,6 +96,18 @@ TuClientApp::~TuClientApp() {
 QString TuClientApp::Title() const {
     const auto info = m_appendedConfig.ReadExeInfo();
     return info ? info->sTitle : m_env.title;
+}
+
+ui::TMainForm* TuClientApp::MainForm() const {
+    return FMainForm;
+}
+
+ui::TuProgressBar* TuClientApp::CurProgressBar() const {
+    return FTuCurProgressBar;
+}
+
+ui::TuProgressBar* TuClientApp::AllProgressBar() const {
+    return FTuAllProgressBar;
 }
 
 void TuClientApp::setMainForm(ui::TMainForm* mainForm) {
@@ -175,8 +199,8 @@ void TuClientApp::PrintEx(const catalogue::TUpdateItem*, const QString& text) {
 void TuClientApp::DoProgress(const catalogue::TUpdateItem*, qint64 total, qint64 position) {
     if (!FTuCurProgressBar)
         return;
-    FTuCurProgressBar->setRange(0, static_cast<int>(qBound<qint64>(0, total, INT_MAX)));
-    FTuCurProgressBar->setValue(static_cast<int>(qBound<qint64>(0, position, INT_MAX)));
+    FTuCurProgressBar->setRange(0, barValue(total));
+    FTuCurProgressBar->setValue(barValue(position));
 }
 
 void TuClientApp::DoFileBegin() {
@@ -195,7 +219,7 @@ void TuClientApp::DoFileEnd() {
 
 void TuClientApp::DoBeginUpdateItem(const catalogue::TUpdateItem*, qint64 total) {
     if (FTuCurProgressBar)
-        FTuCurProgressBar->setRange(0, static_cast<int>(qBound<qint64>(0, total, INT_MAX)));
+        FTuCurProgressBar->setRange(0, barValue(total));
 }
 
 void TuClientApp::DoEndUpdateItem(const catalogue::TUpdateItem*, qint64) {
@@ -373,7 +397,8 @@ void TuClientApp::bindServerCombobox(ui::TuServerCombobox*) {
 
 void TuClientApp::bindResolutionCombobox(ui::TuResolutionCombobox* combobox) {
     ResolutionCombobox = combobox;
-    connect(combobox, &QComboBox::currentIndexChanged, this,
+    // Only the player's choice counts; filling the list changes the index too.
+    connect(combobox, &QComboBox::activated, this,
             [this, combobox] { m_local.ResolutionComboboxChange(*combobox); });
 }
 

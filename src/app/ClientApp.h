@@ -74,10 +74,10 @@ public:
     bool CheckVer() const { return FAtCheckVer; }
     int MaxClient() const { return FServerInfo.MaxClient; }
     catalogue::TServerInfo& ServerInfo() { return FServerInfo; }
-    ui::TMainForm* MainForm() const { return FMainForm; }
+    ui::TMainForm* MainForm() const;
     void setMainForm(ui::TMainForm* mainForm);
-    ui::TuProgressBar* CurProgressBar() const { return FTuCurProgressBar; }
-    ui::TuProgressBar* AllProgressBar() const { return FTuAllProgressBar; }
+    ui::TuProgressBar* CurProgressBar() const;
+    ui::TuProgressBar* AllProgressBar() const;
 
     void Open();
     void StartupCheck();

@@ -121,7 +121,8 @@ TEST_F(LauncherEndToEndTest, ASecondLauncherOfTheSameTitleBringsTheFirstForwardA
     ASSERT_TRUE(m_machine.startDemo());
     const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
     auto first = startLauncher(launcher);
-    ASSERT_EQ(m_machine.windows(kTitle).size(), 2); // backdrop and main window
+    // The backdrop and the main window.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_machine.windows(kTitle).size() == 2; }));
 
     auto second = m_machine.start(launcher);
     EXPECT_EQ(second->waitForExit(15000), std::optional<int>(0)) << second->log().toStdString();
@@ -138,7 +139,9 @@ TEST_F(LauncherEndToEndTest, ASecondLauncherOfTheSameTitleBringsTheFirstForwardA
     config.close();
     auto beside = startLauncher(m_machine.packLauncher(QStringLiteral("other")));
     EXPECT_TRUE(beside->running());
-    EXPECT_EQ(m_machine.windows(QStringLiteral("另一个登陆器")).size(), 2);
+    // Its backdrop carries its title (the main window's caption comes from the skin).
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return m_machine.windows(QStringLiteral("另一个登陆器")).size() == 1; }));
 }
 
 TEST_F(LauncherEndToEndTest, AnUnpackedLauncherSaysItIsDamagedAndEnds) {
@@ -146,7 +149,8 @@ TEST_F(LauncherEndToEndTest, AnUnpackedLauncherSaysItIsDamagedAndEnds) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return !m_machine.windows(QStringLiteral("提示")).isEmpty(); }, 20000))
         << run->log().toStdString();
-    EXPECT_TRUE(run->logContains(QStringLiteral("启动登陆器失败，登陆器已损坏。Code(CONFIG)")));
+    EXPECT_TRUE(
+        run->waitForLog(QStringLiteral("启动登陆器失败，登陆器已损坏。Code(CONFIG)"), 5000));
     m_machine.key(QStringLiteral("Return"));
     EXPECT_EQ(run->waitForExit(10000), std::optional<int>(1));
 }

@@ -58,23 +58,21 @@ PlayerMachine::PlayerMachine() {
     if (m_lockFd >= 0)
         ::flock(m_lockFd, LOCK_EX);
 
-    for (int display = 120; display < 200 && m_display.isEmpty(); ++display) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-            continue;
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!m_xvfb.waitForStarted(5000))
-            return;
-        if (waitUntil(
-                [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); },
-                5000) &&
-            m_xvfb.state() == QProcess::Running)
-            m_display = QStringLiteral(":%1").arg(display);
-        else
-            m_xvfb.kill(), m_xvfb.waitForFinished(2000);
-    }
+    // Xvfb picks a free display itself and names it on standard output.
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    QByteArray number;
+    if (m_xvfb.waitForStarted(5000) &&
+        waitUntil(
+            [&] {
+                number += m_xvfb.readAllStandardOutput();
+                return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+            },
+            10000) &&
+        m_xvfb.state() == QProcess::Running)
+        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     for (const char* name : {"home", "tmp", "state"})
         QDir().mkpath(folder(QString::fromLatin1(name)));
     m_ready = !m_display.isEmpty();
@@ -110,8 +108,11 @@ QProcessEnvironment PlayerMachine::environment() const {
 
 bool PlayerMachine::startDemo(const QStringList& options) {
     m_demoConfig = folder(QStringLiteral("demo-config.json"));
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        m_basePort = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(20000));
+    // A restart keeps the ports, so a cached server list still finds its gates.
+    const bool restart = m_basePort != 0;
+    for (int attempt = 0; attempt < (restart ? 1 : 5); ++attempt) {
+        if (!restart)
+            m_basePort = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(20000));
         m_demo.setProcessChannelMode(QProcess::MergedChannels);
         m_demo.start(QStringLiteral(DEMO_SERVICES),
                      QStringList{QStringLiteral("--base-port"), QString::number(m_basePort),
@@ -121,10 +122,11 @@ bool PlayerMachine::startDemo(const QStringList& options) {
         const bool ready = waitUntil(
             [&] {
                 output += m_demo.readAll();
-                return output.contains("ready") || m_demo.state() == QProcess::NotRunning;
+                return output.contains("demo-services: ready") ||
+                       m_demo.state() == QProcess::NotRunning;
             },
             15000);
-        if (ready && output.contains("ready"))
+        if (ready && output.contains("demo-services: ready"))
             return true;
         stopDemo();
     }
@@ -206,9 +208,9 @@ QPoint PlayerMachine::controlCentre(const QString& skinClass, const QString& win
     if (m_skinTree.isEmpty()) {
         QProcess render;
         render.start(QStringLiteral(LAUNCHER_TOOL),
-                     {QStringLiteral("skin"), QStringLiteral("render"), QStringLiteral(DEMO_SKIN),
-                      QStringLiteral("--output"), folder(QStringLiteral("skin.png")),
-                      QStringLiteral("--tree")});
+                     {QStringLiteral("skin"), QStringLiteral("render"), QStringLiteral("--skin"),
+                      QStringLiteral(DEMO_SKIN), QStringLiteral("--output"),
+                      folder(QStringLiteral("skin.png")), QStringLiteral("--tree")});
         render.waitForFinished(30000);
         m_skinTree = QJsonDocument::fromJson(render.readAllStandardOutput()).array();
     }

@@ -3,6 +3,7 @@
 #include "app/core/LocalSettings.h"
 #include "peers/FakeHttpServer.h"
 #include "ui/ComponentText.h"
+#include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -128,10 +128,11 @@ TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolution
 }
 
 TEST_F(ClientAppTest, ClosingWithoutAGateConnectionEndsOnce) {
-    QSignalSpy quit(m_app.get(), &app::TuClientApp::quitRequested);
+    int quits = 0;
+    QObject::connect(m_app.get(), &app::TuClientApp::quitRequested, m_app.get(), [&] { ++quits; });
     m_app->CloseApp();
     m_app->CloseApp();
-    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(quits, 1);
     EXPECT_FALSE(m_app->gateLink().connected());
 }
 

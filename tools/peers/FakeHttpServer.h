@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QList>
 #include <QMutex>
 #include <QUrl>

@@ -4,6 +4,7 @@
 #include <QHttpServerRequest>
 #include <archive.h>
 #include <archive_entry.h>
+#include <ctime>
 #include <memory>
 
 namespace peers {
@@ -79,6 +80,7 @@ QByteArray makeZip(const QList<ZipMember>& members) {
         archive_entry_set_filetype(entry.get(), AE_IFREG);
         archive_entry_set_perm(entry.get(), member.executable ? 0755 : 0644);
         archive_entry_set_size(entry.get(), member.bytes.size());
+        archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
         archive_write_header(zip.get(), entry.get());
         archive_write_data(zip.get(), member.bytes.constData(),
                            static_cast<size_t>(member.bytes.size()));
