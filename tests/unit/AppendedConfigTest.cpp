@@ -126,10 +126,12 @@ TEST_F(AppendedConfigTest, ATrailerTooFarBeforeTheTableIsNotFound) {
     EXPECT_FALSE(config.ReadExeInfo().ok());
 }
 
-TEST_F(AppendedConfigTest, AFileWithoutAppendedDataIsReadWithoutComplaint) {
-    // Nothing marks a file without configuration; its record is meaningless.
-    AppendedConfig config(write(QByteArray(5000, '\0')), m_keys);
-    EXPECT_TRUE(config.ReadExeInfo().ok());
+TEST_F(AppendedConfigTest, AFileWithoutAppendedDataIsRefused) {
+    // Without the trailer's flag the bytes before it are no configuration.
+    const QString path = write(QByteArray(5000, '\0'));
+    const auto info = AppendedConfig(path, m_keys).ReadExeInfo();
+    ASSERT_FALSE(info.ok());
+    EXPECT_TRUE(info.error().contains(path)) << info.error().toStdString();
 }
 
 TEST_F(AppendedConfigTest, UnreadableFilesAreErrorsNotCrashes) {
