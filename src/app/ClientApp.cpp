@@ -384,10 +384,10 @@ void TuClientApp::bindInfLable(ui::TuInfLable*) {
 
 void TuClientApp::bindTreeView(ui::TuTreeView* tree) {
     TreeView = tree;
-    connect(tree, &QTreeWidget::itemClicked, this, [this, tree](QTreeWidgetItem* item) {
-        if (FAtCheckVer || m_closing)
-            return;
-        m_gate.ConnectServer(tree->nodeOf(item));
+    tree->setSelectionLock([this] { return FAtCheckVer; });
+    connect(tree, &ui::TuTreeView::mousePressed, this, [this, tree](const QPoint& position) {
+        if (!m_closing)
+            m_gate.TreeMouseDown(tree, position);
     });
 }
 
