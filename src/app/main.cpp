@@ -26,7 +26,9 @@ QString runLogPath(const QString& title) {
             c = QLatin1Char('_');
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QStringLiteral("launcher"));
-    return os::stateFolder(QStringLiteral("game-launcher")) + name + QStringLiteral(".log");
+    const QString folder = os::stateFolder(QStringLiteral("game-launcher"));
+    QDir().mkpath(folder);
+    return folder + name + QStringLiteral(".log");
 }
 
 void makeLauncherFolderCurrent(const QString& launcherFolder) {

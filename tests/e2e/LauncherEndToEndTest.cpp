@@ -78,6 +78,13 @@ TEST_F(LauncherEndToEndTest, SignsInAndStartsTheGameWithTheChosenServer) {
     EXPECT_FALSE(env[u"token"].toString().isEmpty());
     EXPECT_EQ(env[u"serverId"].toInt(), 102);
     EXPECT_FALSE(run->log().contains(QStringLiteral("demo1234")));
+
+    // The run log players send to their operator.
+    QFile runLog(m_machine.folder(QStringLiteral("state/game-launcher/演示登陆器.log")));
+    ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(runLog.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("开始启动游戏")));
+    EXPECT_FALSE(logged.contains(QStringLiteral("demo1234")));
 }
 
 TEST_F(LauncherEndToEndTest, AWrongPasswordIsRefusedAndTheLauncherStays) {
