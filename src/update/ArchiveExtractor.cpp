@@ -1,0 +1,173 @@
+#include "update/ArchiveExtractor.h"
+
+#include "app/core/RunLog.h"
+#include "os/Utf8NameScope.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <archive.h>
+#include <archive_entry.h>
+#include <memory>
+
+namespace update {
+
+namespace {
+
+struct ReaderFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriterFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+QString archiveError(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? QString::fromUtf8(text) : QStringLiteral("unknown archive error");
+}
+
+// The member's path relative to the destination, or an empty text with the
+// reason it is refused. Windows archives separate with backslashes.
+QString safeRelativePath(const QString& name, QString& reason) {
+    QString path = name;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.startsWith(QLatin1Char('/')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':'))) {
+        reason = QStringLiteral("absolute path");
+        return {};
+    }
+    QStringList parts;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            reason = QStringLiteral("leaves the destination folder");
+            return {};
+        }
+        parts.append(part);
+    }
+    if (parts.isEmpty()) {
+        reason = QStringLiteral("empty name");
+        return {};
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// Why a member of this kind is not unpacked; empty for files and folders.
+QString refusedKind(archive_entry* entry) {
+    const auto type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink(entry) || type == AE_IFLNK)
+        return QStringLiteral("links are not unpacked");
+    if (type != AE_IFREG && type != AE_IFDIR)
+        return QStringLiteral("not a file or folder");
+    return {};
+}
+
+QString entryName(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        return QString::fromUtf8(utf8);
+    const char* raw = archive_entry_pathname(entry);
+    return raw ? QString::fromLocal8Bit(raw) : QString();
+}
+
+constexpr int kWriterFlags =
+    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
+
+} // namespace
+
+ArchiveExtractor::ArchiveExtractor(unsigned nameCodePage) : m_codePage(nameCodePage) {}
+
+core::Result<ArchiveExtractor::Summary>
+ArchiveExtractor::Extract(const QString& archivePath, const QString& destination) const {
+    using R = core::Result<Summary>;
+    if (!QDir().mkpath(destination))
+        return R::failure(QStringLiteral("cannot create the folder %1").arg(destination));
+    // Without symbolic links in the destination itself, the writer's link check
+    // only meets links inside it, which it refuses.
+    const QString root = QFileInfo(destination).canonicalFilePath();
+    // Converting names to the file system's encoding needs a UTF-8 locale on this thread.
+    const os::Utf8NameScope utf8Names;
+
+    std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    archive_read_support_format_7zip(reader.get());
+    archive_read_support_filter_all(reader.get());
+    const QByteArray charset = "zip:hdrcharset=CP" + QByteArray::number(m_codePage);
+    if (archive_read_set_options(reader.get(), charset.constData()) != ARCHIVE_OK)
+        return R::failure(QStringLiteral("code page %1 is not supported: %2")
+                              .arg(m_codePage)
+                              .arg(archiveError(reader.get())));
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(),
+                                   64 * 1024) != ARCHIVE_OK)
+        return R::failure(
+            QStringLiteral("cannot open %1: %2").arg(archivePath, archiveError(reader.get())));
+
+    std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
+    archive_write_disk_set_options(writer.get(), kWriterFlags);
+
+    Summary summary;
+    int index = 0;
+    for (;; ++index) {
+        archive_entry* entry = nullptr;
+        const int header = archive_read_next_header(reader.get(), &entry);
+        if (header == ARCHIVE_EOF)
+            break;
+        if (header < ARCHIVE_WARN)
+            return R::failure(
+                QStringLiteral("%1 is damaged: %2").arg(archivePath, archiveError(reader.get())));
+        const QString name = entryName(entry);
+        QString reason;
+        const QString relative = safeRelativePath(name, reason);
+        if (reason.isEmpty())
+            reason = refusedKind(entry);
+        if (!reason.isEmpty()) {
+            core::WriteLog(QStringLiteral("解压跳过 %1: %2").arg(name, reason));
+            summary.refused.append(name + QStringLiteral(": ") + reason);
+            continue;
+        }
+        if (onMember)
+            onMember(name, index);
+        if (onMemberProgress)
+            onMemberProgress(0);
+
+        const QByteArray target = (root + QLatin1Char('/') + relative).toUtf8();
+        archive_entry_set_pathname_utf8(entry, target.constData());
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            return R::failure(
+                QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get())));
+        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        la_int64_t written = 0;
+        int percent = 0;
+        for (;;) {
+            if (stopRequested && stopRequested())
+                return R::failure(QStringLiteral("unpacking was stopped"));
+            const void* block = nullptr;
+            size_t length = 0;
+            la_int64_t offset = 0;
+            const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
+            if (read == ARCHIVE_EOF)
+                break;
+            if (read < ARCHIVE_WARN)
+                return R::failure(
+                    QStringLiteral("cannot read %1: %2").arg(name, archiveError(reader.get())));
+            if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_WARN)
+                return R::failure(
+                    QStringLiteral("cannot write %1: %2").arg(name, archiveError(writer.get())));
+            written = offset + static_cast<la_int64_t>(length);
+            const int now = size > 0 ? static_cast<int>(written * 100 / size) : 100;
+            if (onMemberProgress && now != percent)
+                onMemberProgress(percent = now);
+        }
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            return R::failure(
+                QStringLiteral("cannot finish %1: %2").arg(name, archiveError(writer.get())));
+        if (onMemberProgress && percent != 100)
+            onMemberProgress(100);
+        ++summary.extracted;
+    }
+    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+        return R::failure(archiveError(writer.get()));
+    return summary;
+}
+
+} // namespace update

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/core/Result.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace update {
+
+// Unpacks zip, RAR and 7z archives with libarchive into one folder. Every
+// member goes through the secure disk writer; members that would leave the
+// folder, links and special files are refused and the rest is unpacked.
+// Members are overwritten and their folders recreated.
+class ArchiveExtractor {
+public:
+    struct Summary {
+        int extracted = 0;
+        QStringList refused; // "name: reason"
+    };
+
+    // Zip member names without the UTF-8 flag are read in this Windows code page.
+    explicit ArchiveExtractor(unsigned nameCodePage);
+
+    // The member about to be unpacked, its index from 0.
+    std::function<void(const QString& name, int index)> onMember;
+    // Percentage of the current member written so far.
+    std::function<void(int percent)> onMemberProgress;
+    // Asked between blocks; true ends the unpacking as a failure.
+    std::function<bool()> stopRequested;
+
+    // Fails when the archive cannot be read, a member cannot be written or a
+    // stop was requested; what was unpacked until then stays.
+    core::Result<Summary> Extract(const QString& archivePath, const QString& destination) const;
+
+private:
+    unsigned m_codePage;
+};
+
+} // namespace update

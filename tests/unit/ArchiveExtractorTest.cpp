@@ -1,0 +1,144 @@
+#include "update/ArchiveExtractor.h"
+
+#include "os/AnsiCodec.h"
+#include "support/ZipBuilder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::ZipBuilder;
+using update::ArchiveExtractor;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every path below `root`, relative to it, sorted.
+QStringList treeOf(const QString& root) {
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(QDir(root).relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
+}
+
+class ArchiveExtractorTest : public ::testing::Test {
+protected:
+    QString zipPath() const { return work.filePath(QStringLiteral("package.zip")); }
+    QString destination() const { return work.filePath(QStringLiteral("game/inner")); }
+
+    QTemporaryDir work;
+    ArchiveExtractor extractor{936};
+};
+
+} // namespace
+
+TEST_F(ArchiveExtractorTest, UnpacksFilesAndFoldersAndOverwrites) {
+    const QByteArray big(300 * 1024, 'x');
+    ZipBuilder()
+        .addFolder("data/")
+        .addFile("data\\sub\\windows.txt", "backslashes")
+        .add({"big.bin", big, false, true})
+        .addFile("top.txt", "new")
+        .writeTo(zipPath());
+    QDir().mkpath(destination());
+    QFile old(destination() + QStringLiteral("/top.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer text");
+    old.close();
+
+    QStringList members;
+    QList<int> percents;
+    extractor.onMember = [&](const QString& name, int) { members.append(name); };
+    extractor.onMemberProgress = [&](int percent) { percents.append(percent); };
+    const auto result = extractor.Extract(zipPath(), destination());
+
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(result->extracted, 4);
+    EXPECT_TRUE(result->refused.isEmpty());
+    EXPECT_EQ(members, QStringList({QStringLiteral("data/"), QStringLiteral("data/sub/windows.txt"),
+                                    QStringLiteral("big.bin"), QStringLiteral("top.txt")}));
+    EXPECT_EQ(readAll(destination() + QStringLiteral("/data/sub/windows.txt")), "backslashes");
+    EXPECT_EQ(readAll(destination() + QStringLiteral("/big.bin")), big);
+    EXPECT_EQ(readAll(destination() + QStringLiteral("/top.txt")), "new");
+    // Progress runs from 0 to 100 for each member, in steps for the big one.
+    EXPECT_EQ(percents.count(100), 4);
+    EXPECT_GT(percents.size(), 8);
+}
+
+TEST_F(ArchiveExtractorTest, RefusesMembersThatLeaveTheFolderOrAreLinksAndUnpacksTheRest) {
+    ZipBuilder()
+        .addFile("../escaped.txt", "out")
+        .addFile("ok/../../escaped2.txt", "out")
+        .addFile("..\\..\\escaped3.txt", "out")
+        .addFile("/tmp/absolute.txt", "out")
+        .addFile("C:\\drive.txt", "out")
+        .add({"link", "../../", false, false, 0120777})
+        .add({"link/through.txt", "out", false, false, 0100644})
+        .addFile("kept.txt", "in")
+        .writeTo(zipPath());
+
+    const auto result = extractor.Extract(zipPath(), destination());
+
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(result->refused.size(), 6) << result->refused.join(QLatin1Char('\n')).toStdString();
+    // "link/through.txt" is a plain folder and file once the link is refused.
+    EXPECT_EQ(treeOf(work.path()),
+              QStringList({QStringLiteral("game"), QStringLiteral("game/inner"),
+                           QStringLiteral("game/inner/kept.txt"), QStringLiteral("game/inner/link"),
+                           QStringLiteral("game/inner/link/through.txt"),
+                           QStringLiteral("package.zip")}));
+    EXPECT_FALSE(QFileInfo(destination() + QStringLiteral("/link")).isSymLink());
+}
+
+TEST_F(ArchiveExtractorTest, WritesNothingThroughALinkAlreadyInTheFolder) {
+    QDir().mkpath(destination());
+    QDir().mkpath(work.filePath(QStringLiteral("outside")));
+    ASSERT_TRUE(QFile::link(work.filePath(QStringLiteral("outside")),
+                            destination() + QStringLiteral("/planted")));
+    ZipBuilder().addFile("planted/evil.txt", "out").writeTo(zipPath());
+
+    const auto result = extractor.Extract(zipPath(), destination());
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(treeOf(work.filePath(QStringLiteral("outside"))).isEmpty());
+}
+
+TEST_F(ArchiveExtractorTest, ReadsNamesInTheCodePageUnlessFlaggedUtf8) {
+    const QString chinese = QStringLiteral("游戏/登陆器说明.txt");
+    ASSERT_TRUE(os::setAnsiCodePage(936));
+    const QByteArray gbk = os::toAnsi(chinese);
+    ASSERT_NE(gbk, chinese.toUtf8());
+    const QString other = QStringLiteral("资源/地图.dat");
+    ZipBuilder().addFile(gbk, "gbk").add({other.toUtf8(), "utf8", true}).writeTo(zipPath());
+
+    const auto result = extractor.Extract(zipPath(), destination());
+
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(readAll(destination() + QLatin1Char('/') + chinese), "gbk");
+    EXPECT_EQ(readAll(destination() + QLatin1Char('/') + other), "utf8");
+}
+
+TEST_F(ArchiveExtractorTest, FailsOnADamagedArchiveAndOnAStop) {
+    QByteArray bytes = ZipBuilder().add({"a.bin", QByteArray(100000, 'a'), false, true}).build();
+    bytes.truncate(bytes.size() / 2);
+    QFile damaged(zipPath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes);
+    damaged.close();
+    EXPECT_FALSE(extractor.Extract(zipPath(), destination()).ok());
+    EXPECT_FALSE(
+        extractor.Extract(work.filePath(QStringLiteral("missing.zip")), destination()).ok());
+
+    ZipBuilder().addFile("a.txt", "a").writeTo(zipPath());
+    extractor.stopRequested = [] { return true; };
+    EXPECT_FALSE(extractor.Extract(zipPath(), destination()).ok());
+}
