@@ -35,6 +35,15 @@ void HttpCall::armTimer(int ms) {
         m_timer->start(ms);
 }
 
+qint64 HttpCall::contentLength() const {
+    // After a redirect Qt may still hold the earlier answer's length in front
+    // of the current one ("145, 3145851"); the last value is the current one.
+    const QByteArray raw = m_reply->rawHeader("Content-Length");
+    bool ok = false;
+    const qint64 length = raw.mid(raw.lastIndexOf(',') + 1).trimmed().toLongLong(&ok);
+    return ok ? length : -1;
+}
+
 bool HttpCall::accepted(int status) const {
     return (status >= 200 && status < 300) || m_request.alsoAccepted.contains(status);
 }
@@ -75,16 +84,22 @@ void HttpCall::onMetaData() {
     m_accepted = accepted(code);
     if (m_accepted && !m_begun) {
         m_begun = true;
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (m_request.onBegin)
-            m_request.onBegin(code, length.isValid() ? length.toLongLong() : -1);
+        if (!m_request.onBegin)
+            return;
+        const QString refusal = m_request.onBegin(code, contentLength(), m_reply->rawHeaderPairs());
+        if (!refusal.isEmpty()) {
+            m_abortReason = refusal;
+            m_reply->abort();
+        }
     }
 }
 
 void HttpCall::onReadyRead() {
+    if (!m_reply->isOpen())
+        return; // aborted
     armTimer(m_request.idleTimeoutMs);
     const QByteArray chunk = m_reply->readAll();
-    if (!m_accepted || chunk.isEmpty())
+    if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
         return;
     m_received += chunk.size();
     if (m_request.sink) {
@@ -98,10 +113,8 @@ void HttpCall::onReadyRead() {
     } else {
         m_response.body += chunk;
     }
-    if (m_request.onProgress) {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_request.onProgress(m_received, length.isValid() ? length.toLongLong() : -1);
-    }
+    if (m_request.onProgress)
+        m_request.onProgress(m_received, contentLength());
 }
 
 bool HttpCall::transportFailed() const {

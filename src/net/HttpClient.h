@@ -15,7 +15,7 @@ namespace net {
 struct HttpResponse {
     int status = 0;
     QByteArray body; // empty when the request streamed into a sink
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HeaderList headers;
     QUrl finalUrl;
 
     QByteArray header(const QByteArray& name) const; // names compared without case
@@ -44,6 +44,7 @@ private:
     void onFinished();
     void armTimer(int ms);
     bool accepted(int status) const;
+    qint64 contentLength() const;
     bool transportFailed() const;
 
     QNetworkReply* m_reply;

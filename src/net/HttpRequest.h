@@ -4,13 +4,15 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <QString>
 #include <QUrl>
-
 #include <functional>
 
 class QIODevice;
 
 namespace net {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // One HTTP request: a value with fluent setters.
 struct HttpRequest {
@@ -21,14 +23,16 @@ struct HttpRequest {
     QByteArray userAgent;
     bool noCache = false;
     int maxRedirects = 0; // followed only to http and https addresses
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HeaderList headers;
     QSet<int> alsoAccepted; // statuses outside 2xx that count as an answer (206, 416, ...)
     int connectTimeoutMs = 15000;
     int idleTimeoutMs = 30000;
     // When set, an accepted body streams into it instead of being kept.
     QIODevice* sink = nullptr;
-    // The accepted answer's headers arrived: its status and length (-1 unknown).
-    std::function<void(int status, qint64 contentLength)> onBegin;
+    // The accepted answer's status, length (-1 unknown) and headers arrived,
+    // before any of its body: an empty answer goes on, any other text abandons
+    // the request with that reason.
+    std::function<QString(int status, qint64 contentLength, const HeaderList& headers)> onBegin;
     std::function<void(qint64 received, qint64 total)> onProgress;
 
     static HttpRequest get(const QUrl& url);

@@ -8,5 +8,7 @@ namespace os {
 QString computerName();
 // CPUID leaf 1 ECX (the processor's feature flags); 0 off x86.
 qint32 processorFeatureFlags();
+// Whether the machine runs a 64-bit Windows; elsewhere, whether it is 64-bit.
+bool IsWindows64();
 
 } // namespace os

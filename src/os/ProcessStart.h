@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace os {
 
@@ -8,6 +9,9 @@ namespace os {
 // wait for it. A Windows executable runs through Wine on POSIX (WINE, else
 // wine on PATH). Answers 0, or a system error code.
 int startProcess(const QString& program, const QString& argument, const QString& workingFolder);
+// The same with any number of arguments.
+int startProcess(const QString& program, const QStringList& arguments,
+                 const QString& workingFolder);
 
 // Whether a child process started by this program has ended (reaping it).
 bool processHasEnded(qint64 pid);

@@ -86,7 +86,10 @@ TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {
     qint64 lastReceived = 0;
     HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/pkg")));
     request.streamingTo(&sink);
-    request.onBegin = [&](int, qint64 length) { announced = length; };
+    request.onBegin = [&](int, qint64 length, const net::HeaderList&) {
+        announced = length;
+        return QString();
+    };
     request.onProgress = [&](qint64 received, qint64) { lastReceived = received; };
     const auto response = client.fetch(request);
     ASSERT_TRUE(response.ok()) << response.error().toStdString();

@@ -20,6 +20,7 @@ void runLaunchRecord(const QStringList& words, const ToolContext& context);
 void runGate(const QStringList& words, const ToolContext& context);
 void runCache(const QStringList& words, const ToolContext& context);
 void runCatalogue(const QStringList& words, const ToolContext& context);
+void runDownload(const QStringList& words, const ToolContext& context);
 void runVersionInfo(const QStringList& words, const ToolContext& context);
 void runPlatform(const QStringList& words, const ToolContext& context);
 void runSkin(const QStringList& words, const ToolContext& context);

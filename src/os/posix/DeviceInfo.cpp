@@ -21,4 +21,8 @@ qint32 processorFeatureFlags() {
     return 0;
 }
 
+bool IsWindows64() {
+    return QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"));
+}
+
 } // namespace os

@@ -28,7 +28,12 @@ QString wineProgram() {
 } // namespace
 
 int startProcess(const QString& program, const QString& argument, const QString& workingFolder) {
-    QStringList command{program, argument};
+    return startProcess(program, QStringList{argument}, workingFolder);
+}
+
+int startProcess(const QString& program, const QStringList& arguments,
+                 const QString& workingFolder) {
+    QStringList command = QStringList{program} + arguments;
     if (isWindowsExecutable(program)) {
         const QString wine = wineProgram();
         if (wine.isEmpty())

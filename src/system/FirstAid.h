@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/core/Result.h"
+
+#include <QString>
+
+namespace core {
+class AppendedConfig;
+class IPromptSink;
+} // namespace core
+
+namespace sys {
+
+// The first-aid tool's files in the launcher's folder, for 64-bit or 32-bit Windows.
+struct FirstAidNames {
+    QString versionDocument; // "mod_360version_64.txt"
+    QString package;         // "360compkill_64.zip"
+    QString unpackFolder;    // "360compkill_64"
+
+    static FirstAidNames For(bool bo64);
+};
+
+inline const QString kFirstAidProgram = QStringLiteral("SuperKillller.exe");
+
+// The 360 first-aid tool the launcher carries in its appended data.
+class FirstAid {
+public:
+    // `prompts` is called from the downloader's worker thread.
+    FirstAid(core::AppendedConfig& launcher, core::IPromptSink& prompts);
+
+    // The launcher's folder, ending in a separator.
+    QString launcherFolder() const;
+
+    // Writes the carried package for the given kind beside the launcher:
+    // true when written, false when the launcher carries none; fails when
+    // the launcher cannot be read or the file cannot be written.
+    core::Result<bool> Put360File(bool bo64);
+    // Starts every first-aid program found, depth first, in the unpack folder.
+    void FindAndStart360(bool bo64);
+
+private:
+    void startIn(const QString& folder);
+
+    core::AppendedConfig& m_launcher;
+    core::IPromptSink& m_prompts;
+};
+
+} // namespace sys

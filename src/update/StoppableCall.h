@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/core/Result.h"
+#include "net/HttpClient.h"
+
+#include <atomic>
+
+namespace update {
+
+// Runs the request to its end like HttpClient::fetch, and abandons it within
+// 100 ms once `stop` is set.
+core::Result<net::HttpResponse> RunStoppable(net::HttpClient& client,
+                                             const net::HttpRequest& request,
+                                             const std::atomic_bool* stop);
+
+} // namespace update

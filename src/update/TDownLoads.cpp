@@ -1,0 +1,242 @@
+#include "update/TDownLoads.h"
+
+#include "app/core/RunLog.h"
+#include "catalogue/Modinfo.h"
+#include "launch/ClientKind.h"
+#include "launch/ParamFile.h"
+#include "net/HttpClient.h"
+#include "os/AnsiCodec.h"
+#include "system/FirstAid.h"
+#include "update/ArchiveExtractor.h"
+#include "update/DownloadShared.h"
+#include "update/ResumableDownload.h"
+#include "update/StoppableCall.h"
+#include "update/VersionCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace update {
+
+namespace {
+
+const QString kClientVersionDocument = QStringLiteral("mod_fgvq_version.txt");
+const QString kPatchPackage = QStringLiteral("mod_fgvq_patch.zip");
+
+QString fullPackageName(const QString& gameType) {
+    return gameType == catalogue::kUnityGameType ? QStringLiteral("hyVok3D.zip")
+                                                 : QStringLiteral("mod_fgvq.zip");
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// A failure inside a check: what was queued so far stays queued.
+struct CheckFailed {
+    QString reason;
+};
+
+QString versionOf(const QByteArray& document) {
+    const auto version = ReadVersionDocument(document);
+    if (!version)
+        throw CheckFailed{version.error()};
+    return *version;
+}
+
+// Compares the remote document with the kept copy, then keeps the remote one.
+bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
+                 const QString& logName) {
+    const QString remote = versionOf(remoteDocument);
+    core::WriteLog(QStringLiteral(" sFileName ") + logName);
+    const QString local =
+        QFile::exists(keptPath) ? versionOf(os::fromAnsi(readFile(keptPath)).toUtf8()) : QString();
+    const bool need = CheckVersionNeedUpate(local, remote);
+    if (!writeFile(keptPath, remoteDocument))
+        core::WriteLog(QStringLiteral(" cannot keep ") + keptPath);
+    return need;
+}
+
+} // namespace
+
+TDownLoads::TDownLoads(bool Repair, bool bo360, DownloadEnvironment environment,
+                       DownloadShared& shared)
+    : FRepair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
+
+TDownLoads::~TDownLoads() {
+    Stop();
+    requestInterruption();
+    wait();
+}
+
+void TDownLoads::Stop() {
+    m_stop = true;
+    for (const auto& file : FFileList)
+        file->Stop();
+}
+
+void TDownLoads::run() {
+    net::HttpClient client;
+    while (!isInterruptionRequested() && !m_stop) {
+        switch (m_shared.DownloadStage.load()) {
+        case 1:
+            Fbo360 ? checkFirstAid(client) : checkClient(client);
+            break;
+        case 2:
+            downloadQueue(client);
+            break;
+        case 3:
+            finish();
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+QByteArray TDownLoads::fetchVersionDocument(net::HttpClient& client, const QString& address) {
+    const auto response = RunStoppable(client, net::HttpRequest::get(QUrl(address)), &m_stop);
+    if (!response)
+        throw CheckFailed{response.error()};
+    return response->body;
+}
+
+void TDownLoads::queue(const QString& fileName, const QString& fullName, const QString& filePath,
+                       const QString& url) {
+    core::WriteLog(QStringLiteral(" sFileName ") + fileName);
+    core::WriteLog(QStringLiteral(" sFullName ") + fullName);
+    core::WriteLog(QStringLiteral(" sUrl ") + url);
+    core::WriteLog(QStringLiteral(" sFilePath ") + filePath);
+    FFileList.push_back(std::make_unique<TDownLoadFile>(ftZip, fileName, filePath, fullName, url));
+}
+
+void TDownLoads::checkClient(net::HttpClient& client) {
+    m_shared.setStatusText(QStringLiteral("正在取得更新信息..."));
+    const DownloadEnvironment& env = m_environment;
+    try {
+        const QString mainProgram =
+            env.gameFolder + launch::mainProgramName(launch::clientKindFor(env.gameType));
+        if (!QFile::exists(mainProgram) || FRepair) {
+            const QString name = fullPackageName(env.gameType);
+            const QString fullName = env.gameFolder + name;
+            // A partial package is continued (its validator guards against a
+            // changed one); a repair fetches the package anew.
+            if (FRepair && QFile::exists(fullName)) {
+                core::WriteLog(QStringLiteral("删除文件1 ") + name);
+                QFile::remove(fullName);
+                QFile::remove(ResumableDownload::validatorPath(fullName));
+            }
+            FRepair = false;
+            core::WriteLog(QStringLiteral(" ver ") + env.Ver);
+            queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
+            core::WriteLog(QStringLiteral(" GetUpgrade down main package "));
+        }
+        const QString address = env.WinUrl + kClientVersionDocument;
+        core::WriteLog(QStringLiteral(" GetUpgrade ") + address);
+        const QByteArray document = fetchVersionDocument(client, address);
+        if (!document.isEmpty() && needsUpdate(document, env.gameFolder + kClientVersionDocument,
+                                               env.gameFolder + kClientVersionDocument)) {
+            core::WriteLog(QStringLiteral(" GetUpgrade down small package "));
+            queue(kPatchPackage, env.gameFolder + kPatchPackage, env.gameFolder,
+                  env.WinUrl + kPatchPackage + env.Ver);
+        }
+    } catch (const CheckFailed& failure) {
+        core::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
+    }
+    if (FFileList.empty()) {
+        m_shared.CurrentDownload = nullptr;
+        m_shared.DownloadStage = 3;
+    } else {
+        m_shared.DownloadStage = 2;
+    }
+}
+
+void TDownLoads::checkFirstAid(net::HttpClient& client) {
+    m_shared.setStatusText(QStringLiteral("正在取得更新信息360..."));
+    const DownloadEnvironment& env = m_environment;
+    if (!env.firstAid) {
+        core::WriteLog(QStringLiteral(" GetUpgrade360 no first-aid package"));
+        m_shared.DownloadStage = 5;
+        return;
+    }
+    const bool bo64 = env.windows64;
+    const sys::FirstAidNames names = sys::FirstAidNames::For(bo64);
+    const QString folder = env.firstAid->launcherFolder();
+    try {
+        const QString address = env.WinUrl + names.versionDocument;
+        core::WriteLog(QStringLiteral(" GetUpgrade360 ") + address);
+        const QByteArray document = fetchVersionDocument(client, address);
+        if (!document.isEmpty() &&
+            needsUpdate(document, folder + names.versionDocument, names.versionDocument)) {
+            core::WriteLog(QStringLiteral(" GetUpgrade down small package 360"));
+            queue(names.versionDocument, folder + names.package, folder + names.unpackFolder,
+                  env.WinUrl + names.package);
+        }
+    } catch (const CheckFailed& failure) {
+        core::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
+    }
+    if (!FFileList.empty()) {
+        m_shared.DownloadStage = 2;
+        return;
+    }
+    const auto written = env.firstAid->Put360File(bo64);
+    if (!written) {
+        core::WriteLog(QStringLiteral(" Put360File ") + written.error());
+        m_shared.DownloadStage = 5;
+        return;
+    }
+    if (*written) {
+        const auto unpacked = ArchiveExtractor(env.codePage)
+                                  .Extract(folder + names.package, folder + names.unpackFolder);
+        if (unpacked)
+            env.firstAid->FindAndStart360(bo64);
+        else
+            core::WriteLog(QStringLiteral("解压失败 ") + unpacked.error());
+    }
+    writeFile(folder + names.versionDocument, QByteArray(kResetVersionDocument));
+    m_shared.CurrentDownload = nullptr;
+    m_shared.DownloadStage = 3;
+}
+
+void TDownLoads::downloadQueue(net::HttpClient& client) {
+    m_shared.setStatusText(QStringLiteral("正在下载更新软件..."));
+    for (std::size_t i = 0; i < FFileList.size() && !m_stop; ++i) {
+        TDownLoadFile* file = FFileList[i].get();
+        m_shared.CurrentDownloadIndex = static_cast<int>(i);
+        m_shared.CurrentDownload = file;
+        if (!file->Finish())
+            file->DownLoad(client, m_environment);
+    }
+    m_shared.CurrentDownload = nullptr;
+    m_shared.DownloadStage = 3;
+}
+
+void TDownLoads::finish() {
+    m_shared.setStatusText(QStringLiteral("更新完成..."));
+    const DownloadEnvironment& env = m_environment;
+    const QString path =
+        env.gameFolder + launch::paramFileRelativePath(launch::clientKindFor(env.gameType));
+    if (env.gameType == catalogue::kUnityGameType)
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFile::exists(path)) {
+        core::WriteLog(QStringLiteral(" StartInOne channel ") + QString::number(env.nGMChannel));
+        core::WriteLog(QStringLiteral(" StartInOne gm ") + QString::number(env.nGMNum));
+        const launch::EnvObject object{{QStringLiteral("channel"), env.nGMChannel},
+                                       {QStringLiteral("gm"), env.nGMNum},
+                                       {QStringLiteral("oper_mode"), 1}};
+        const core::Status written = launch::WriteParamFile(path, object, env.paramFileKey);
+        if (!written)
+            core::WriteLog(QStringLiteral(" StartInOne ") + written.error());
+    }
+    m_shared.DownloadStage = 5;
+}
+
+} // namespace update

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "update/DownloadEnvironment.h"
+#include "update/TDownLoadFile.h"
+
+#include <QThread>
+#include <memory>
+#include <vector>
+
+namespace net {
+class HttpClient;
+}
+
+namespace update {
+
+struct DownloadShared;
+
+// The downloader's worker thread: checks what the game folder (or the
+// first-aid tool) needs, downloads and unpacks the queue, then finishes.
+class TDownLoads : public QThread {
+public:
+    TDownLoads(bool Repair, bool bo360, DownloadEnvironment environment, DownloadShared& shared);
+    ~TDownLoads() override;
+
+    int Count() const { return static_cast<int>(FFileList.size()); }
+    // The queue; read it from another thread only once the check is over.
+    const std::vector<std::unique_ptr<TDownLoadFile>>& Files() const { return FFileList; }
+    // Asks every queued file and the current request to stop.
+    void Stop();
+
+protected:
+    void run() override;
+
+private:
+    void checkClient(net::HttpClient& client);
+    void checkFirstAid(net::HttpClient& client);
+    void downloadQueue(net::HttpClient& client);
+    void finish();
+    // The remote version document, or an empty text when there is none.
+    QByteArray fetchVersionDocument(net::HttpClient& client, const QString& address);
+    void queue(const QString& fileName, const QString& fullName, const QString& filePath,
+               const QString& url);
+
+    bool FRepair;
+    const bool Fbo360;
+    const DownloadEnvironment m_environment;
+    DownloadShared& m_shared;
+    std::vector<std::unique_ptr<TDownLoadFile>> FFileList;
+    std::atomic_bool m_stop = false;
+};
+
+} // namespace update

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "update/DownloadEnvironment.h"
+#include "update/DownloadShared.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace update {
+
+class IDownloadView;
+class TDownLoads;
+
+// The package downloader of one launcher run: starts the worker and renders
+// its progress every 30 ms on the UI thread.
+class TDownManager : public QObject {
+    Q_OBJECT
+public:
+    // `environment` is asked when a run starts, so it sees the current catalogue.
+    explicit TDownManager(std::function<DownloadEnvironment()> environment,
+                          QObject* parent = nullptr);
+    // Stops the worker: the current transfer ends within a moment and its
+    // partial file stays for the next run.
+    ~TDownManager() override;
+
+    void setView(IDownloadView* view) { m_view = view; }
+
+    // Starts a client run (false) or a first-aid run (true); while a run is
+    // active it only refreshes which controls the view holds.
+    void OpenDown(bool bo360);
+    // Starts a client run that fetches and unpacks the full package again;
+    // changes nothing while a run is active.
+    void OpenRepair();
+
+    bool isRunning() const { return m_worker != nullptr; }
+    const DownloadShared& shared() const { return m_shared; }
+    int queuedFiles() const;
+
+    // The queue of the run that ended last, as it stood at its end.
+    struct FileReport {
+        QString FileName, Url, FullName;
+        bool finished = false;
+        int attempts = 0;
+        qint64 bytes = 0; // size of the package on disk
+    };
+    const QList<FileReport>& lastRunFiles() const { return m_lastRunFiles; }
+
+    static QString progressText(const TDownLoadFile& file);
+    static QString speedText(const TDownLoadFile& file);
+
+Q_SIGNALS:
+    // The run reached its end (stage 6) and the worker is gone.
+    void runEnded();
+
+private:
+    void prepareView();
+    void start(bool repair, bool bo360);
+    void onTimer();
+    void renderQueue();
+    void endRun();
+
+    std::function<DownloadEnvironment()> m_environment;
+    IDownloadView* m_view = nullptr;
+    bool FLabel = false;
+    bool FCurBar = false;
+    bool FMaxBar = false;
+    QTimer FTimer;
+    DownloadShared m_shared;
+    std::unique_ptr<TDownLoads> m_worker;
+    QList<FileReport> m_lastRunFiles;
+};
+
+} // namespace update

@@ -1,0 +1,274 @@
+#include "app/core/BuildSettings.h"
+#include "launch/ParamFile.h"
+#include "os/AnsiCodec.h"
+#include "support/FaultyHttpServer.h"
+#include "support/NginxServer.h"
+#include "support/Wait.h"
+#include "support/ZipBuilder.h"
+#include "update/DownloadView.h"
+#include "update/ResumableDownload.h"
+#include "update/TDownManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace update;
+using testsupport::NginxServer;
+using testsupport::ZipBuilder;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Records what the downloader shows, as the controller's controls would.
+class RecordingView : public IDownloadView {
+public:
+    bool HasInfoLabel() const override { return true; }
+    bool HasBar(DownloadBar) const override { return true; }
+    void SetInfoLabel(const QString& text) override {
+        label = text;
+        if (labels.isEmpty() || labels.last() != text)
+            labels.append(text);
+    }
+    void SetInfoLabelColour(core::TMessageType c) override {
+        colour = c;
+        if (label.startsWith(QStringLiteral("正在下载")))
+            downloadColours.insert(c);
+    }
+    void SetBar(DownloadBar bar, qint64, qint64 position, qint64 maximum) override {
+        auto& b = bar == DownloadBar::Current ? current : all;
+        b = {position, maximum};
+    }
+    qint64 BarMaximum(DownloadBar bar) const override {
+        return (bar == DownloadBar::Current ? current : all).second;
+    }
+    void SetBarToolTip(DownloadBar, const QString& text) override {
+        if (!text.isEmpty())
+            toolTip = text;
+    }
+    void EnableServerTree(bool enabled) override { treeStates.append(enabled); }
+
+    QString label;
+    QStringList labels;
+    core::TMessageType colour = core::mtError;
+    QSet<int> downloadColours;
+    std::pair<qint64, qint64> current{-1, -1}, all{-1, -1};
+    QString toolTip;
+    QList<bool> treeStates;
+};
+
+class PackageDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        os::setAnsiCodePage(936);
+        QDir(served.path()).mkpath(QStringLiteral("pkg"));
+        // A big incompressible member so the transfer takes a while at the rate limit.
+        QByteArray noise(600 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919) ^ (i >> 5));
+        ZipBuilder()
+            .addFile("Game.exe", "game program")
+            .addFile("data/a.txt", "full")
+            .addFile("data/noise.bin", noise)
+            .writeTo(servedFile(QStringLiteral("mod_fgvq.zip")));
+        ZipBuilder()
+            .addFile("data/a.txt", "patched")
+            .writeTo(servedFile(QStringLiteral("mod_fgvq_patch.zip")));
+        writeAll(servedFile(QStringLiteral("mod_fgvq_version.txt")), R"({"version": "3"})");
+    }
+
+    QString servedFile(const QString& name) const {
+        return served.filePath(QStringLiteral("pkg/") + name);
+    }
+    QString gameFile(const QString& name) const { return game.filePath(name); }
+
+    void startNginx() {
+        nginx = std::make_unique<NginxServer>(served.path(),
+                                              QStringLiteral("location /pkg/ { limit_rate 4m; }"));
+        const QString error = nginx->start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        winUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
+    }
+
+    DownloadEnvironment environment() const {
+        DownloadEnvironment env;
+        env.gameFolder = game.path() + QDir::separator();
+        env.gameType = QStringLiteral("vq");
+        env.WinUrl = winUrl;
+        env.Ver = QStringLiteral("?v=7");
+        env.sAppName = QStringLiteral("MyGame");
+        env.nGMChannel = 12;
+        env.nGMNum = 34;
+        env.paramFileKey = core::BuildSettings::compiledIn().ParamFileKey;
+        return env;
+    }
+
+    // Runs one client run (or a repair) to its end.
+    void runOnce(bool repair = false) {
+        TDownManager manager([this] { return environment(); });
+        manager.setView(&view);
+        bool ended = false;
+        QObject::connect(&manager, &TDownManager::runEnded, &manager, [&] { ended = true; });
+        repair ? manager.OpenRepair() : manager.OpenDown(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
+        EXPECT_FALSE(manager.isRunning());
+    }
+
+    QStringList requestedTargets() const {
+        QStringList targets;
+        for (const QString& line : nginx->accessLog())
+            targets.append(line.section(QLatin1Char(' '), -1));
+        return targets;
+    }
+
+    QTemporaryDir served;
+    QTemporaryDir game;
+    std::unique_ptr<NginxServer> nginx;
+    QString winUrl;
+    RecordingView view;
+};
+
+} // namespace
+
+TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
+    startNginx();
+    runOnce();
+
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("Game.exe"))), "game program");
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("data/a.txt"))), "patched");
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq_version.txt"))), R"({"version": "3"})");
+    EXPECT_EQ(requestedTargets(), QStringList({QStringLiteral("/pkg/mod_fgvq_version.txt"),
+                                               QStringLiteral("/pkg/mod_fgvq.zip?v=7"),
+                                               QStringLiteral("/pkg/mod_fgvq_patch.zip?v=7")}));
+
+    EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
+    EXPECT_EQ(view.colour, core::mtNormal);
+    EXPECT_EQ(view.treeStates, QList<bool>({false, true}));
+    const QString total = QString::number(
+        double(QFileInfo(servedFile(QStringLiteral("mod_fgvq.zip"))).size()) / 1048576.0, 'f', 2);
+    EXPECT_TRUE(std::any_of(view.labels.begin(), view.labels.end(), [&](const QString& l) {
+        return l.startsWith(QStringLiteral("正在下载 mod_fgvq.zip (")) &&
+               l.endsWith(QStringLiteral(" MB/") + total + QStringLiteral(" MB)"));
+    })) << view.labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(view.downloadColours, QSet<int>({core::mtWaringin}));
+    EXPECT_EQ(view.all.first, view.all.second);
+    EXPECT_EQ(view.current.first, view.current.second);
+}
+
+TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
+    startNginx();
+    writeAll(gameFile(QStringLiteral("Game.exe")), "installed");
+    const struct {
+        const char* kept; // nullptr: no kept copy
+        const char* remote;
+        bool patched;
+    } cases[] = {
+        {R"({"version": "3"})", R"({"version": "3"})", false},
+        {R"({"version": "4"})", R"({"version": "3"})", false},
+        {R"({"version": "2"})", R"({"version": "3"})", true},
+        {nullptr, R"({"version": "3"})", true},
+        {R"({"version": "2"})", "not json", false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(gameFile(QStringLiteral("data/a.txt")));
+        QFile::remove(gameFile(QStringLiteral("mod_fgvq_version.txt")));
+        if (c.kept)
+            writeAll(gameFile(QStringLiteral("mod_fgvq_version.txt")), c.kept);
+        writeAll(servedFile(QStringLiteral("mod_fgvq_version.txt")), c.remote);
+        view.labels.clear();
+
+        runOnce();
+
+        const QString label =
+            QStringLiteral("%1 -> %2")
+                .arg(QString::fromLatin1(c.kept ? c.kept : "none"), QString::fromLatin1(c.remote));
+        EXPECT_EQ(QFile::exists(gameFile(QStringLiteral("data/a.txt"))), c.patched)
+            << label.toStdString();
+        EXPECT_EQ(readAll(gameFile(QStringLiteral("Game.exe"))), "installed");
+        // The kept copy is the remote document once it has been read.
+        const bool parsed = QByteArray(c.remote).startsWith('{');
+        EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+                  parsed ? QByteArray(c.remote) : QByteArray(c.kept ? c.kept : ""))
+            << label.toStdString();
+        EXPECT_EQ(view.label, QStringLiteral("更新完成...")) << label.toStdString();
+    }
+}
+
+TEST_F(PackageDownloaderTest, WritesEnvJsonOnlyWhereTheClientHasOne) {
+    startNginx();
+    writeAll(gameFile(QStringLiteral("Game.exe")), "installed");
+    writeAll(gameFile(QStringLiteral("mod_fgvq_version.txt")), R"({"version": "3"})");
+    runOnce();
+    EXPECT_FALSE(QFile::exists(gameFile(QStringLiteral("env.json"))));
+
+    writeAll(gameFile(QStringLiteral("env.json")), "old");
+    runOnce();
+    const auto text = launch::ReadParamFile(gameFile(QStringLiteral("env.json")),
+                                            core::BuildSettings::compiledIn().ParamFileKey);
+    ASSERT_TRUE(text.ok()) << text.error().toStdString();
+    EXPECT_EQ(*text, QStringLiteral(R"({"channel":12,"gm":34,"oper_mode":1})"));
+}
+
+TEST_F(PackageDownloaderTest, ContinuesAPackageCutMidBodyAndLeftByAnEarlierRun) {
+    const QByteArray package = readAll(servedFile(QStringLiteral("mod_fgvq.zip")));
+    testsupport::FaultyHttpServer server(package);
+    server.serveOnly("/mod_fgvq.zip");
+    server.cutAnswerFrom(0, 200000);
+    winUrl = server.url().section(QLatin1Char('/'), 0, 2) + QLatin1Char('/');
+    runOnce();
+
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq.zip"))), package);
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("data/a.txt"))), "full");
+    EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=200000-"}));
+}
+
+TEST_F(PackageDownloaderTest, RepairFetchesAndUnpacksTheFullPackageAgain) {
+    startNginx();
+    runOnce();
+    writeAll(gameFile(QStringLiteral("data/a.txt")), "damaged");
+    writeAll(gameFile(QStringLiteral("mod_fgvq.zip")), "damaged too");
+
+    runOnce(true);
+
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("data/a.txt"))), "full");
+    EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq.zip"))),
+              readAll(servedFile(QStringLiteral("mod_fgvq.zip"))));
+    EXPECT_EQ(requestedTargets().mid(3), QStringList({QStringLiteral("/pkg/mod_fgvq_version.txt"),
+                                                      QStringLiteral("/pkg/mod_fgvq.zip?v=7")}));
+}
+
+TEST_F(PackageDownloaderTest, StopsPromptlyAtExitAndKeepsThePartialPackage) {
+    nginx = std::make_unique<NginxServer>(served.path(),
+                                          QStringLiteral("location /pkg/ { limit_rate 50k; }"));
+    ASSERT_TRUE(nginx->start().isEmpty());
+    winUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
+    auto manager = std::make_unique<TDownManager>([this] { return environment(); });
+    manager->OpenDown(false);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QFileInfo(gameFile(QStringLiteral("mod_fgvq.zip"))).size() > 60000; }, 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    manager.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+    const qint64 kept = QFileInfo(gameFile(QStringLiteral("mod_fgvq.zip"))).size();
+    EXPECT_GT(kept, 60000);
+    EXPECT_TRUE(
+        QFile::exists(ResumableDownload::validatorPath(gameFile(QStringLiteral("mod_fgvq.zip")))));
+    EXPECT_FALSE(QFile::exists(gameFile(QStringLiteral("Game.exe"))));
+}

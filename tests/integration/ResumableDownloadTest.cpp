@@ -1,0 +1,208 @@
+#include "update/ResumableDownload.h"
+
+#include "net/HttpClient.h"
+#include "support/FaultyHttpServer.h"
+#include "support/NginxServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::FaultyHttpServer;
+using testsupport::NginxServer;
+using update::ResumableDownload;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class ResumableDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(served.path()).mkpath(QStringLiteral("files"));
+        content = randomBytes(3 * 1024 * 1024 + 123, 7);
+        writeAll(served.filePath(QStringLiteral("files/pkg.zip")), content);
+    }
+    void startNginx(const QString& extra = {}) {
+        nginx = std::make_unique<NginxServer>(served.path(), extra);
+        const QString error = nginx->start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    QUrl url(const QString& path = QStringLiteral("/files/pkg.zip")) const {
+        return QUrl(nginx->baseUrl() + path);
+    }
+    QString target() const { return work.filePath(QStringLiteral("pkg.zip")); }
+    core::Status run(const QUrl& from) {
+        ResumableDownload download(from, target());
+        return download.Run(client);
+    }
+
+    QTemporaryDir served;
+    QTemporaryDir work;
+    QByteArray content;
+    std::unique_ptr<NginxServer> nginx;
+    net::HttpClient client;
+};
+
+} // namespace
+
+TEST_F(ResumableDownloadTest, FetchesWholeFileAndKeepsItsValidator) {
+    startNginx();
+    qint64 lastHave = 0;
+    qint64 lastTotal = 0;
+    ResumableDownload download(url(), target());
+    download.onProgress = [&](qint64 have, qint64 total) {
+        lastHave = have;
+        lastTotal = total;
+    };
+    const auto status = download.Run(client);
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
+    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(lastHave, content.size());
+    EXPECT_EQ(lastTotal, content.size());
+    EXPECT_TRUE(readAll(ResumableDownload::validatorPath(target())).startsWith('"'));
+}
+
+TEST_F(ResumableDownloadTest, ContinuesAPartialFileWithItsValidatorAndStartsOverWithout) {
+    startNginx();
+    ASSERT_TRUE(run(url()).ok());
+    const QByteArray etag = readAll(ResumableDownload::validatorPath(target()));
+
+    // Continued: only the rest travels, byte-identical result.
+    writeAll(target(), content.left(1000000));
+    ASSERT_TRUE(run(url()).ok());
+    EXPECT_EQ(readAll(target()), content);
+
+    // Complete already: 416 naming our size, nothing changes.
+    ASSERT_TRUE(run(url()).ok());
+    EXPECT_EQ(readAll(target()), content);
+
+    // No validator: the partial file could be any version, so start over.
+    writeAll(target(), QByteArray(500000, 'z'));
+    QFile::remove(ResumableDownload::validatorPath(target()));
+    ASSERT_TRUE(run(url()).ok());
+    EXPECT_EQ(readAll(target()), content);
+
+    EXPECT_EQ(nginx->accessLog(),
+              QStringList({QStringLiteral("200 \"\" \"\" /files/pkg.zip"),
+                           QStringLiteral("206 \"bytes=1000000-\" \"%1\" /files/pkg.zip")
+                               .arg(QString::fromLatin1(etag)),
+                           QStringLiteral("416 \"bytes=%1-\" \"%2\" /files/pkg.zip")
+                               .arg(content.size())
+                               .arg(QString::fromLatin1(etag)),
+                           QStringLiteral("200 \"\" \"\" /files/pkg.zip")}));
+}
+
+TEST_F(ResumableDownloadTest, StartsOverWhenTheFileChangedOnTheServer) {
+    startNginx();
+    ASSERT_TRUE(run(url()).ok());
+    writeAll(target(), content.left(2000000));
+    const QByteArray changed = randomBytes(2500000, 99);
+    writeAll(served.filePath(QStringLiteral("files/pkg.zip")), changed);
+
+    ASSERT_TRUE(run(url()).ok());
+    EXPECT_EQ(readAll(target()), changed);
+    EXPECT_TRUE(nginx->accessLog().last().startsWith(QLatin1String("200 \"bytes=2000000-\"")));
+}
+
+TEST_F(ResumableDownloadTest, RestartsFromByteZeroWhenTheServerIgnoresRange) {
+    startNginx(
+        QStringLiteral("location /norange/ { alias %1/files/; max_ranges 0; }").arg(served.path()));
+    const QUrl address = url(QStringLiteral("/norange/pkg.zip"));
+    ASSERT_TRUE(run(address).ok());
+    writeAll(target(), content.left(1500000));
+
+    ASSERT_TRUE(run(address).ok());
+    EXPECT_EQ(readAll(target()), content);
+    EXPECT_TRUE(nginx->accessLog().last().startsWith(QLatin1String("200 \"bytes=1500000-\"")));
+}
+
+TEST_F(ResumableDownloadTest, FollowsFewRedirectsOnly) {
+    startNginx(QStringLiteral("location = /moved { return 302 /files/pkg.zip; }\n"
+                              "location /loop/ { return 302 $uri/a; }"));
+    {
+        auto r = run(url(QStringLiteral("/moved")));
+        ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    }
+    EXPECT_EQ(readAll(target()), content);
+    QFile::remove(target());
+    EXPECT_FALSE(run(url(QStringLiteral("/loop/1"))).ok());
+    EXPECT_FALSE(QFile::exists(target()));
+}
+
+TEST_F(ResumableDownloadTest, ResumesAfterConnectionsCutMidBody) {
+    FaultyHttpServer server(content);
+    server.cutAnswerFrom(0, 700000);
+    server.cutAnswerFrom(700000, 100000);
+    const QUrl address(server.url());
+
+    EXPECT_FALSE(run(address).ok());
+    EXPECT_EQ(QFileInfo(target()).size(), 700000);
+    EXPECT_FALSE(run(address).ok());
+    EXPECT_EQ(QFileInfo(target()).size(), 800000);
+    const auto third = run(address);
+    ASSERT_TRUE(third.ok()) << third.error().toStdString();
+    EXPECT_EQ(readAll(target()), content);
+
+    EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=700000-", "bytes=800000-"}));
+    EXPECT_EQ(server.requests().last().ifRange, "\"v1\"");
+}
+
+TEST_F(ResumableDownloadTest, StartsOverOnAContentRangeThatDoesNotContinue) {
+    FaultyHttpServer server(content);
+    server.cutAnswerFrom(0, 400000);
+    ASSERT_FALSE(run(QUrl(server.url())).ok());
+    server.setFault(FaultyHttpServer::Fault::WrongContentRange);
+
+    ASSERT_TRUE(run(QUrl(server.url())).ok());
+    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=400000-", ""}));
+}
+
+TEST_F(ResumableDownloadTest, A416NamingAnotherSizeStartsOver) {
+    FaultyHttpServer server(content);
+    ASSERT_TRUE(run(QUrl(server.url())).ok());
+    writeAll(target(), content.left(10));
+    server.setFault(FaultyHttpServer::Fault::AlwaysRangeNotSatisfiable);
+
+    ASSERT_TRUE(run(QUrl(server.url())).ok());
+    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(server.requests().last().status, 200);
+}
+
+TEST_F(ResumableDownloadTest, AStopEndsTheTransferAndKeepsThePartialFile) {
+    startNginx(
+        QStringLiteral("location /slow/ { alias %1/files/; limit_rate 200k; }").arg(served.path()));
+    std::atomic_bool stop = false;
+    ResumableDownload download(url(QStringLiteral("/slow/pkg.zip")), target());
+    download.stopRequested = &stop;
+    download.onProgress = [&](qint64 have, qint64) {
+        if (have > 100000)
+            stop = true;
+    };
+    const auto status = download.Run(client);
+    EXPECT_FALSE(status.ok());
+    const qint64 kept = QFileInfo(target()).size();
+    EXPECT_GT(kept, 100000);
+    EXPECT_LT(kept, content.size());
+    EXPECT_EQ(readAll(target()), content.left(kept));
+}

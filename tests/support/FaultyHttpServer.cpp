@@ -1,0 +1,108 @@
+#include "support/FaultyHttpServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray headerOf(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+FaultyHttpServer::FaultyHttpServer(QByteArray content, QByteArray etag)
+    : m_content(std::move(content)), m_etag(std::move(etag)) {
+    listen(QHostAddress::LocalHost, 0);
+}
+
+QString FaultyHttpServer::url() const {
+    return QStringLiteral("http://127.0.0.1:%1/package.zip").arg(serverPort());
+}
+
+void FaultyHttpServer::setContent(QByteArray content, QByteArray etag) {
+    m_content = std::move(content);
+    m_etag = std::move(etag);
+}
+
+QList<QByteArray> FaultyHttpServer::distinctRanges() const {
+    QList<QByteArray> ranges;
+    for (const Request& request : m_requests)
+        if (ranges.isEmpty() || ranges.last() != request.range)
+            ranges.append(request.range);
+    return ranges;
+}
+
+void FaultyHttpServer::incomingConnection(qintptr handle) {
+    auto* socket = new QTcpSocket(this);
+    socket->setSocketDescriptor(handle);
+    auto* head = new QByteArray;
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
+        *head += socket->readAll();
+        if (head->contains("\r\n\r\n") && !head->isEmpty()) {
+            answer(socket, *head);
+            head->clear();
+            head->append('x'); // one request per connection
+        }
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [socket, head] {
+        delete head;
+        socket->deleteLater();
+    });
+}
+
+void FaultyHttpServer::answer(QTcpSocket* socket, const QByteArray& head) {
+    Request request{headerOf(head, "Range"), headerOf(head, "If-Range")};
+    const qint64 size = m_content.size();
+    qint64 first = 0;
+    bool partial = false;
+    if (request.range.startsWith("bytes=") &&
+        (request.ifRange.isEmpty() || request.ifRange == m_etag)) {
+        first = request.range.mid(6, request.range.indexOf('-') - 6).toLongLong();
+        partial = true;
+    }
+
+    QByteArray reply;
+    QByteArray body;
+    const QByteArray target = head.left(head.indexOf('\r')).split(' ').value(1);
+    if (!target.startsWith(m_prefix)) {
+        request.status = 404;
+        reply = "HTTP/1.1 404 Not Found\r\n";
+    } else if (partial && (first >= size || m_fault == Fault::AlwaysRangeNotSatisfiable)) {
+        request.status = 416;
+        reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+                QByteArray::number(size) + "\r\nContent-Length: 0\r\n";
+    } else if (partial) {
+        request.status = 206;
+        const qint64 claimed = m_fault == Fault::WrongContentRange ? 0 : first;
+        body = m_content.mid(first);
+        reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                QByteArray::number(claimed) + '-' + QByteArray::number(claimed + body.size() - 1) +
+                '/' + QByteArray::number(size) + "\r\n";
+    } else {
+        request.status = 200;
+        body = m_content;
+        reply = "HTTP/1.1 200 OK\r\n";
+    }
+    reply += "ETag: " + m_etag + "\r\nConnection: close\r\n";
+    if (request.status != 416)
+        reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    reply += "\r\n";
+    const bool cutting = !body.isEmpty() && m_cuts.contains(first);
+    if (cutting)
+        body.truncate(m_cuts.take(first));
+    m_requests.append(request);
+    socket->write(reply + body);
+    // A client that has not read anything yet may send the request again on
+    // a closed connection; the cut must come after it has read the start.
+    QTimer::singleShot(cutting ? 200 : 0, socket, [socket] { socket->disconnectFromHost(); });
+}
+
+} // namespace testsupport

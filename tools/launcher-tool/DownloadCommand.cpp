@@ -1,0 +1,176 @@
+#include "Commands.h"
+#include "OperatorConfig.h"
+#include "ToolSupport.h"
+#include "app/core/AppendedConfig.h"
+#include "app/core/Prompt.h"
+#include "catalogue/CatalogueRetrieval.h"
+#include "catalogue/MemoryServerTree.h"
+#include "os/DeviceInfo.h"
+#include "os/TempFolder.h"
+#include "system/FirstAid.h"
+#include "update/TDownManager.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTimer>
+#include <optional>
+
+namespace {
+
+class IgnoredPrints : public core::IPrintSink {
+public:
+    void Print(const QString&, core::TMessageType) override {}
+};
+
+// A message box of the first-aid start becomes a line of output.
+class PrintedPrompts : public core::IPromptSink {
+public:
+    core::PromptAnswer MessageBox(const QString& text, const QString& caption, core::PromptIcon,
+                                  core::PromptButtons) override {
+        printJson({{QStringLiteral("messageBox"), text}, {QStringLiteral("caption"), caption}});
+        return core::PromptAnswer::Ok;
+    }
+};
+
+class NoView : public catalogue::ICatalogueView {
+public:
+    catalogue::IServerTree* serverTree() override { return &tree; }
+    catalogue::IWebPage* webPage() override { return nullptr; }
+    void EnableAccountButtons(bool) override {}
+    catalogue::MemoryServerTree tree;
+};
+
+const char* stepName(update::TDownLoadStep step) {
+    switch (step) {
+    case update::dDownLoad:
+        return "dDownLoad";
+    case update::dMoveFile:
+        return "dMoveFile";
+    case update::dUnZipFile:
+        return "dUnZipFile";
+    case update::dInOne:
+        return "dInOne";
+    }
+    return "";
+}
+
+// One line each time the stage, the current file, its step or the status text changes.
+class ProgressPrinter {
+public:
+    explicit ProgressPrinter(const update::TDownManager& manager) : m_manager(manager) {}
+
+    void poll() {
+        const update::DownloadShared& shared = m_manager.shared();
+        const update::TDownLoadFile* file = shared.CurrentDownload;
+        const QJsonObject state{
+            {QStringLiteral("stage"), shared.DownloadStage.load()},
+            {QStringLiteral("file"), file ? QJsonValue(file->FileName()) : QJsonValue()},
+            {QStringLiteral("step"),
+             file ? QJsonValue(QString::fromLatin1(stepName(file->Step()))) : QJsonValue()},
+            {QStringLiteral("status"), shared.statusText()}};
+        if (state == m_last)
+            return;
+        m_last = state;
+        const QString status = shared.statusText();
+        if (!status.isEmpty() && (statusTexts.isEmpty() || statusTexts.last() != status))
+            statusTexts.append(status);
+        printJson(state);
+    }
+
+    QJsonArray statusTexts;
+
+private:
+    const update::TDownManager& m_manager;
+    QJsonObject m_last;
+};
+
+QString existingFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir())
+        failInput(QStringLiteral("the game folder %1 does not exist").arg(path));
+    return QDir::toNativeSeparators(info.absoluteFilePath()) + QDir::separator();
+}
+
+} // namespace
+
+void runDownload(const QStringList& words, const ToolContext& context) {
+    const QString firstAidFlag = QStringLiteral("--first-aid");
+    const QString launcherOption = QStringLiteral("--launcher");
+    const Arguments args(words,
+                         {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption},
+                         {firstAidFlag});
+    if (!args.positional.isEmpty())
+        failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+    const bool firstAidRun = args.flag(firstAidFlag);
+    if (firstAidRun != args.has(launcherOption))
+        failUsage(QStringLiteral("--first-aid and --launcher go together"));
+    const core::TExecutableStructure config =
+        readOperatorConfig(args.required(QStringLiteral("--config")));
+    const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
+    if (config.sTitle.isEmpty())
+        failInput(
+            QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
+
+    core::TLocalSettings localSettings(os::tempFolder(), config.sTitle, context.keys);
+    localSettings.ReadSettings();
+    catalogue::TServerInfo model(context.settings.ModSubstitution);
+    QString gameType = QStringLiteral("vq");
+    IgnoredPrints prints;
+    NoView view;
+    catalogue::CatalogueRetrieval retrieval(
+        context.settings, model, gameType, localSettings, prints,
+        [&] { return core::Result<core::TExecutableStructure>(config); });
+    retrieval.setView(&view);
+    if (!retrieval.CheckServerInfo())
+        failInput(QStringLiteral("the mod information could not be fetched"));
+    const catalogue::TModinfo& modinfo = model.Modinfo();
+
+    std::optional<core::AppendedConfig> launcher;
+    PrintedPrompts prompts;
+    std::optional<sys::FirstAid> firstAid;
+    if (firstAidRun) {
+        const QString path = args.value(launcherOption);
+        if (!QFileInfo(path).isFile())
+            failInput(QStringLiteral("the launcher %1 does not exist").arg(path));
+        launcher.emplace(QFileInfo(path).absoluteFilePath(), context.keys);
+        firstAid.emplace(*launcher, prompts);
+    }
+
+    update::DownloadEnvironment environment;
+    environment.gameFolder = gameFolder;
+    environment.gameType = gameType;
+    environment.WinUrl = modinfo.WinUrl();
+    environment.Ver = modinfo.Ver();
+    environment.sAppName = config.sAppName;
+    environment.nGMChannel = config.nGMChannel;
+    environment.nGMNum = config.nGMNum;
+    environment.paramFileKey = context.settings.ParamFileKey;
+    environment.codePage = context.settings.AnsiCodePage;
+    environment.windows64 = os::IsWindows64();
+    environment.firstAid = firstAid ? &*firstAid : nullptr;
+
+    update::TDownManager manager([&] { return environment; });
+    ProgressPrinter printer(manager);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] { printer.poll(); });
+    QObject::connect(&manager, &update::TDownManager::runEnded, &loop, &QEventLoop::quit);
+    manager.OpenDown(firstAidRun);
+    poll.start(30);
+    loop.exec();
+    printer.poll();
+
+    QJsonArray files;
+    for (const auto& file : manager.lastRunFiles())
+        files.append(QJsonObject{{QStringLiteral("FileName"), file.FileName},
+                                 {QStringLiteral("Url"), file.Url},
+                                 {QStringLiteral("FullName"), file.FullName},
+                                 {QStringLiteral("finished"), file.finished},
+                                 {QStringLiteral("attempts"), file.attempts},
+                                 {QStringLiteral("bytes"), file.bytes}});
+    printJson({{QStringLiteral("stage"), manager.shared().DownloadStage.load()},
+               {QStringLiteral("files"), files},
+               {QStringLiteral("statusTexts"), printer.statusTexts}});
+}
