@@ -8,16 +8,25 @@
 #include "os/DeviceInfo.h"
 #include "os/TempFolder.h"
 #include "system/FirstAid.h"
+#include "update/TDownLoadFile.h"
 #include "update/TDownManager.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
+#include <cstdio>
 #include <optional>
 
 namespace {
+
+// One JSON object per line, flushed at once so a reader sees progress as it happens.
+void printLine(const QJsonObject& object) {
+    printText(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    std::fflush(stdout);
+}
 
 class IgnoredPrints : public core::IPrintSink {
 public:
@@ -29,7 +38,7 @@ class PrintedPrompts : public core::IPromptSink {
 public:
     core::PromptAnswer MessageBox(const QString& text, const QString& caption, core::PromptIcon,
                                   core::PromptButtons) override {
-        printJson({{QStringLiteral("messageBox"), text}, {QStringLiteral("caption"), caption}});
+        printLine({{QStringLiteral("messageBox"), text}, {QStringLiteral("caption"), caption}});
         return core::PromptAnswer::Ok;
     }
 };
@@ -76,7 +85,7 @@ public:
         const QString status = shared.statusText();
         if (!status.isEmpty() && (statusTexts.isEmpty() || statusTexts.last() != status))
             statusTexts.append(status);
-        printJson(state);
+        printLine(state);
     }
 
     QJsonArray statusTexts;
@@ -89,7 +98,7 @@ private:
 QString existingFolder(const QString& path) {
     const QFileInfo info(path);
     if (!info.isDir())
-        failInput(QStringLiteral("the game folder %1 does not exist").arg(path));
+        failInput(QStringLiteral("the folder %1 does not exist").arg(path));
     return QDir::toNativeSeparators(info.absoluteFilePath()) + QDir::separator();
 }
 
@@ -98,9 +107,11 @@ QString existingFolder(const QString& path) {
 void runDownload(const QStringList& words, const ToolContext& context) {
     const QString firstAidFlag = QStringLiteral("--first-aid");
     const QString launcherOption = QStringLiteral("--launcher");
-    const Arguments args(words,
-                         {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption},
-                         {firstAidFlag});
+    const QString settingsOption = QStringLiteral("--settings-dir");
+    const Arguments args(
+        words,
+        {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption, settingsOption},
+        {firstAidFlag});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const bool firstAidRun = args.flag(firstAidFlag);
@@ -113,7 +124,9 @@ void runDownload(const QStringList& words, const ToolContext& context) {
         failInput(
             QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
 
-    core::TLocalSettings localSettings(os::tempFolder(), config.sTitle, context.keys);
+    const QString settingsFolder =
+        args.has(settingsOption) ? existingFolder(args.value(settingsOption)) : os::tempFolder();
+    core::TLocalSettings localSettings(settingsFolder, config.sTitle, context.keys);
     localSettings.ReadSettings();
     catalogue::TServerInfo model(context.settings.ModSubstitution);
     QString gameType = QStringLiteral("vq");
@@ -170,7 +183,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
                                  {QStringLiteral("finished"), file.finished},
                                  {QStringLiteral("attempts"), file.attempts},
                                  {QStringLiteral("bytes"), file.bytes}});
-    printJson({{QStringLiteral("stage"), manager.shared().DownloadStage.load()},
+    printLine({{QStringLiteral("stage"), manager.shared().DownloadStage.load()},
                {QStringLiteral("files"), files},
                {QStringLiteral("statusTexts"), printer.statusTexts}});
 }

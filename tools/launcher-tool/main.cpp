@@ -31,7 +31,8 @@ const Subcommand kSubcommands[] = {
     {"cache", runCache, "cache decode FILE"},
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
     {"download", runDownload,
-     "download --config CONFIG.json --game-dir DIR [--first-aid --launcher PACKED_EXE]"},
+     "download --config CONFIG.json --game-dir DIR [--first-aid --launcher PACKED_EXE] "
+     "[--settings-dir DIR]"},
     {"version-info", runVersionInfo, "version-info FILE"},
     {"skin", runSkin,
      "skin compile TEXT --output SKIN.bin | skin decompile SKIN.bin | skin render (--skin SKIN.bin "

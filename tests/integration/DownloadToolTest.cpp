@@ -1,0 +1,203 @@
+#include "app/core/BuildSettings.h"
+#include "support/FakeCatalogueService.h"
+#include "support/NginxServer.h"
+#include "support/ToolRunner.h"
+#include "support/Wait.h"
+#include "support/ZipBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QList<QJsonObject> jsonLines(const QByteArray& out) {
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+class DownloadToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(served.path()).mkpath(QStringLiteral("pkg"));
+        nginx = std::make_unique<testsupport::NginxServer>(served.path());
+        const QString error = nginx->start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        service.serveGateway(QStringLiteral("/gw"),
+                             {service.url(QStringLiteral("/gsl/main/mod.json"))});
+        service.serveModList(
+            QStringLiteral("/gsl/main/mod.json"),
+            QStringLiteral(R"({"resVer":"?v=2","modData":[{"srvlist":"%1","winURL":"%2"}]})")
+                .arg(service.url(QStringLiteral("/srv.json")),
+                     nginx->baseUrl() + QStringLiteral("/pkg/"))
+                .toUtf8());
+        writeAll(work.filePath(QStringLiteral("config.json")),
+                 QStringLiteral(R"({"sTitle":"下载测试","sAppName":"Demo","ServerListURL":"%1"})")
+                     .arg(service.url(QStringLiteral("/gw")))
+                     .toUtf8());
+        QDir(work.path()).mkpath(QStringLiteral("game"));
+        QDir(work.path()).mkpath(QStringLiteral("settings"));
+    }
+
+    testsupport::ToolRun download(QStringList extra = {}) {
+        return testsupport::runProgram(
+            QStringLiteral(LAUNCHER_TOOL),
+            QStringList{QStringLiteral("download"), QStringLiteral("--config"),
+                        work.filePath(QStringLiteral("config.json")), QStringLiteral("--game-dir"),
+                        work.filePath(QStringLiteral("game")), QStringLiteral("--settings-dir"),
+                        work.filePath(QStringLiteral("settings"))} +
+                extra);
+    }
+
+    QTemporaryDir served;
+    QTemporaryDir work;
+    std::unique_ptr<testsupport::NginxServer> nginx;
+    testsupport::FakeCatalogueService service{core::BuildSettings::compiledIn().CatalogueSignKey};
+};
+
+} // namespace
+
+TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
+    testsupport::ZipBuilder()
+        .addFile("Game.exe", "game")
+        .addFile("data/readme.txt", "hello")
+        .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")));
+
+    const auto run = download();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    ASSERT_GE(lines.size(), 2);
+    const QJsonObject summary = lines.last();
+    EXPECT_EQ(summary[u"stage"].toInt(), 6);
+    const QJsonArray files = summary[u"files"].toArray();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0][u"FileName"].toString(), QStringLiteral("mod_fgvq.zip"));
+    EXPECT_EQ(files[0][u"Url"].toString(),
+              nginx->baseUrl() + QStringLiteral("/pkg/mod_fgvq.zip?v=2"));
+    EXPECT_TRUE(files[0][u"finished"].toBool());
+    EXPECT_EQ(files[0][u"attempts"].toInt(), 1);
+    EXPECT_EQ(files[0][u"bytes"].toInteger(),
+              QFileInfo(served.filePath(QStringLiteral("pkg/mod_fgvq.zip"))).size());
+    EXPECT_EQ(summary[u"statusTexts"].toArray().last().toString(), QStringLiteral("更新完成..."));
+    // Progress lines come before the summary and end at the last stage.
+    EXPECT_EQ(lines[lines.size() - 2][u"stage"].toInt(), 6);
+    EXPECT_TRUE(lines.first().contains(u"status"));
+
+    QFile readme(work.filePath(QStringLiteral("game/data/readme.txt")));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readme.readAll(), "hello");
+}
+
+TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesNotInTheExitCode) {
+    const auto run = download();
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QJsonObject file = jsonLines(run.out).last()[u"files"][0].toObject();
+    EXPECT_FALSE(file[u"finished"].toBool());
+    EXPECT_EQ(file[u"attempts"].toInt(), 2);
+    EXPECT_EQ(file[u"bytes"].toInteger(), 0);
+}
+
+TEST_F(DownloadToolTest, RefusesBadInputAndBadUsage) {
+    EXPECT_EQ(download({QStringLiteral("--first-aid")}).exitCode, 2);
+    EXPECT_EQ(download({QStringLiteral("extra")}).exitCode, 2);
+    const auto noFolder = testsupport::runProgram(
+        QStringLiteral(LAUNCHER_TOOL),
+        {QStringLiteral("download"), QStringLiteral("--config"),
+         work.filePath(QStringLiteral("config.json")), QStringLiteral("--game-dir"),
+         work.filePath(QStringLiteral("missing"))});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.constData();
+}
+
+TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesANewerOne) {
+    // A stand-in for the first-aid program that records how it was started.
+    const QByteArray script = "#!/bin/sh\necho \"$@\" > started-$(basename \"$PWD\").txt\n";
+    const QByteArray carried = testsupport::ZipBuilder()
+                                   .add({"kit/SuperKillller.exe", script, false, false, 0100755})
+                                   .build();
+    writeAll(work.filePath(QStringLiteral("kit64.zip")), carried);
+    writeAll(work.filePath(QStringLiteral("plain.exe")), QByteArray(100, 'x'));
+    QDir(work.path()).mkpath(QStringLiteral("launcher"));
+    const QString launcher = work.filePath(QStringLiteral("launcher/Demo.exe"));
+    const auto pack = testsupport::runProgram(
+        QStringLiteral(LAUNCHER_TOOL),
+        {QStringLiteral("pack"), QStringLiteral("--launcher"),
+         work.filePath(QStringLiteral("plain.exe")), QStringLiteral("--config"),
+         work.filePath(QStringLiteral("config.json")), QStringLiteral("--first-aid-64"),
+         work.filePath(QStringLiteral("kit64.zip")), QStringLiteral("--output"), launcher});
+    ASSERT_EQ(pack.exitCode, 0) << pack.err.constData();
+    const QString folder = work.filePath(QStringLiteral("launcher/"));
+    const QStringList firstAid{QStringLiteral("--first-aid"), QStringLiteral("--launcher"),
+                               launcher};
+
+    // No version document on the server: the launcher's own copy is unpacked and started.
+    const auto own = download(firstAid);
+    ASSERT_EQ(own.exitCode, 0) << own.err.constData();
+    EXPECT_TRUE(jsonLines(own.out).last()[u"files"].toArray().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return QFile::exists(folder + QStringLiteral("360compkill_64/kit/started-kit.txt"));
+    }));
+    QFile started(folder + QStringLiteral("360compkill_64/kit/started-kit.txt"));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), "/autoapp /strict\n");
+    QFile reset(folder + QStringLiteral("mod_360version_64.txt"));
+    ASSERT_TRUE(reset.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reset.readAll(), R"({"version": 0})");
+    reset.close();
+
+    // A published newer version is downloaded and unpacked, not started.
+    writeAll(served.filePath(QStringLiteral("pkg/mod_360version_64.txt")), R"({"version": 2})");
+    testsupport::ZipBuilder()
+        .add({"kit2/SuperKillller.exe", script, false, false, 0100755})
+        .writeTo(served.filePath(QStringLiteral("pkg/360compkill_64.zip")));
+    const auto newer = download(firstAid);
+    ASSERT_EQ(newer.exitCode, 0) << newer.err.constData();
+    const QJsonObject file = jsonLines(newer.out).last()[u"files"][0].toObject();
+    EXPECT_EQ(file[u"FileName"].toString(), QStringLiteral("mod_360version_64.txt"));
+    EXPECT_EQ(file[u"Url"].toString(),
+              nginx->baseUrl() + QStringLiteral("/pkg/360compkill_64.zip"));
+    EXPECT_TRUE(file[u"finished"].toBool());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("360compkill_64/kit2/SuperKillller.exe")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit2/started-kit2.txt")));
+}
+
+TEST_F(DownloadToolTest, AFirstAidProgramThatCannotStartIsReported) {
+    writeAll(work.filePath(QStringLiteral("kit64.zip")),
+             testsupport::ZipBuilder().addFile("SuperKillller.exe", "MZ not really").build());
+    writeAll(work.filePath(QStringLiteral("plain.exe")), QByteArray(100, 'x'));
+    const QString launcher = work.filePath(QStringLiteral("Demo.exe"));
+    ASSERT_EQ(
+        testsupport::runProgram(
+            QStringLiteral(LAUNCHER_TOOL),
+            {QStringLiteral("pack"), QStringLiteral("--launcher"),
+             work.filePath(QStringLiteral("plain.exe")), QStringLiteral("--config"),
+             work.filePath(QStringLiteral("config.json")), QStringLiteral("--first-aid-64"),
+             work.filePath(QStringLiteral("kit64.zip")), QStringLiteral("--output"), launcher})
+            .exitCode,
+        0);
+    // A Windows program runs through Wine; here Wine is missing.
+    qputenv("WINE", "/nonexistent/wine");
+    const auto run =
+        download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
+    qunsetenv("WINE");
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    bool reported = false;
+    for (const QJsonObject& line : jsonLines(run.out))
+        reported =
+            reported || (line[u"messageBox"].toString() == QStringLiteral("急救箱拉起失败 2") &&
+                         line[u"caption"].toString() == QStringLiteral("提示"));
+    EXPECT_TRUE(reported) << run.out.constData();
+}
