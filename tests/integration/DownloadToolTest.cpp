@@ -1,5 +1,6 @@
 #include "app/core/BuildSettings.h"
 #include "support/FakeCatalogueService.h"
+#include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/ToolRunner.h"
 #include "support/Wait.h"
@@ -13,12 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QList<QJsonObject> jsonLines(const QByteArray& out) {
     QList<QJsonObject> lines;
@@ -43,10 +38,11 @@ protected:
                 .arg(service.url(QStringLiteral("/srv.json")),
                      nginx->baseUrl() + QStringLiteral("/pkg/"))
                 .toUtf8());
-        writeAll(work.filePath(QStringLiteral("config.json")),
-                 QStringLiteral(R"({"sTitle":"下载测试","sAppName":"Demo","ServerListURL":"%1"})")
-                     .arg(service.url(QStringLiteral("/gw")))
-                     .toUtf8());
+        ASSERT_TRUE(testsupport::writeFileBytes(
+            work.filePath(QStringLiteral("config.json")),
+            QStringLiteral(R"({"sTitle":"下载测试","sAppName":"Demo","ServerListURL":"%1"})")
+                .arg(service.url(QStringLiteral("/gw")))
+                .toUtf8()));
         QDir(work.path()).mkpath(QStringLiteral("game"));
         QDir(work.path()).mkpath(QStringLiteral("settings"));
     }
@@ -128,8 +124,9 @@ TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesA
     const QByteArray carried = testsupport::ZipBuilder()
                                    .add({"kit/SuperKillller.exe", script, false, false, 0100755})
                                    .build();
-    writeAll(work.filePath(QStringLiteral("kit64.zip")), carried);
-    writeAll(work.filePath(QStringLiteral("plain.exe")), QByteArray(100, 'x'));
+    ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("kit64.zip")), carried));
+    ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("plain.exe")),
+                                            QByteArray(100, 'x')));
     QDir(work.path()).mkpath(QStringLiteral("launcher"));
     const QString launcher = work.filePath(QStringLiteral("launcher/Demo.exe"));
     const auto pack = testsupport::runProgram(
@@ -159,7 +156,8 @@ TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesA
     reset.close();
 
     // A published newer version is downloaded and unpacked, not started.
-    writeAll(served.filePath(QStringLiteral("pkg/mod_360version_64.txt")), R"({"version": 2})");
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_360version_64.txt")), R"({"version": 2})"));
     testsupport::ZipBuilder()
         .add({"kit2/SuperKillller.exe", script, false, false, 0100755})
         .writeTo(served.filePath(QStringLiteral("pkg/360compkill_64.zip")));
@@ -175,9 +173,11 @@ TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesA
 }
 
 TEST_F(DownloadToolTest, AFirstAidProgramThatCannotStartIsReported) {
-    writeAll(work.filePath(QStringLiteral("kit64.zip")),
-             testsupport::ZipBuilder().addFile("SuperKillller.exe", "MZ not really").build());
-    writeAll(work.filePath(QStringLiteral("plain.exe")), QByteArray(100, 'x'));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        work.filePath(QStringLiteral("kit64.zip")),
+        testsupport::ZipBuilder().addFile("SuperKillller.exe", "MZ not really").build()));
+    ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("plain.exe")),
+                                            QByteArray(100, 'x')));
     const QString launcher = work.filePath(QStringLiteral("Demo.exe"));
     ASSERT_EQ(
         testsupport::runProgram(

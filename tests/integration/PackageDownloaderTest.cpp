@@ -2,6 +2,7 @@
 #include "launch/ParamFile.h"
 #include "os/AnsiCodec.h"
 #include "support/FaultyHttpServer.h"
+#include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
@@ -22,18 +23,6 @@ using testsupport::NginxServer;
 using testsupport::ZipBuilder;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // Records what the downloader shows, as the controller's controls would.
 class RecordingView : public IDownloadView {
@@ -89,7 +78,8 @@ protected:
         ZipBuilder()
             .addFile("data/a.txt", "patched")
             .writeTo(servedFile(QStringLiteral("mod_fgvq_patch.zip")));
-        writeAll(servedFile(QStringLiteral("mod_fgvq_version.txt")), R"({"version": "3"})");
+        ASSERT_TRUE(testsupport::writeFileBytes(servedFile(QStringLiteral("mod_fgvq_version.txt")),
+                                                R"({"version": "3"})"));
     }
 
     QString servedFile(const QString& name) const {
@@ -149,9 +139,10 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
     startNginx();
     runOnce();
 
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("Game.exe"))), "game program");
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("data/a.txt"))), "patched");
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq_version.txt"))), R"({"version": "3"})");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("Game.exe"))), "game program");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+              R"({"version": "3"})");
     EXPECT_EQ(requestedTargets(), QStringList({QStringLiteral("/pkg/mod_fgvq_version.txt"),
                                                QStringLiteral("/pkg/mod_fgvq.zip?v=7"),
                                                QStringLiteral("/pkg/mod_fgvq_patch.zip?v=7")}));
@@ -172,7 +163,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
 
 TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
     startNginx();
-    writeAll(gameFile(QStringLiteral("Game.exe")), "installed");
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("Game.exe")), "installed"));
     const struct {
         const char* kept; // nullptr: no kept copy
         const char* remote;
@@ -187,9 +178,12 @@ TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
     for (const auto& c : cases) {
         QFile::remove(gameFile(QStringLiteral("data/a.txt")));
         QFile::remove(gameFile(QStringLiteral("mod_fgvq_version.txt")));
-        if (c.kept)
-            writeAll(gameFile(QStringLiteral("mod_fgvq_version.txt")), c.kept);
-        writeAll(servedFile(QStringLiteral("mod_fgvq_version.txt")), c.remote);
+        if (c.kept) {
+            ASSERT_TRUE(testsupport::writeFileBytes(
+                gameFile(QStringLiteral("mod_fgvq_version.txt")), c.kept));
+        }
+        ASSERT_TRUE(testsupport::writeFileBytes(servedFile(QStringLiteral("mod_fgvq_version.txt")),
+                                                c.remote));
         view.labels.clear();
 
         runOnce();
@@ -199,10 +193,10 @@ TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
                 .arg(QString::fromLatin1(c.kept ? c.kept : "none"), QString::fromLatin1(c.remote));
         EXPECT_EQ(QFile::exists(gameFile(QStringLiteral("data/a.txt"))), c.patched)
             << label.toStdString();
-        EXPECT_EQ(readAll(gameFile(QStringLiteral("Game.exe"))), "installed");
+        EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("Game.exe"))), "installed");
         // The kept copy is the remote document once it has been read.
         const bool parsed = QByteArray(c.remote).startsWith('{');
-        EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+        EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
                   parsed ? QByteArray(c.remote) : QByteArray(c.kept ? c.kept : ""))
             << label.toStdString();
         EXPECT_EQ(view.label, QStringLiteral("更新完成...")) << label.toStdString();
@@ -211,12 +205,13 @@ TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
 
 TEST_F(PackageDownloaderTest, WritesEnvJsonOnlyWhereTheClientHasOne) {
     startNginx();
-    writeAll(gameFile(QStringLiteral("Game.exe")), "installed");
-    writeAll(gameFile(QStringLiteral("mod_fgvq_version.txt")), R"({"version": "3"})");
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("Game.exe")), "installed"));
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt")),
+                                            R"({"version": "3"})"));
     runOnce();
     EXPECT_FALSE(QFile::exists(gameFile(QStringLiteral("env.json"))));
 
-    writeAll(gameFile(QStringLiteral("env.json")), "old");
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("env.json")), "old"));
     runOnce();
     const auto text = launch::ReadParamFile(gameFile(QStringLiteral("env.json")),
                                             core::BuildSettings::compiledIn().ParamFileKey);
@@ -225,29 +220,31 @@ TEST_F(PackageDownloaderTest, WritesEnvJsonOnlyWhereTheClientHasOne) {
 }
 
 TEST_F(PackageDownloaderTest, ContinuesAPackageCutMidBodyAndLeftByAnEarlierRun) {
-    const QByteArray package = readAll(servedFile(QStringLiteral("mod_fgvq.zip")));
+    const QByteArray package =
+        testsupport::readFileBytes(servedFile(QStringLiteral("mod_fgvq.zip")));
     testsupport::FaultyHttpServer server(package);
     server.serveOnly("/mod_fgvq.zip");
     server.cutAnswerFrom(0, 200000);
     winUrl = server.url().section(QLatin1Char('/'), 0, 2) + QLatin1Char('/');
     runOnce();
 
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq.zip"))), package);
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("data/a.txt"))), "full");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq.zip"))), package);
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "full");
     EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=200000-"}));
 }
 
 TEST_F(PackageDownloaderTest, RepairFetchesAndUnpacksTheFullPackageAgain) {
     startNginx();
     runOnce();
-    writeAll(gameFile(QStringLiteral("data/a.txt")), "damaged");
-    writeAll(gameFile(QStringLiteral("mod_fgvq.zip")), "damaged too");
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("data/a.txt")), "damaged"));
+    ASSERT_TRUE(
+        testsupport::writeFileBytes(gameFile(QStringLiteral("mod_fgvq.zip")), "damaged too"));
 
     runOnce(true);
 
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("data/a.txt"))), "full");
-    EXPECT_EQ(readAll(gameFile(QStringLiteral("mod_fgvq.zip"))),
-              readAll(servedFile(QStringLiteral("mod_fgvq.zip"))));
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "full");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq.zip"))),
+              testsupport::readFileBytes(servedFile(QStringLiteral("mod_fgvq.zip"))));
     EXPECT_EQ(requestedTargets().mid(3), QStringList({QStringLiteral("/pkg/mod_fgvq_version.txt"),
                                                       QStringLiteral("/pkg/mod_fgvq.zip?v=7")}));
 }

@@ -2,6 +2,7 @@
 
 #include "net/HttpClient.h"
 #include "support/FaultyHttpServer.h"
+#include "support/Files.h"
 #include "support/NginxServer.h"
 
 #include <QDir>
@@ -24,23 +25,13 @@ QByteArray randomBytes(qsizetype size, quint32 seed) {
     return bytes;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 class ResumableDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QDir(served.path()).mkpath(QStringLiteral("files"));
         content = randomBytes(3 * 1024 * 1024 + 123, 7);
-        writeAll(served.filePath(QStringLiteral("files/pkg.zip")), content);
+        ASSERT_TRUE(
+            testsupport::writeFileBytes(served.filePath(QStringLiteral("files/pkg.zip")), content));
     }
     void startNginx(const QString& extra = {}) {
         nginx = std::make_unique<NginxServer>(served.path(), extra);
@@ -76,31 +67,32 @@ TEST_F(ResumableDownloadTest, FetchesWholeFileAndKeepsItsValidator) {
     };
     const auto status = download.Run(client);
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
     EXPECT_EQ(lastHave, content.size());
     EXPECT_EQ(lastTotal, content.size());
-    EXPECT_TRUE(readAll(ResumableDownload::validatorPath(target())).startsWith('"'));
+    EXPECT_TRUE(
+        testsupport::readFileBytes(ResumableDownload::validatorPath(target())).startsWith('"'));
 }
 
 TEST_F(ResumableDownloadTest, ContinuesAPartialFileWithItsValidatorAndStartsOverWithout) {
     startNginx();
     ASSERT_TRUE(run(url()).ok());
-    const QByteArray etag = readAll(ResumableDownload::validatorPath(target()));
+    const QByteArray etag = testsupport::readFileBytes(ResumableDownload::validatorPath(target()));
 
     // Continued: only the rest travels, byte-identical result.
-    writeAll(target(), content.left(1000000));
+    ASSERT_TRUE(testsupport::writeFileBytes(target(), content.left(1000000)));
     ASSERT_TRUE(run(url()).ok());
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
 
     // Complete already: 416 naming our size, nothing changes.
     ASSERT_TRUE(run(url()).ok());
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
 
     // No validator: the partial file could be any version, so start over.
-    writeAll(target(), QByteArray(500000, 'z'));
+    ASSERT_TRUE(testsupport::writeFileBytes(target(), QByteArray(500000, 'z')));
     QFile::remove(ResumableDownload::validatorPath(target()));
     ASSERT_TRUE(run(url()).ok());
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
 
     EXPECT_EQ(nginx->accessLog(),
               QStringList({QStringLiteral("200 \"\" \"\" /files/pkg.zip"),
@@ -115,12 +107,13 @@ TEST_F(ResumableDownloadTest, ContinuesAPartialFileWithItsValidatorAndStartsOver
 TEST_F(ResumableDownloadTest, StartsOverWhenTheFileChangedOnTheServer) {
     startNginx();
     ASSERT_TRUE(run(url()).ok());
-    writeAll(target(), content.left(2000000));
+    ASSERT_TRUE(testsupport::writeFileBytes(target(), content.left(2000000)));
     const QByteArray changed = randomBytes(2500000, 99);
-    writeAll(served.filePath(QStringLiteral("files/pkg.zip")), changed);
+    ASSERT_TRUE(
+        testsupport::writeFileBytes(served.filePath(QStringLiteral("files/pkg.zip")), changed));
 
     ASSERT_TRUE(run(url()).ok());
-    EXPECT_EQ(readAll(target()), changed);
+    EXPECT_EQ(testsupport::readFileBytes(target()), changed);
     EXPECT_TRUE(nginx->accessLog().last().startsWith(QLatin1String("200 \"bytes=2000000-\"")));
 }
 
@@ -129,10 +122,10 @@ TEST_F(ResumableDownloadTest, RestartsFromByteZeroWhenTheServerIgnoresRange) {
         QStringLiteral("location /norange/ { alias %1/files/; max_ranges 0; }").arg(served.path()));
     const QUrl address = url(QStringLiteral("/norange/pkg.zip"));
     ASSERT_TRUE(run(address).ok());
-    writeAll(target(), content.left(1500000));
+    ASSERT_TRUE(testsupport::writeFileBytes(target(), content.left(1500000)));
 
     ASSERT_TRUE(run(address).ok());
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
     EXPECT_TRUE(nginx->accessLog().last().startsWith(QLatin1String("200 \"bytes=1500000-\"")));
 }
 
@@ -143,7 +136,7 @@ TEST_F(ResumableDownloadTest, FollowsFewRedirectsOnly) {
         auto r = run(url(QStringLiteral("/moved")));
         ASSERT_TRUE(r.ok()) << r.error().toStdString();
     }
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
     QFile::remove(target());
     EXPECT_FALSE(run(url(QStringLiteral("/loop/1"))).ok());
     EXPECT_FALSE(QFile::exists(target()));
@@ -161,7 +154,7 @@ TEST_F(ResumableDownloadTest, ResumesAfterConnectionsCutMidBody) {
     EXPECT_EQ(QFileInfo(target()).size(), 800000);
     const auto third = run(address);
     ASSERT_TRUE(third.ok()) << third.error().toStdString();
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
 
     EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=700000-", "bytes=800000-"}));
     EXPECT_EQ(server.requests().last().ifRange, "\"v1\"");
@@ -174,18 +167,18 @@ TEST_F(ResumableDownloadTest, StartsOverOnAContentRangeThatDoesNotContinue) {
     server.setFault(FaultyHttpServer::Fault::WrongContentRange);
 
     ASSERT_TRUE(run(QUrl(server.url())).ok());
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
     EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=400000-", ""}));
 }
 
 TEST_F(ResumableDownloadTest, A416NamingAnotherSizeStartsOver) {
     FaultyHttpServer server(content);
     ASSERT_TRUE(run(QUrl(server.url())).ok());
-    writeAll(target(), content.left(10));
+    ASSERT_TRUE(testsupport::writeFileBytes(target(), content.left(10)));
     server.setFault(FaultyHttpServer::Fault::AlwaysRangeNotSatisfiable);
 
     ASSERT_TRUE(run(QUrl(server.url())).ok());
-    EXPECT_EQ(readAll(target()), content);
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
     EXPECT_EQ(server.requests().last().status, 200);
 }
 
@@ -204,5 +197,5 @@ TEST_F(ResumableDownloadTest, AStopEndsTheTransferAndKeepsThePartialFile) {
     const qint64 kept = QFileInfo(target()).size();
     EXPECT_GT(kept, 100000);
     EXPECT_LT(kept, content.size());
-    EXPECT_EQ(readAll(target()), content.left(kept));
+    EXPECT_EQ(testsupport::readFileBytes(target()), content.left(kept));
 }

@@ -1,6 +1,7 @@
 #include "update/ArchiveExtractor.h"
 
 #include "os/AnsiCodec.h"
+#include "support/Files.h"
 #include "support/ZipBuilder.h"
 
 #include <QDir>
@@ -13,11 +14,6 @@ using testsupport::ZipBuilder;
 using update::ArchiveExtractor;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every path below `root`, relative to it, sorted.
 QStringList treeOf(const QString& root) {
@@ -66,9 +62,10 @@ TEST_F(ArchiveExtractorTest, UnpacksFilesAndFoldersAndOverwrites) {
     EXPECT_TRUE(result->refused.isEmpty());
     EXPECT_EQ(members, QStringList({QStringLiteral("data/"), QStringLiteral("data/sub/windows.txt"),
                                     QStringLiteral("big.bin"), QStringLiteral("top.txt")}));
-    EXPECT_EQ(readAll(destination() + QStringLiteral("/data/sub/windows.txt")), "backslashes");
-    EXPECT_EQ(readAll(destination() + QStringLiteral("/big.bin")), big);
-    EXPECT_EQ(readAll(destination() + QStringLiteral("/top.txt")), "new");
+    EXPECT_EQ(testsupport::readFileBytes(destination() + QStringLiteral("/data/sub/windows.txt")),
+              "backslashes");
+    EXPECT_EQ(testsupport::readFileBytes(destination() + QStringLiteral("/big.bin")), big);
+    EXPECT_EQ(testsupport::readFileBytes(destination() + QStringLiteral("/top.txt")), "new");
     // Progress runs from 0 to 100 for each member, in steps for the big one.
     EXPECT_EQ(percents.count(100), 4);
     EXPECT_GT(percents.size(), 8);
@@ -123,8 +120,8 @@ TEST_F(ArchiveExtractorTest, ReadsNamesInTheCodePageUnlessFlaggedUtf8) {
     const auto result = extractor.Extract(zipPath(), destination());
 
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
-    EXPECT_EQ(readAll(destination() + QLatin1Char('/') + chinese), "gbk");
-    EXPECT_EQ(readAll(destination() + QLatin1Char('/') + other), "utf8");
+    EXPECT_EQ(testsupport::readFileBytes(destination() + QLatin1Char('/') + chinese), "gbk");
+    EXPECT_EQ(testsupport::readFileBytes(destination() + QLatin1Char('/') + other), "utf8");
 }
 
 TEST_F(ArchiveExtractorTest, FailsOnADamagedArchiveAndOnAStop) {

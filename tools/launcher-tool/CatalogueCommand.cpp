@@ -1,30 +1,13 @@
 #include "Commands.h"
 #include "OperatorConfig.h"
+#include "ToolCatalogue.h"
 #include "ToolSupport.h"
-#include "catalogue/CatalogueRetrieval.h"
-#include "catalogue/MemoryServerTree.h"
-#include "os/TempFolder.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QTimer>
 
 namespace {
-
-class CollectedPrints : public core::IPrintSink {
-public:
-    void Print(const QString& text, core::TMessageType) override { lines.append(text); }
-    QJsonArray lines;
-};
-
-class ToolView : public catalogue::ICatalogueView {
-public:
-    catalogue::IServerTree* serverTree() override { return &tree; }
-    catalogue::IWebPage* webPage() override { return nullptr; }
-    void EnableAccountButtons(bool) override {}
-    catalogue::MemoryServerTree tree;
-};
 
 constexpr int kServerListWaitMs = 120000;
 
@@ -35,28 +18,10 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
     const Arguments args(words, {QStringLiteral("--config"), settingsOption});
     if (args.positional != QStringList{QStringLiteral("fetch")})
         failUsage(QStringLiteral("expected fetch"));
-    const core::TExecutableStructure config =
-        readOperatorConfig(args.required(QStringLiteral("--config")));
-    if (config.sTitle.isEmpty())
-        failInput(
-            QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
-    QString folder = args.has(settingsOption) ? args.value(settingsOption) : os::tempFolder();
-    if (!QDir(folder).exists())
-        failInput(QStringLiteral("the settings folder %1 does not exist").arg(folder));
-    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
-        folder += QDir::separator();
-
-    core::TLocalSettings localSettings(folder, config.sTitle, context.keys);
-    localSettings.ReadSettings();
-    localSettings.ReadServerListCache();
-    catalogue::TServerInfo model(context.settings.ModSubstitution);
-    QString gameType = QStringLiteral("vq");
-    CollectedPrints prints;
-    ToolView view;
-    catalogue::CatalogueRetrieval retrieval(
-        context.settings, model, gameType, localSettings, prints,
-        [&] { return core::Result<core::TExecutableStructure>(config); });
-    retrieval.setView(&view);
+    ToolCatalogue fetched(context, readOperatorConfig(args.required(QStringLiteral("--config"))),
+                          args.value(settingsOption));
+    catalogue::CatalogueRetrieval& retrieval = fetched.retrieval();
+    catalogue::TServerInfo& model = fetched.model;
     const bool ok = retrieval.CheckServerInfo();
 
     if (retrieval.pendingServerLists() > 0) {
@@ -84,9 +49,9 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
     }
     const catalogue::TServerItem* chosen = retrieval.defaultServer();
     printJson({{QStringLiteral("ok"), ok},
-               {QStringLiteral("gameType"), gameType},
+               {QStringLiteral("gameType"), fetched.gameType},
                {QStringLiteral("serverListUrl"), model.Modinfo().ServerLstUrl()},
-               {QStringLiteral("messages"), prints.lines},
+               {QStringLiteral("messages"), fetched.messages()},
                {QStringLiteral("groups"), groups},
                {QStringLiteral("default"), chosen ? QJsonValue(chosen->Srvid) : QJsonValue()}});
 }

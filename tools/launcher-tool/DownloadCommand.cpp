@@ -1,12 +1,10 @@
 #include "Commands.h"
 #include "OperatorConfig.h"
+#include "ToolCatalogue.h"
 #include "ToolSupport.h"
 #include "app/core/AppendedConfig.h"
 #include "app/core/Prompt.h"
-#include "catalogue/CatalogueRetrieval.h"
-#include "catalogue/MemoryServerTree.h"
 #include "os/DeviceInfo.h"
-#include "os/TempFolder.h"
 #include "system/FirstAid.h"
 #include "update/TDownLoadFile.h"
 #include "update/TDownManager.h"
@@ -28,11 +26,6 @@ void printLine(const QJsonObject& object) {
     std::fflush(stdout);
 }
 
-class IgnoredPrints : public core::IPrintSink {
-public:
-    void Print(const QString&, core::TMessageType) override {}
-};
-
 // A message box of the first-aid start becomes a line of output.
 class PrintedPrompts : public core::IPromptSink {
 public:
@@ -41,14 +34,6 @@ public:
         printLine({{QStringLiteral("messageBox"), text}, {QStringLiteral("caption"), caption}});
         return core::PromptAnswer::Ok;
     }
-};
-
-class NoView : public catalogue::ICatalogueView {
-public:
-    catalogue::IServerTree* serverTree() override { return &tree; }
-    catalogue::IWebPage* webPage() override { return nullptr; }
-    void EnableAccountButtons(bool) override {}
-    catalogue::MemoryServerTree tree;
 };
 
 const char* stepName(update::TDownLoadStep step) {
@@ -120,25 +105,10 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     const core::TExecutableStructure config =
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
-    if (config.sTitle.isEmpty())
-        failInput(
-            QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
-
-    const QString settingsFolder =
-        args.has(settingsOption) ? existingFolder(args.value(settingsOption)) : os::tempFolder();
-    core::TLocalSettings localSettings(settingsFolder, config.sTitle, context.keys);
-    localSettings.ReadSettings();
-    catalogue::TServerInfo model(context.settings.ModSubstitution);
-    QString gameType = QStringLiteral("vq");
-    IgnoredPrints prints;
-    NoView view;
-    catalogue::CatalogueRetrieval retrieval(
-        context.settings, model, gameType, localSettings, prints,
-        [&] { return core::Result<core::TExecutableStructure>(config); });
-    retrieval.setView(&view);
-    if (!retrieval.CheckServerInfo())
+    ToolCatalogue fetched(context, config, args.value(settingsOption));
+    if (!fetched.retrieval().CheckServerInfo())
         failInput(QStringLiteral("the mod information could not be fetched"));
-    const catalogue::TModinfo& modinfo = model.Modinfo();
+    const catalogue::TModinfo& modinfo = fetched.model.Modinfo();
 
     std::optional<core::AppendedConfig> launcher;
     PrintedPrompts prompts;
@@ -153,7 +123,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
 
     update::DownloadEnvironment environment;
     environment.gameFolder = gameFolder;
-    environment.gameType = gameType;
+    environment.gameType = fetched.gameType;
     environment.WinUrl = modinfo.WinUrl();
     environment.Ver = modinfo.Ver();
     environment.sAppName = config.sAppName;

@@ -1,0 +1,38 @@
+#include "ToolCatalogue.h"
+
+#include "ToolSupport.h"
+#include "os/TempFolder.h"
+
+#include <QDir>
+
+namespace {
+
+const core::TExecutableStructure& titled(const core::TExecutableStructure& config) {
+    if (config.sTitle.isEmpty())
+        failInput(
+            QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
+    return config;
+}
+
+QString settingsFolderOf(QString folder) {
+    if (folder.isEmpty())
+        return os::tempFolder();
+    if (!QDir(folder).exists())
+        failInput(QStringLiteral("the settings folder %1 does not exist").arg(folder));
+    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
+        folder += QDir::separator();
+    return folder;
+}
+
+} // namespace
+
+ToolCatalogue::ToolCatalogue(const ToolContext& context, core::TExecutableStructure config,
+                             QString settingsFolder)
+    : model(context.settings.ModSubstitution), m_config(titled(config)),
+      m_localSettings(settingsFolderOf(std::move(settingsFolder)), m_config.sTitle, context.keys),
+      m_retrieval(context.settings, model, gameType, m_localSettings, m_prints,
+                  [this] { return core::Result<core::TExecutableStructure>(m_config); }) {
+    m_localSettings.ReadSettings();
+    m_localSettings.ReadServerListCache();
+    m_retrieval.setView(&m_view);
+}

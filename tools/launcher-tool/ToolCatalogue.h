@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Commands.h"
+#include "app/core/LocalSettings.h"
+#include "catalogue/CatalogueRetrieval.h"
+#include "catalogue/MemoryServerTree.h"
+#include "catalogue/ServerInfo.h"
+
+#include <QJsonArray>
+
+// The catalogue as the launcher retrieves it at start, for the commands that
+// work from it: local settings and server list cache in `settingsFolder`
+// (the temporary folder when empty), status lines collected.
+class ToolCatalogue {
+public:
+    // Fails as bad input for a configuration without title or a missing folder.
+    ToolCatalogue(const ToolContext& context, core::TExecutableStructure config,
+                  QString settingsFolder);
+
+    catalogue::CatalogueRetrieval& retrieval() { return m_retrieval; }
+    catalogue::TServerInfo model;
+    QString gameType = QStringLiteral("vq");
+    const QJsonArray& messages() const { return m_prints.lines; }
+
+private:
+    class CollectedPrints : public core::IPrintSink {
+    public:
+        void Print(const QString& text, core::TMessageType) override { lines.append(text); }
+        QJsonArray lines;
+    };
+    class ToolView : public catalogue::ICatalogueView {
+    public:
+        catalogue::IServerTree* serverTree() override { return &tree; }
+        catalogue::IWebPage* webPage() override { return nullptr; }
+        void EnableAccountButtons(bool) override {}
+        catalogue::MemoryServerTree tree;
+    };
+
+    const core::TExecutableStructure m_config;
+    core::TLocalSettings m_localSettings;
+    CollectedPrints m_prints;
+    ToolView m_view;
+    catalogue::CatalogueRetrieval m_retrieval;
+};
