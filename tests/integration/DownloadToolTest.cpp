@@ -1,5 +1,5 @@
 #include "app/core/BuildSettings.h"
-#include "support/FakeCatalogueService.h"
+#include "peers/FakeCatalogueService.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/ToolRunner.h"
@@ -60,7 +60,7 @@ protected:
     QTemporaryDir served;
     QTemporaryDir work;
     std::unique_ptr<testsupport::NginxServer> nginx;
-    testsupport::FakeCatalogueService service{core::BuildSettings::compiledIn().CatalogueSignKey};
+    peers::FakeCatalogueService service{core::BuildSettings::compiledIn().CatalogueSignKey};
 };
 
 } // namespace
