@@ -41,14 +41,26 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
                                                    : m_env.registryStorePath),
       FServerInfo(settings.ModSubstitution),
       m_platform(settings, platform::signInState(), m_prompts),
-      m_signIn(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts),
+      m_signIn(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts,
+               {[this] { m_gameStart.StartGame(); }, [this](const QString& url) { OpenURL(url); },
+                [this] { notWiredYet(QStringLiteral("TFrmRealName")); }}),
       m_accountServices(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts),
-      m_thirdLogin(m_platform, platform::signInState(), m_exeInfo, m_local),
-      m_gate({settings, m_keys, m_coder, m_addressCache, m_local, *this, m_prompts}),
+      m_thirdLogin(m_platform, platform::signInState(), m_exeInfo, m_local,
+                   {[this] { m_gameStart.StartGame(); },
+                    [this](const QString& url) { OpenURL(url); },
+                    [this] { notWiredYet(QStringLiteral("TFrmRealName")); }}),
+      m_gate(
+          {settings, m_keys, m_coder, m_addressCache, m_local, *this, m_prompts},
+          [this] { return FAtCheckVer; }, [this] { m_thirdLogin.stopPoll(); }),
       m_catalogue(settings, FServerInfo, m_gameType, m_local, *this,
                   [this] { return m_appendedConfig.ReadExeInfo(); }),
-      m_gameStart({settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(),
-                   FServerInfo, m_exeInfo, m_prompts, *this}) {
+      m_gameStart(
+          {settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(), FServerInfo,
+           m_exeInfo, m_prompts, *this},
+          [this](const QString& account, const QString& password) {
+              m_signIn.LoginParam(account, password);
+          },
+          [this] { return m_runningClients.count(); }, [this] { endLauncher(); }) {
     m_local.ReadSettings();
     m_local.ReadServerListCache();
     if (const auto info = m_appendedConfig.LoadExeInfo())
@@ -62,30 +74,8 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
     connect(&FTimer, &QTimer::timeout, this, &TuClientApp::StartupCheck);
 
     m_catalogue.setView(this);
-    m_gate.setThirdLoginPollStopper([this] { m_thirdLogin.stopPoll(); });
-    m_gate.setCheckVer([this] { return FAtCheckVer; });
 
     m_gameStart.setAccountInputs(this);
-    m_gameStart.startSignIn = [this](const QString& account, const QString& password) {
-        m_signIn.LoginParam(account, password);
-    };
-    m_gameStart.runningClients = [this] { return m_runningClients.count(); };
-    m_gameStart.endLauncher = [this] { endLauncher(); };
-
-    const auto startGame = [this] { m_gameStart.StartGame(); };
-    const auto openUrl = [this](const QString& url) { OpenURL(url); };
-    // Until the identity dialog exists, an unverified account is not left signed in.
-    const auto identityDialog = [this] {
-        notWiredYet(QStringLiteral("TFrmRealName"));
-        platform::signInState().UserId.clear();
-        platform::signInState().SmallId.clear();
-    };
-    m_signIn.startGame = startGame;
-    m_signIn.openUrl = openUrl;
-    m_signIn.showIdentityDialog = identityDialog;
-    m_thirdLogin.startGame = startGame;
-    m_thirdLogin.openUrl = openUrl;
-    m_thirdLogin.showIdentityDialog = identityDialog;
 }
 
 TuClientApp::~TuClientApp() {

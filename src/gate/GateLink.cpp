@@ -72,8 +72,10 @@ catalogue::TServerItem* connectableServer(catalogue::TuCollectionItem* item) {
 
 } // namespace
 
-GateLink::GateLink(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(dependencies), FClientSocket(new TuClientSocket(this)) {
+GateLink::GateLink(Dependencies dependencies, std::function<bool()> checkVer,
+                   std::function<void()> stopThirdLoginPoll, QObject* parent)
+    : QObject(parent), m_deps(dependencies), FClientSocket(new TuClientSocket(this)),
+      m_checkVer(std::move(checkVer)), m_stopThirdLoginPoll(std::move(stopThirdLoginPoll)) {
     FClientSocket->OnConnect = [this] { onConnect(); };
     FClientSocket->OnDisconnect = [this] { onDisconnect(); };
     FClientSocket->OnError = [this](int& code) { onError(code); };
@@ -89,7 +91,7 @@ void GateLink::EnableAccountButtons(bool enabled) {
         return;
     const bool thirdParty = m_buttons->setAccountButtonsEnabled(
         enabled, m_deps.settings.QQLoginEnabled, m_deps.settings.WeChatLoginEnabled);
-    if (!enabled && thirdParty && m_stopThirdLoginPoll)
+    if (!enabled && thirdParty)
         m_stopThirdLoginPoll();
 }
 
@@ -150,7 +152,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
 }
 
 void GateLink::ServerComboboxChange(catalogue::TuCollectionItem* selected) {
-    if (m_checkVer && m_checkVer())
+    if (m_checkVer())
         return;
     EnableAccountButtons(false);
     catalogue::TServerItem* server = connectableServer(selected);

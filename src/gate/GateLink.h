@@ -63,16 +63,15 @@ public:
         core::IPromptSink& prompts;
     };
 
-    explicit GateLink(Dependencies dependencies, QObject* parent = nullptr);
+    // `checkVer` answers true while the start-up check runs (the server list
+    // box is then ignored); `stopThirdLoginPoll` stops the QQ and WeChat
+    // sign-in poll when the account buttons are disabled.
+    GateLink(Dependencies dependencies, std::function<bool()> checkVer,
+             std::function<void()> stopThirdLoginPoll, QObject* parent = nullptr);
 
+    // The main window's; until it is set there are no buttons and dialogs to steer.
     void setAccountButtons(IAccountButtons* buttons) { m_buttons = buttons; }
     void setAccountDialogs(IAccountDialogs* dialogs) { m_dialogs = dialogs; }
-    // Stops the QQ and WeChat sign-in poll when the account buttons are disabled.
-    void setThirdLoginPollStopper(std::function<void()> stop) {
-        m_stopThirdLoginPoll = std::move(stop);
-    }
-    // True while the start-up check runs; the server list box is then ignored.
-    void setCheckVer(std::function<bool()> checkVer) { m_checkVer = std::move(checkVer); }
 
     // A mouse press on the server tree (any button): connects the server under
     // the mouse; a press on empty space does nothing. `tree` is null for a skin
@@ -123,8 +122,8 @@ private:
     TuClientSocket* FClientSocket;
     IAccountButtons* m_buttons = nullptr;
     IAccountDialogs* m_dialogs = nullptr;
-    std::function<void()> m_stopThirdLoginPoll;
     std::function<bool()> m_checkVer;
+    std::function<void()> m_stopThirdLoginPoll;
     bool FConnected = false;
     bool FTryConnecting = false;
     bool FNeedTokenID = false;

@@ -14,7 +14,10 @@ namespace launch {
 
 using core::WriteLog;
 
-GameStart::GameStart(Dependencies dependencies) : m_deps(dependencies) {}
+GameStart::GameStart(Dependencies dependencies, SignInStarter startSignIn,
+                     std::function<int()> runningClients, std::function<void()> endLauncher)
+    : m_deps(dependencies), m_startSignIn(std::move(startSignIn)),
+      m_runningClients(std::move(runningClients)), m_endLauncher(std::move(endLauncher)) {}
 
 void GameStart::setGame(const QString& gameFolder, const QString& gameType) {
     m_gameFolder = gameFolder;
@@ -43,9 +46,9 @@ void GameStart::StartGame() {
             refuse(QStringLiteral("用户名不能为空！"));
         } else if (password.isEmpty()) {
             refuse(QStringLiteral("密码不能为空！"));
-        } else if (startSignIn) {
+        } else {
             const QScopedValueRollback phase(m_phase, Phase::SigningIn);
-            startSignIn(account, password);
+            m_startSignIn(account, password);
         }
         return;
     }
@@ -61,7 +64,7 @@ void GameStart::StartGame() {
                              core::mtError);
         return;
     }
-    if (runningClients() >= m_deps.serverInfo.MaxClient) {
+    if (m_runningClients() >= m_deps.serverInfo.MaxClient) {
         refuse(QStringLiteral("不可打开更多的客户端！"));
         return;
     }
@@ -78,8 +81,7 @@ void GameStart::StartGame() {
         m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error), core::mtError);
         return;
     }
-    if (endLauncher)
-        endLauncher();
+    m_endLauncher();
 }
 
 TLaunchRecord GameStart::buildLaunchRecord() const {

@@ -39,17 +39,17 @@ public:
         core::IPrintSink& printer;
     };
 
-    explicit GameStart(Dependencies dependencies);
+    // LoginParam: a successful sign-in calls StartGame again.
+    using SignInStarter = std::function<void(const QString& account, const QString& password)>;
+
+    // Every action is required: the sign-in, the number of running game
+    // clients (against the client limit) and the end of the launcher.
+    GameStart(Dependencies dependencies, SignInStarter startSignIn,
+              std::function<int()> runningClients, std::function<void()> endLauncher);
 
     // The game folder (ending in a separator) and the game type of this run.
     void setGame(const QString& gameFolder, const QString& gameType);
     void setAccountInputs(const IAccountInputs* inputs) { m_inputs = inputs; }
-    // LoginParam: a successful sign-in calls StartGame again.
-    std::function<void(const QString& account, const QString& password)> startSignIn;
-    std::function<int()> runningClients = [] { return 0; };
-    // Ends the launcher after the game client started.
-    std::function<void()> endLauncher;
-
     // Refused while a start is under way, except for the call of the sign-in it began.
     void StartGame();
     bool WriteEnvJson();
@@ -64,6 +64,9 @@ private:
     enum class Phase { Idle, SigningIn, Starting };
 
     Dependencies m_deps;
+    SignInStarter m_startSignIn;
+    std::function<int()> m_runningClients;
+    std::function<void()> m_endLauncher;
     Phase m_phase = Phase::Idle;
     const IAccountInputs* m_inputs = nullptr;
     QString m_gameFolder;

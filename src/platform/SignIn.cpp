@@ -20,9 +20,9 @@ bool isWebAddress(const QString& url) {
 
 SignIn::SignIn(PlatformClient& client, SignInState& state,
                const core::TExecutableStructure& exeInfo, const core::TLocalSettings& localSettings,
-               core::IPromptSink& prompts)
-    : m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings), m_prompts(prompts) {
-}
+               core::IPromptSink& prompts, Actions actions)
+    : m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings), m_prompts(prompts),
+      m_actions(std::move(actions)) {}
 
 std::pair<QStringList, QStringList> SignIn::signInEntries(const QString& account,
                                                           const QString& password) const {
@@ -87,8 +87,7 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
         if (!hasExt)
             return;
         takeVerifiedExt(m_state, ext);
-        if (startGame)
-            startGame();
+        m_actions.startGame();
         return;
     }
     if (hasExt) {
@@ -102,8 +101,8 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
     }
     if (!realUrl.isEmpty())
         openVerificationPage(realUrl);
-    else if (showIdentityDialog)
-        showIdentityDialog();
+    else
+        m_actions.showIdentityDialog();
     // Signed out whatever the prompt or the dialog did: an unverified account never plays.
     m_state.UserId.clear();
     m_state.SmallId.clear();
@@ -119,8 +118,7 @@ void SignIn::openVerificationPage(const QString& url) {
         WriteLog(QStringLiteral("拒绝打开非网页地址 ") + url);
         return;
     }
-    if (openUrl)
-        openUrl(url);
+    m_actions.openUrl(url);
 }
 
 } // namespace platform

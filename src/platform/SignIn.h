@@ -11,15 +11,22 @@ namespace platform {
 // Signs the player in and fills the sign-in state the game start hands over.
 class SignIn {
 public:
-    SignIn(PlatformClient& client, SignInState& state, const core::TExecutableStructure& exeInfo,
-           const core::TLocalSettings& localSettings, core::IPromptSink& prompts);
+    // What a sign-in leads to; all required.
+    struct Actions {
+        Actions(std::function<void()> startGame_, std::function<void(const QString& url)> openUrl_,
+                std::function<void()> showIdentityDialog_)
+            : startGame(std::move(startGame_)), openUrl(std::move(openUrl_)),
+              showIdentityDialog(std::move(showIdentityDialog_)) {}
+        // A verified sign-in starts the game at once.
+        std::function<void()> startGame;
+        // Opens a web address in the default browser.
+        std::function<void(const QString& url)> openUrl;
+        // Shows the identity dialog modally.
+        std::function<void()> showIdentityDialog;
+    };
 
-    // A verified sign-in starts the game at once.
-    std::function<void()> startGame;
-    // Opens an address in the default browser.
-    std::function<void(const QString& url)> openUrl;
-    // Shows the identity dialog modally; it clears UserId and SmallId when it closes.
-    std::function<void()> showIdentityDialog;
+    SignIn(PlatformClient& client, SignInState& state, const core::TExecutableStructure& exeInfo,
+           const core::TLocalSettings& localSettings, core::IPromptSink& prompts, Actions actions);
 
     // The sign-in mode switch's check state chooses password sign-in; the
     // SMS-code button shows only for SMS-code sign-in.
@@ -40,6 +47,7 @@ private:
     const core::TExecutableStructure& m_exe;
     const core::TLocalSettings& m_local;
     core::IPromptSink& m_prompts;
+    Actions m_actions;
 };
 
 // Only web addresses are handed to a browser.

@@ -12,8 +12,10 @@ namespace platform {
 
 ThirdLogin::ThirdLogin(PlatformClient& client, SignInState& state,
                        const core::TExecutableStructure& exeInfo,
-                       const core::TLocalSettings& localSettings, QObject* parent)
-    : QObject(parent), m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings) {
+                       const core::TLocalSettings& localSettings, SignIn::Actions actions,
+                       QObject* parent)
+    : QObject(parent), m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings),
+      m_actions(std::move(actions)) {
     connect(&m_poll, &QTimer::timeout, this, &ThirdLogin::ThirdLoginPoll);
 }
 
@@ -47,8 +49,7 @@ void ThirdLogin::LoginQueryQQandWXUrl(int nType) {
     }
     m_poll.start(pollIntervalMs);
     QueryTickCount = os::tickCount();
-    if (openUrl)
-        openUrl(url);
+    m_actions.openUrl(url);
 }
 
 void ThirdLogin::ThirdLoginPoll() {
@@ -71,14 +72,12 @@ void ThirdLogin::LoginQueryQQandWXQuery() {
         if (!reply.contains(QLatin1String("ext")))
             return;
         takeVerifiedExt(m_state, reply.value(QLatin1String("ext")).toObject());
-        if (startGame)
-            startGame();
+        m_actions.startGame();
         return;
     }
     // Stopped first, so that a tick while the modal dialog is open cannot open another.
     m_poll.stop();
-    if (showIdentityDialog)
-        showIdentityDialog();
+    m_actions.showIdentityDialog();
     m_state.UserId.clear();
     m_state.SmallId.clear();
 }

@@ -3,6 +3,7 @@
 #include "app/core/ExecutableStructure.h"
 #include "app/core/LocalSettings.h"
 #include "platform/PlatformClient.h"
+#include "platform/SignIn.h"
 
 #include <QObject>
 #include <QTimer>
@@ -17,13 +18,10 @@ class ThirdLogin : public QObject {
 public:
     enum Kind { WeChat = 1, QQ = 2 };
 
+    // The same actions as a password sign-in's.
     ThirdLogin(PlatformClient& client, SignInState& state,
                const core::TExecutableStructure& exeInfo, const core::TLocalSettings& localSettings,
-               QObject* parent = nullptr);
-
-    std::function<void()> startGame;
-    std::function<void(const QString& url)> openUrl;
-    std::function<void()> showIdentityDialog;
+               SignIn::Actions actions, QObject* parent = nullptr);
 
     int pollIntervalMs = 3000;
     int pollWindowMs = 60000;
@@ -42,6 +40,7 @@ private:
     SignInState& m_state;
     const core::TExecutableStructure& m_exe;
     const core::TLocalSettings& m_local;
+    SignIn::Actions m_actions;
     QTimer m_poll;
     quint32 QueryTickCount = 0;
 };

@@ -19,18 +19,13 @@ protected:
     AccountPlatformTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("platform"), m_keys),
           m_client(m_settings, m_state, m_prompts),
-          m_signIn(m_client, m_state, m_exe, m_local, m_prompts),
+          m_signIn(m_client, m_state, m_exe, m_local, m_prompts, actions()),
           m_services(m_client, m_state, m_exe, m_local, m_prompts),
-          m_third(m_client, m_state, m_exe, m_local) {
+          m_third(m_client, m_state, m_exe, m_local, actions()) {
         m_client.setBaseUrl(m_platform.baseUrl());
         m_exe.sPlatform = QStringLiteral("pc");
         m_exe.sCpGameId = QStringLiteral("8");
         m_exe.sAppName = QStringLiteral("游戏");
-        for (auto* startGame : {&m_signIn.startGame, &m_third.startGame})
-            *startGame = [this] { ++m_gameStarts; };
-        for (auto* dialog : {&m_signIn.showIdentityDialog, &m_third.showIdentityDialog})
-            *dialog = [this] { ++m_identityDialogs; };
-        m_third.openUrl = [this](const QString& url) { m_opened.append(url); };
         m_third.pollIntervalMs = 50;
         m_third.pollWindowMs = 1500;
         m_platform.addAccount({QStringLiteral("verified"), QStringLiteral("pw1"),
@@ -39,6 +34,15 @@ protected:
             {QStringLiteral("unverified"), QStringLiteral("pw2"), QString(), false});
     }
     ~AccountPlatformTest() override { EXPECT_EQ(m_platform.rejectedSignatures(), 0); }
+
+    platform::SignIn::Actions actions() {
+        return {[this] { ++m_gameStarts; }, [this](const QString& url) { m_opened.append(url); },
+                [this] {
+                    ++m_identityDialogs;
+                    if (m_inIdentityDialog)
+                        m_inIdentityDialog();
+                }};
+    }
 
     const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
     const core::KeyRing m_keys{m_settings};
@@ -54,6 +58,7 @@ protected:
     platform::ThirdLogin m_third;
     int m_gameStarts = 0;
     int m_identityDialogs = 0;
+    std::function<void()> m_inIdentityDialog; // what the player does in the dialog
     QStringList m_opened;
 };
 
@@ -98,7 +103,7 @@ TEST_F(AccountPlatformTest, RegistrationPasswordChangeAndIdentityBinding) {
     // An unverified sign-in opens the identity dialog, whose binding verifies the
     // account; the player is signed out afterwards all the same.
     bool bound = false;
-    m_signIn.showIdentityDialog = [&] {
+    m_inIdentityDialog = [&] {
         bound = m_services.RealNameParam(QStringLiteral("李 四"), QStringLiteral("220"));
     };
     m_signIn.SetLoginPasswd(true, {});

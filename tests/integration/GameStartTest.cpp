@@ -26,15 +26,18 @@ class GameStartTest : public ::testing::Test {
 protected:
     GameStartTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("start"), m_keys),
-          m_start({m_settings, m_keys, m_signIn, m_local, m_chosen, m_info, m_exe, m_prompts,
-                   m_printer}) {
+          m_start(
+              {m_settings, m_keys, m_signIn, m_local, m_chosen, m_info, m_exe, m_prompts,
+               m_printer},
+              [this](const QString& a, const QString& p) { m_onSignIn(a, p); },
+              [this] { return m_runningClients; }, [this] { m_onEnd(); }) {
         m_gameFolder = m_dir.filePath(QStringLiteral("game client")) +
                        QDir::separator(); // a blank in the path
         QDir().mkpath(m_gameFolder);
         m_start.setGame(m_gameFolder, QStringLiteral("vq"));
         m_start.setAccountInputs(&m_inputs);
-        m_start.endLauncher = [this] { ++m_ended; };
-        m_start.startSignIn = [this](const QString& a, const QString& p) {
+        m_onEnd = [this] { ++m_ended; };
+        m_onSignIn = [this](const QString& a, const QString& p) {
             m_signInCalls.append(a + QLatin1Char('/') + p);
         };
 
@@ -90,6 +93,9 @@ protected:
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;
     Inputs m_inputs;
+    std::function<void(const QString&, const QString&)> m_onSignIn;
+    int m_runningClients = 0;
+    std::function<void()> m_onEnd;
     GameStart m_start;
     int m_ended = 0;
     QStringList m_signInCalls;
@@ -176,7 +182,8 @@ TEST_F(GameStartTest, RefusesUntilEverythingIsThere) {
          },
          "密码不能为空！"},
         {"no server chosen", [this] { m_local.SelectedServerId = 0; }, "请先选择游戏区！"},
-        {"too many clients", [this] { m_info.MaxClient = 0; }, "不可打开更多的客户端！"},
+        {"no client allowed", [this] { m_info.MaxClient = 0; }, "不可打开更多的客户端！"},
+        {"client limit reached", [this] { m_runningClients = 3; }, "不可打开更多的客户端！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +191,7 @@ TEST_F(GameStartTest, RefusesUntilEverythingIsThere) {
         m_signIn.UserId = QStringLiteral("u-100");
         m_local.SelectedServerId = 12;
         m_info.MaxClient = 3;
+        m_runningClients = 2;
         m_inputs = Inputs();
         c.arrange();
         m_start.StartGame();
@@ -232,13 +240,13 @@ TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
     m_inputs.account = QStringLiteral("player");
     m_inputs.password = QStringLiteral("pw");
     int pressesDuringStart = 0;
-    m_start.startSignIn = [&](const QString& a, const QString& p) {
+    m_onSignIn = [&](const QString& a, const QString& p) {
         m_signInCalls.append(a + QLatin1Char('/') + p);
         m_start.StartGame();                       // pressed again while the sign-in request runs
         m_signIn.UserId = QStringLiteral("u-200"); // the verified reply arrives
         m_start.StartGame();
     };
-    m_start.endLauncher = [&] {
+    m_onEnd = [&] {
         ++m_ended;
         ++pressesDuringStart;
         m_start.StartGame(); // pressed again before the launcher ends

@@ -46,7 +46,9 @@ class GateLinkTest : public ::testing::Test {
 protected:
     GateLinkTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("gate"), m_keys),
-          m_link({m_settings, m_keys, m_coder, m_cache, m_local, m_printer, m_prompts}) {
+          m_link(
+              {m_settings, m_keys, m_coder, m_cache, m_local, m_printer, m_prompts},
+              [this] { return m_checkVer; }, [this] { ++m_pollStops; }) {
         m_link.setAccountButtons(&m_buttons);
         m_link.setAccountDialogs(&m_dialogs);
         m_serverKey = m_keys.MasterEncryptString(QStringLiteral("server-key-A"));
@@ -90,6 +92,8 @@ protected:
     catalogue::TServerInfo m_model;
     catalogue::MemoryServerTree m_tree;
     peers::FakeLoginGate m_gate{m_settings, m_keys};
+    bool m_checkVer = false;
+    int m_pollStops = 0;
     GateLink m_link;
     QByteArray m_serverKey;
     int m_handshakes = 0;
@@ -299,15 +303,14 @@ TEST(GateSocket, QtErrorsMapToWindowsSocketsCodes) {
 }
 
 TEST_F(GateLinkTest, TheServerListBoxConnectsToItsSelectedServer) {
-    bool checking = true;
-    m_link.setCheckVer([&] { return checking; });
+    m_checkVer = true;
     catalogue::TServerItem* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("77"));
     m_link.ServerComboboxChange(server);
     EXPECT_TRUE(m_printer.lines.isEmpty()); // ignored during the start-up check
     EXPECT_EQ(m_gate.connections(), 0);
 
-    checking = false;
+    m_checkVer = false;
     m_link.ServerComboboxChange(m_model.UpdateItems().Add()); // not a server
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
@@ -320,13 +323,11 @@ TEST_F(GateLinkTest, TheServerListBoxConnectsToItsSelectedServer) {
 }
 
 TEST_F(GateLinkTest, DisablingTheAccountButtonsStopsTheThirdPartyPoll) {
-    int stops = 0;
-    m_link.setThirdLoginPollStopper([&] { ++stops; });
     m_link.EnableAccountButtons(false);
-    EXPECT_EQ(stops, 0); // no QQ or WeChat button took part
+    EXPECT_EQ(m_pollStops, 0); // no QQ or WeChat button took part
     m_buttons.hasThirdPartyButton = true;
     m_link.EnableAccountButtons(true);
-    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(m_pollStops, 0);
     m_link.EnableAccountButtons(false);
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(m_pollStops, 1);
 }

@@ -21,7 +21,10 @@ protected:
     SignInTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("signin"), m_keys),
           m_client(m_settings, m_state, m_prompts),
-          m_signIn(m_client, m_state, m_exe, m_local, m_prompts) {
+          m_signIn(m_client, m_state, m_exe, m_local, m_prompts,
+                   {[this] { ++m_gameStarts; },
+                    [this](const QString& url) { m_opened.append(url); },
+                    [this] { ++m_identityDialogs; }}) {
         m_server.setHandler([this](const QHttpServerRequest& request) {
             QByteArray body = request.body();
             m_lastForm = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));
@@ -29,9 +32,6 @@ protected:
             return m_reply;
         });
         m_client.setBaseUrl(m_server.baseUrl());
-        m_signIn.startGame = [this] { ++m_gameStarts; };
-        m_signIn.openUrl = [this](const QString& url) { m_opened.append(url); };
-        m_signIn.showIdentityDialog = [this] { ++m_identityDialogs; };
         m_exe.sPlatform = QStringLiteral("pc");
         m_exe.sGameId = QStringLiteral("9");
         m_local.SelectedServerId = 21;

@@ -60,8 +60,10 @@ void runGateProbe(const Arguments& args, const ToolContext& context) {
                                        context.keys);
     ProbePrints prints;
     SilentPrompts prompts;
+    // A probe runs no start-up check and no QQ or WeChat poll.
     gate::GateLink link(
-        {context.settings, context.keys, coder, cache, localSettings, prints, prompts});
+        {context.settings, context.keys, coder, cache, localSettings, prints, prompts},
+        [] { return false; }, [] {});
 
     bool connected = false;
     QJsonValue error;

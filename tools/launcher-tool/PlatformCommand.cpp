@@ -64,7 +64,9 @@ void signIn(const Arguments& args, const ToolContext& context) {
     platform::PlatformClient client(context.settings, state, prompts);
     if (args.has(baseOption))
         client.setBaseUrl(args.value(baseOption));
-    platform::SignIn flow(client, state, config, localSettings, prompts);
+    // The check reports the state a sign-in leaves; it starts no game and opens nothing.
+    platform::SignIn flow(client, state, config, localSettings, prompts,
+                          {[] {}, [](const QString&) {}, [] {}});
     flow.SetLoginPasswd(!args.flag(QStringLiteral("--sms")), {});
     const bool ok = flow.LoginParam(account, password);
     printJson({{QStringLiteral("ok"), ok},
