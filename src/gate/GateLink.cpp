@@ -241,8 +241,6 @@ void GateLink::onDisconnect() {
     FConnected = false;
     FTryConnecting = false;
     FNeedTokenID = true;
-    // A frame cut off by the old connection must not run into the next one's.
-    FBufferStr.clear();
     EnableAccountButtons(false);
     Q_EMIT connectionChanged(false);
 }

@@ -6,6 +6,7 @@
 #include "peers/FakeLoginGate.h"
 #include "support/RecordingPrinter.h"
 #include "support/RecordingPrompts.h"
+#include "support/RunLogCapture.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -19,11 +20,15 @@ using testsupport::waitUntil;
 namespace {
 
 struct Buttons : IAccountButtons {
-    bool setAccountButtonsEnabled(bool enabled, bool, bool) override {
+    bool setAccountButtonsEnabled(bool enabled, bool qq, bool weChat) override {
         history.append(enabled);
+        includedQQ = qq;
+        includedWeChat = weChat;
         return hasThirdPartyButton;
     }
     bool hasThirdPartyButton = false;
+    bool includedQQ = false;
+    bool includedWeChat = false;
     bool enabled() const { return !history.isEmpty() && history.constLast(); }
     QList<bool> history;
 };
@@ -330,4 +335,73 @@ TEST_F(GateLinkTest, DisablingTheAccountButtonsStopsTheThirdPartyPoll) {
     EXPECT_EQ(m_pollStops, 0);
     m_link.EnableAccountButtons(false);
     EXPECT_EQ(m_pollStops, 1);
+}
+
+TEST_F(GateLinkTest, TheQQAndWeChatButtonsJoinTheGroupOnlyWhenSwitchedOn) {
+    m_link.EnableAccountButtons(true);
+    EXPECT_FALSE(m_buttons.includedQQ);
+    EXPECT_FALSE(m_buttons.includedWeChat);
+
+    core::BuildSettings qqOnly = m_settings;
+    qqOnly.QQLoginEnabled = true;
+    GateLink link(
+        {qqOnly, m_keys, m_coder, m_cache, m_local, m_printer, m_prompts}, [] { return false; },
+        [] {});
+    link.setAccountButtons(&m_buttons);
+    link.EnableAccountButtons(true);
+    EXPECT_TRUE(m_buttons.includedQQ);
+    EXPECT_FALSE(m_buttons.includedWeChat);
+}
+
+TEST_F(GateLinkTest, APressOnTheTreeConnectsTheServerUnderTheMouse) {
+    catalogue::TServerItem* server =
+        addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("5"));
+    catalogue::ITreeNode* group = m_tree.addTopLevel(QStringLiteral("group"));
+    server->setNode(group->addChild(server->DisplayName, server));
+    const int row = catalogue::MemoryServerTree::kRowHeight;
+    testsupport::RunLogCapture log;
+
+    m_link.TreeMouseDown(nullptr, QPoint(5, 5));           // a skin without a tree
+    m_link.TreeMouseDown(&m_tree, QPoint(5, 2 * row + 5)); // empty space below the rows
+    EXPECT_TRUE(m_buttons.history.isEmpty());
+    EXPECT_TRUE(m_printer.lines.isEmpty());
+    m_link.TreeMouseDown(&m_tree, QPoint(5, row + 5)); // the server's row
+    ASSERT_TRUE(waitUntil([&] { return m_gate.acceptedAnswers() == 1; }));
+    EXPECT_EQ(m_local.SelectedServerId, 5);
+
+    const QStringList lines = log.lines();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 5),
+              (QStringList{QStringLiteral("TreeMouseDown 1 "),
+                           QStringLiteral("TreeMouseDown TreeView = nil"),
+                           QStringLiteral("TreeMouseDown 1 "), QStringLiteral("TreeMouseDown 1 "),
+                           QStringLiteral("TreeMouseDown 2 ")}));
+}
+
+TEST_F(GateLinkTest, AFrameCutByALostConnectionIsCompletedByTheNextOne) {
+    catalogue::TServerItem* server =
+        addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"));
+    connectAndHandshake(server);
+    const QByteArray reply = m_gate.replyFrame(506, 1, "server-key-A");
+    m_gate.send(reply.left(30));
+    m_gate.closeLatest();
+    ASSERT_TRUE(waitUntil([&] { return !m_link.connected(); }));
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+
+    // The receive buffer outlives the connection: the rest completes the frame.
+    m_gate.sendAfterHandshake(reply.mid(30));
+    connectAndHandshake(server);
+    ASSERT_TRUE(waitUntil([&] { return m_prompts.prompts.size() == 1; }));
+    EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("密码修改成功。"));
+}
+
+TEST_F(GateLinkTest, AnOperationOnAClosedSocketIsReportedToNobody) {
+    int reported = 0;
+    QObject::connect(&m_link, &GateLink::socketError, &m_link, [&](int code) { reported = code; });
+    m_buttons.history.clear();
+    EXPECT_FALSE(m_link.socket().SendText("#0x!"));
+    EXPECT_EQ(reported, 10038);
+    EXPECT_TRUE(m_printer.lines.isEmpty());
+    EXPECT_EQ(m_buttons.history, QList<bool>{false});
+    EXPECT_FALSE(m_link.tryConnecting());
 }

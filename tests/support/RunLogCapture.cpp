@@ -1,0 +1,37 @@
+#include "support/RunLogCapture.h"
+
+#include "app/core/RunLog.h"
+
+#include <QFile>
+
+namespace testsupport {
+
+namespace {
+
+QString logPath(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("run.log"));
+}
+
+} // namespace
+
+RunLogCapture::RunLogCapture() {
+    core::RunLog::instance().reset();
+    core::RunLog::instance().attachFile(logPath(m_dir));
+}
+
+RunLogCapture::~RunLogCapture() {
+    core::RunLog::instance().reset();
+}
+
+QStringList RunLogCapture::lines() const {
+    core::RunLog::instance().flush();
+    QFile file(logPath(m_dir));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace testsupport
