@@ -79,9 +79,12 @@ TEST_F(AccountPlatformTest, SmsSignInWithACodeFromThePlatform) {
 }
 
 TEST_F(AccountPlatformTest, RegistrationPasswordChangeAndIdentityBinding) {
+    m_state.Account = QStringLiteral("earlier");
     ASSERT_TRUE(m_services.RegisterAccount(QStringLiteral("newbie"), QStringLiteral("p1"),
                                            QStringLiteral("张三"), QStringLiteral("110"),
                                            QStringLiteral("q"), QStringLiteral("a")));
+    EXPECT_EQ(m_state.Account, QStringLiteral("newbie")); // the game receives the new account
+    EXPECT_TRUE(m_state.UserId.isEmpty());                // and it signs in before playing
     EXPECT_FALSE(m_services.RegisterAccount(QStringLiteral("newbie"), QStringLiteral("p1"),
                                             QString(), QString(), QString(), QString()));
     EXPECT_EQ(m_prompts.prompts.last().text, QStringLiteral("注册失败，账号已存在"));
@@ -181,4 +184,18 @@ TEST_F(AccountPlatformTest, MisbehavingPlatformGivesTheEnvelopeMessages) {
         }
     }
     EXPECT_TRUE(m_state.UserId.isEmpty());
+}
+
+TEST_F(AccountPlatformTest, ASecondClickStartsTheWaitAfresh) {
+    m_third.pollWindowMs = 3000;
+    m_third.LoginQueryQQandWXUrl(platform::ThirdLogin::QQ);
+    const QString firstKey = m_state.QueryKey;
+    testsupport::waitUntil([] { return false; }, 2000);
+    ASSERT_TRUE(m_third.polling());
+    m_third.LoginQueryQQandWXUrl(platform::ThirdLogin::QQ);
+    EXPECT_NE(m_state.QueryKey, firstKey);
+    // Past the first click's window, inside the second's.
+    testsupport::waitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(m_third.polling());
+    m_third.stopPoll();
 }

@@ -1,4 +1,5 @@
 #include "catalogue/CatalogueRetrieval.h"
+
 #include "catalogue/MemoryServerTree.h"
 #include "platform/MD5.h"
 #include "peers/FakeCatalogueService.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace catalogue;
@@ -18,14 +18,16 @@ using testsupport::RecordingPrinter;
 
 namespace {
 
-const char* kServerList = R"({"srvRoot":"zone","serverGroup":[{"tag":2,"name":"网通"},{"tag":1,"name":"电信"}],
+const char* kServerList =
+    R"({"srvRoot":"zone","serverGroup":[{"tag":2,"name":"网通"},{"tag":1,"name":"电信"}],
     "custom":{"hideCopyright":0},
     "serverData":[{"tag":1,"srvid":"101","srvname":"电信一区","srvip":"127.0.0.1","port":"7000","state":2},
                   {"tag":2,"srvid":"201","srvname":"网通一区","mainsrvid":5,"port":"7100","state":1},
                   {"tag":2,"srvid":"202","srvname":"网通二区","srvip":"127.0.0.2","port":"7101","state":3}]})";
 
 QByteArray modList(const QString& serverListAddress) {
-    return QStringLiteral(R"({"resVer":"7","gameType":"vq25D","modData":[{"srvlist":"%1","winURL":"http://pkg/"}]})")
+    return QStringLiteral(
+               R"({"resVer":"7","gameType":"vq25D","modData":[{"srvlist":"%1","winURL":"http://pkg/"}]})")
         .arg(serverListAddress)
         .toUtf8();
 }
@@ -43,12 +45,14 @@ protected:
     CatalogueRetrievalTest()
         : m_service(m_settings.CatalogueSignKey),
           m_local(m_dir.path() + QDir::separator(), QStringLiteral("测试"), m_keys),
-          m_retrieval(m_settings, m_model, m_gameType, m_local, m_printer, [this] { return m_config; }) {
+          m_retrieval(m_settings, m_model, m_gameType, m_local, m_printer,
+                      [this] { return m_config; }) {
         m_retrieval.setView(&m_view);
         m_retrieval.setTiming({20000, 150, 4});
     }
 
-    void useAddresses(const QString& main, const QString& backup1 = {}, const QString& backup2 = {}) {
+    void useAddresses(const QString& main, const QString& backup1 = {},
+                      const QString& backup2 = {}) {
         core::TExecutableStructure config;
         config.ServerListURL = main;
         config.ServerListURL2 = backup1;
@@ -97,8 +101,9 @@ protected:
 
 TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServerTree) {
     m_service.failWith(QStringLiteral("/gsl/auth/mod_list_auth/broken"), 500);
-    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
-                           modList(m_service.url(QStringLiteral("/gsl/auth/server_list_auth/zone.json"))));
+    m_service.serveModList(
+        QStringLiteral("/gsl/auth/mod_list_auth"),
+        modList(m_service.url(QStringLiteral("/gsl/auth/server_list_auth/zone.json"))));
     m_service.serveServerList(QStringLiteral("/gsl/auth/server_list_auth/zone.json"), kServerList);
     m_service.serveGateway(QStringLiteral("/gateway"),
                            {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth/broken")),
@@ -136,7 +141,8 @@ TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServ
 TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBackupsServe) {
     m_service.serveGatewayText(QStringLiteral("/gateway"), "<html>maintenance</html>");
     m_service.servePlain(QStringLiteral("/backup1.json"), modList(QString()));
-    useAddresses(m_service.url(QStringLiteral("/gateway")), m_service.url(QStringLiteral("/backup1.json")));
+    useAddresses(m_service.url(QStringLiteral("/gateway")),
+                 m_service.url(QStringLiteral("/backup1.json")));
 
     QElapsedTimer clock;
     clock.start();
@@ -146,7 +152,8 @@ TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBacku
     EXPECT_EQ(m_service.requestCount(QStringLiteral("/gateway")), 4);
     EXPECT_EQ(m_service.requestCount(QStringLiteral("/backup1.json")), 1);
     ASSERT_EQ(m_printer.lines.size(), 2);
-    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
+    EXPECT_EQ(m_printer.lines[0].text,
+              QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
     EXPECT_EQ(m_printer.lines[1].text, QStringLiteral("获取登陆器列表失败..."));
     EXPECT_EQ(m_printer.lines[1].type, core::mtError);
 }
@@ -161,20 +168,48 @@ TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
     clock.start();
     EXPECT_TRUE(m_retrieval.CheckServerInfo());
     EXPECT_LT(clock.elapsed(), 150 * 3); // unreachable: the attempts follow at once
-    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"),
-                                              QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"),
-                                              QStringLiteral("无法获取服务器列表..."),
-                                              QStringLiteral("获取登陆器列表失败..."),
-                                              QStringLiteral("更新登陆器列表完成...")}));
+    EXPECT_EQ(m_printer.texts(),
+              (QStringList{QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"),
+                           QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"),
+                           QStringLiteral("无法获取服务器列表..."),
+                           QStringLiteral("获取登陆器列表失败..."),
+                           QStringLiteral("更新登陆器列表完成...")}));
     ASSERT_NE(m_view.tree.selected, nullptr);
     EXPECT_EQ(m_view.tree.selected->text(), QStringLiteral("电信一区-畅通"));
     EXPECT_EQ(m_view.tree.topItem->text(), QStringLiteral("电信"));
 }
 
+TEST_F(CatalogueRetrievalTest, AnAnswerThatIsNoServerListKeepsTheCache) {
+    m_local.CachedServerList = QString::fromUtf8(kServerList);
+    m_service.serveGateway(QStringLiteral("/gateway"),
+                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                           modList(m_service.url(QStringLiteral("/refused.json"))));
+    m_service.serveServerList(QStringLiteral("/refused.json"), R"({"code":403,"msg":"forbidden"})");
+    useAddresses(m_service.url(QStringLiteral("/gateway")));
+    ASSERT_TRUE(m_retrieval.CheckServerInfo());
+    waitForServerList();
+    EXPECT_EQ(m_local.CachedServerList, QString::fromUtf8(kServerList));
+    EXPECT_EQ(treeTexts().size(), 5); // the cached list's groups and servers
+}
+
+TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
+    ASSERT_TRUE(m_retrieval.LoadServerListText(QString::fromUtf8(kServerList)));
+    ASSERT_EQ(m_view.tree.nodeCount(), 5);
+    // A new mod information document clears the model before its server list arrives.
+    m_model.Clear();
+    EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("网通"), QStringLiteral("电信")}));
+    EXPECT_EQ(m_view.tree.selected, nullptr);
+    // The next list fills the tree afresh.
+    ASSERT_TRUE(m_retrieval.LoadServerListText(QString::fromUtf8(kServerList)));
+    EXPECT_EQ(m_view.tree.nodeCount(), 5);
+}
+
 TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
     core::BuildSettings otherKey = m_settings;
     otherKey.CatalogueSignKey = QStringLiteral("not-the-shared-key");
-    CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer, [this] { return m_config; });
+    CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer,
+                                [this] { return m_config; });
     impostor.setTiming({20000, 150, 2});
     m_service.serveGateway(QStringLiteral("/gateway"), {});
     useAddresses(m_service.url(QStringLiteral("/gateway")));
@@ -183,15 +218,16 @@ TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
 }
 
 TEST_F(CatalogueRetrievalTest, FailedServerListRequestPrintsNothingMore) {
-    m_service.serveGateway(QStringLiteral("/gateway"), {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+    m_service.serveGateway(QStringLiteral("/gateway"),
+                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
     m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
                            modList(m_service.url(QStringLiteral("/gone.json"))));
     m_service.failWith(QStringLiteral("/gone.json"), 404);
     useAddresses(m_service.url(QStringLiteral("/gateway")));
     ASSERT_TRUE(m_retrieval.CheckServerInfo());
     waitForServerList();
-    EXPECT_EQ(m_printer.texts(),
-              (QStringList{QStringLiteral("更新登陆器列表完成..."), QStringLiteral("开始请求服务器列表信息")}));
+    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
+                                              QStringLiteral("开始请求服务器列表信息")}));
     EXPECT_EQ(m_view.tree.nodeCount(), 0);
 }
 
@@ -199,17 +235,19 @@ TEST_F(CatalogueRetrievalTest, LocalTestModeAddsThreeServersThenTheCache) {
     useAddresses(QStringLiteral("local"));
     EXPECT_FALSE(m_retrieval.CheckServerInfo()); // no cached list to load
     EXPECT_EQ(m_model.ResFolder(), QStringLiteral("VokResource\\"));
-    EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("本地测试"), QStringLiteral("  本地测试(127.0.0.1:7000)"),
-                                        QStringLiteral("  本地测试(192.168.0.1:7000)"),
-                                        QStringLiteral("  本地测试(192.168.1.1:7000)")}));
+    EXPECT_EQ(treeTexts(),
+              (QStringList{QStringLiteral("本地测试"), QStringLiteral("  本地测试(127.0.0.1:7000)"),
+                           QStringLiteral("  本地测试(192.168.0.1:7000)"),
+                           QStringLiteral("  本地测试(192.168.1.1:7000)")}));
     EXPECT_EQ(m_model.ServerList().Items(0)->Port, 7000);
 }
 
 TEST(CatalogueAddresses, SignedFormsFollowTheServicePaths) {
     const QString key = QStringLiteral("Hd3Gm6Ql2fGYfY2O");
-    EXPECT_EQ(GatewayAddress(QStringLiteral("http://h/gw"), key, 1700000000),
-              QStringLiteral("http://h/gw?time=1700000000&sign=%1&type=getaway")
-                  .arg(platform::MD5LowerHex(QStringLiteral("key=Hd3Gm6Ql2fGYfY2O&time=1700000000"))));
+    EXPECT_EQ(
+        GatewayAddress(QStringLiteral("http://h/gw"), key, 1700000000),
+        QStringLiteral("http://h/gw?time=1700000000&sign=%1&type=getaway")
+            .arg(platform::MD5LowerHex(QStringLiteral("key=Hd3Gm6Ql2fGYfY2O&time=1700000000"))));
     const struct {
         const char* address;
         DocumentKind kind;
@@ -217,16 +255,18 @@ TEST(CatalogueAddresses, SignedFormsFollowTheServicePaths) {
     } cases[] = {
         {"http://h:8/gsl/main/mod.json", DocumentKind::ModList, "mod.json"},
         {"http://h/gsl/auth/mod_list_auth", DocumentKind::ModList, ""},
-        {"http://h/gsl/auth/server_list_auth/gsl/main/s.json?x=1#f", DocumentKind::ServerList, "s.json"},
+        {"http://h/gsl/auth/server_list_auth/gsl/main/s.json?x=1#f", DocumentKind::ServerList,
+         "s.json"},
         {"http://h/gsl/auth/server_list_auth", DocumentKind::ModList, "/gsl/auth/server_list_auth"},
         {"http://h", DocumentKind::ModList, ""},
     };
     for (const auto& c : cases) {
         const QString address = QString::fromLatin1(c.address);
-        EXPECT_EQ(DocumentAddress(address, c.kind, key, -5),
-                  address + QStringLiteral("?time=-5&sign=") +
-                      platform::MD5LowerHex(QStringLiteral("data=%1&key=%2&time=-5")
-                                                .arg(QString::fromLatin1(c.data), key)))
+        EXPECT_EQ(
+            DocumentAddress(address, c.kind, key, -5),
+            address + QStringLiteral("?time=-5&sign=") +
+                platform::MD5LowerHex(
+                    QStringLiteral("data=%1&key=%2&time=-5").arg(QString::fromLatin1(c.data), key)))
             << c.address;
     }
 }

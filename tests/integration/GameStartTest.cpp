@@ -1,5 +1,7 @@
 #include "launch/GameStart.h"
 
+#include "peers/FakeAccountPlatform.h"
+#include "platform/SignIn.h"
 #include "support/RecordingPrinter.h"
 #include "support/RecordingPrompts.h"
 #include "support/Wait.h"
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using launch::GameStart;
@@ -264,4 +267,32 @@ TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
     m_start.StartGame();
     ASSERT_EQ(m_prompts.prompts.size(), 1);
     EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("请先选择游戏区！"));
+}
+
+TEST_F(GameStartTest, TheSignInLeadsToTheGameAndAPressDuringItChangesNothing) {
+    peers::FakeAccountPlatform platform(m_settings.PlatformSignKey);
+    platform.addAccount({QStringLiteral("verified"), QStringLiteral("pw1"), QString(), true});
+    platform::PlatformClient client(m_settings, m_signIn, m_prompts);
+    client.setBaseUrl(platform.baseUrl());
+    platform::SignIn signIn(client, m_signIn, m_exe, m_local, m_prompts,
+                            {[this] { m_start.StartGame(); }, [](const QString&) {}, [] {}});
+    signIn.SetLoginPasswd(true, {});
+    m_onSignIn = [&](const QString& a, const QString& p) { signIn.LoginParam(a, p); };
+    installClient(QStringLiteral("Game.exe"));
+    m_signIn.UserId.clear();
+    m_inputs.account = QStringLiteral("verified");
+    m_inputs.password = QStringLiteral("pw1");
+
+    int pressesDuringSignIn = 0;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { // runs while the sign-in request waits
+        ++pressesDuringSignIn;
+        m_start.StartGame();
+    });
+    m_start.StartGame();
+    EXPECT_EQ(pressesDuringSignIn, 1);
+    EXPECT_EQ(platform.requestCount(QStringLiteral("/v1/login")), 1);
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+    EXPECT_EQ(launchCheck()[u"env"][u"user_name"].toString(), QStringLiteral("verified"));
 }

@@ -1,6 +1,7 @@
 #include "platform/SignIn.h"
 
 #include "peers/FakeHttpServer.h"
+#include "platform/ThirdLogin.h"
 #include "support/RecordingPrompts.h"
 
 #include <QDir>
@@ -173,4 +174,25 @@ TEST_F(SignInTest, AFailedSignInKeepsTheAttemptAndShowsTheMessage) {
     m_signIn.LoginParamReturn(QStringLiteral("other"), QStringLiteral("[1]"));
     EXPECT_EQ(m_state.Account, QStringLiteral("other"));
     EXPECT_TRUE(m_state.UserId.isEmpty());
+}
+
+TEST_F(SignInTest, OnlyAWebAddressIsOpenedForQQOrWeChat) {
+    platform::ThirdLogin third(
+        m_client, m_state, m_exe, m_local,
+        {[] {}, [this](const QString& url) { m_opened.append(url); }, [] {}});
+    for (const char* url :
+         {"file:///etc/passwd", "javascript:alert(1)", "https://qq.example/login"}) {
+        SCOPED_TRACE(url);
+        m_opened.clear();
+        third.stopPoll();
+        m_reply = {200,
+                   QByteArray(R"({"msg":"成功","data":{"query_key":"k1","third_login_url":")") +
+                       url + "\"}}",
+                   "application/json; charset=utf-8"};
+        third.LoginQueryQQandWXUrl(platform::ThirdLogin::QQ);
+        const bool web = QByteArray(url).startsWith("https");
+        EXPECT_EQ(m_opened, web ? QStringList{QString::fromLatin1(url)} : QStringList());
+        EXPECT_EQ(third.polling(), web);
+    }
+    third.stopPoll();
 }
