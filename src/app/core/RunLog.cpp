@@ -93,8 +93,10 @@ void RunLog::reset() {
         m_queued -= m_queue.size();
         m_queue.clear();
         m_dropped = 0;
-        m_path.clear();
-        m_pathChanged = true;
+        if (!m_path.isEmpty()) {
+            m_path.clear();
+            m_pathChanged = true;
+        }
     }
     m_wake.notify_one();
     flush();
@@ -108,9 +110,12 @@ void RunLog::run() {
                     [&] { return m_stopping || m_pathChanged || (hasSink() && !m_queue.empty()); });
         if (m_pathChanged) {
             m_pathChanged = false;
-            file = std::make_unique<QFile>(m_path);
-            if (!file->open(QIODevice::Append | QIODevice::Text))
-                file.reset();
+            file.reset();
+            if (!m_path.isEmpty()) {
+                file = std::make_unique<QFile>(m_path);
+                if (!file->open(QIODevice::Append | QIODevice::Text))
+                    file.reset();
+            }
             m_fileOpen = file != nullptr;
         }
         while (hasSink() && !m_queue.empty()) {
