@@ -1,6 +1,7 @@
 #include "ui/ComponentStream.h"
 
 #include "os/AnsiCodec.h"
+#include "ui/SkinLimits.h"
 
 #include <QtEndian>
 #include <cmath>
@@ -46,6 +47,24 @@ public:
         quint8 length = 0;
         return byte(length) && take(length, out);
     }
+    // Counts one more element kept in memory; past the budget the read stops.
+    bool admit() {
+        if (++m_elements <= limits::kMaxStreamElements)
+            return true;
+        fail(QStringLiteral("the skin holds more than %1 values").arg(limits::kMaxStreamElements));
+        return false;
+    }
+    // Whether a list of `size` items may keep one more; the rest of an
+    // overlong list is read past and dropped, and the read reports it.
+    bool roomIn(qsizetype size) {
+        if (size < limits::kMaxListItems)
+            return true;
+        if (m_note.isEmpty())
+            m_note = QStringLiteral("a list holds more than %1 items; the rest was dropped")
+                         .arg(limits::kMaxListItems);
+        return false;
+    }
+    const QString& note() const { return m_note; }
     bool peekByte(quint8& out) const {
         if (failed() || m_pos >= m_data.size())
             return false;
@@ -57,6 +76,8 @@ private:
     QByteArrayView m_data;
     qint64 m_pos = 0;
     QString m_error;
+    QString m_note;
+    qint64 m_elements = 0;
 };
 
 bool readValue(Reader& r, StreamValue& value, int depth);
@@ -89,7 +110,11 @@ bool readValue(Reader& r, StreamValue& value, int depth) {
             StreamValue item;
             if (!readValue(r, item, depth + 1))
                 return false;
-            value.list.append(item);
+            if (r.roomIn(value.list.size())) {
+                if (!r.admit())
+                    return false;
+                value.list.append(item);
+            }
         }
     case ValueType::Int8: {
         qint8 v = 0;
@@ -147,7 +172,11 @@ bool readValue(Reader& r, StreamValue& value, int depth) {
                 return false;
             if (element.isEmpty())
                 return true;
-            value.set.append(QString::fromLatin1(element));
+            if (r.roomIn(value.set.size())) {
+                if (!r.admit())
+                    return false;
+                value.set.append(QString::fromLatin1(element));
+            }
         }
     case ValueType::Collection:
         for (;;) {
@@ -174,7 +203,11 @@ bool readValue(Reader& r, StreamValue& value, int depth) {
                 return false;
             }
             const bool read = readProperties(r, item.properties, depth + 1);
-            value.items.append(item);
+            if (r.roomIn(value.items.size())) {
+                if (!r.admit())
+                    return false;
+                value.items.append(item);
+            }
             if (!read)
                 return false;
         }
@@ -192,11 +225,13 @@ bool readProperties(Reader& r, QList<StreamProperty>& properties, int depth) {
         if (name.isEmpty())
             return true;
         StreamProperty property{name, {}};
-        const bool read = readValue(r, property.value, depth);
-        if (read)
-            properties.append(property);
-        if (!read)
+        if (!readValue(r, property.value, depth))
             return false;
+        if (r.roomIn(properties.size())) {
+            if (!r.admit())
+                return false;
+            properties.append(property);
+        }
     }
 }
 
@@ -232,6 +267,8 @@ bool readComponent(Reader& r, StreamComponent& component, int depth) {
             return r.byte(next);
         StreamComponent child;
         const bool read = readComponent(r, child, depth + 1);
+        if (!r.admit())
+            return false;
         component.children.append(child);
         if (!read)
             return false;
@@ -385,8 +422,8 @@ StreamReadResult readComponentStream(QByteArrayView data) {
         return result;
     }
     Reader reader(data.sliced(4));
-    result.complete = readComponent(reader, result.root, 0);
-    result.error = reader.error();
+    result.complete = readComponent(reader, result.root, 0) && reader.note().isEmpty();
+    result.error = reader.failed() ? reader.error() : reader.note();
     return result;
 }
 

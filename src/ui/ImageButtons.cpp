@@ -43,13 +43,29 @@ const QImage& TuImageButton::currentPicture() const {
 
 void TuImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage& picture = currentPicture();
-    if (!picture.isNull())
-        painter.drawImage(rect(), picture);
+    if (!picture.isNull()) {
+        const auto key = windowKeyColour(this);
+        painter.drawImage(rect(), key ? keyedOut(picture, *key) : picture);
+    }
     if (!text().isEmpty()) {
         painter.setPen(fontColor());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
+}
+
+bool TuImageButton::hitButton(const QPoint& position) const {
+    // A shape button: clicks on transparent (or key-coloured) pixels fall through.
+    if (Picture.isNull() || width() <= 0 || height() <= 0)
+        return QAbstractButton::hitButton(position);
+    const QPoint pixel(position.x() * Picture.width() / width(),
+                       position.y() * Picture.height() / height());
+    if (!Picture.valid(pixel))
+        return false;
+    const QColor colour = Picture.pixelColor(pixel);
+    const auto key = windowKeyColour(this);
+    return colour.alpha() > 0 && !(key && colour.rgb() == key->rgb());
 }
 
 void TuImageButton::enterEvent(QEnterEvent* event) {

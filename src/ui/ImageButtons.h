@@ -24,6 +24,7 @@ public:
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
     void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     // What the button does after its own click handling.

@@ -1,6 +1,7 @@
 #include "ui/Labels.h"
 
 #include "ui/ComponentText.h"
+#include "ui/SkinLimits.h"
 #include "ui/SkinValues.h"
 
 #include <QMouseEvent>
@@ -8,6 +9,8 @@
 namespace ui {
 
 TuLable::TuLable(QWidget* parent) : QLabel(parent), SkinControl(this) {
+    // Captions and status lines come from skins and servers: never markup.
+    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -37,12 +40,6 @@ bool TuLable::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     return true;
 }
 
-void TuLable::fontChanged() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, fontColor());
-    setPalette(p);
-}
-
 void TuLable::mousePressEvent(QMouseEvent* event) {
     dragWindowOnPress(this, event);
 }
@@ -67,10 +64,12 @@ TuImage::TuImage(QWidget* parent) : QLabel(parent), SkinControl(this) {
 }
 
 void TuImage::showPicture(const QByteArray& imageBytes) {
-    m_picture = QImage::fromData(imageBytes);
+    m_picture = limits::decodePicture(imageBytes);
+    if (const auto key = windowKeyColour(this))
+        m_picture = keyedOut(m_picture, *key);
     m_movie.reset();
     m_movieBuffer.reset();
-    if (graphicClassFor(imageBytes) == "TGIFImage") {
+    if (!m_picture.isNull() && graphicClassFor(imageBytes) == "TGIFImage") {
         m_movieData = imageBytes;
         m_movieBuffer = std::make_unique<QBuffer>(&m_movieData);
         m_movieBuffer->open(QIODevice::ReadOnly);

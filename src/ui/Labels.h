@@ -17,7 +17,6 @@ public:
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
-    void fontChanged() override;
     void mousePressEvent(QMouseEvent* event) override;
 };
 

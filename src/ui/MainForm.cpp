@@ -3,10 +3,15 @@
 #include "app/core/RunLog.h"
 #include "ui/ControlRegistry.h"
 #include "ui/Labels.h"
+#include "ui/SkinLimits.h"
 #include "ui/SkinValues.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace ui {
 
@@ -46,9 +51,9 @@ TuForm::TuForm(QWidget* parent) : TuCustomForm(parent) {}
 bool TuForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     const auto number = integerValue(value);
     if ((name == "ClientWidth" || name == "Width") && number) {
-        resize(static_cast<int>(*number), height());
+        resize(limits::extent(*number, "ClientWidth"), height());
     } else if ((name == "ClientHeight" || name == "Height") && number) {
-        resize(width(), static_cast<int>(*number));
+        resize(width(), limits::extent(*number, "ClientHeight"));
     } else if (name == "Caption" && textValue(value)) {
         setWindowTitle(*textValue(value));
     } else if (name == "Color" && colorValue(value)) {
@@ -88,6 +93,22 @@ TMainForm::TMainForm(QWidget* parent) : TuForm(parent) {
     resize(867, 461);
 }
 
+namespace {
+
+// Skinned controls look the same on every platform: the skin's palette
+// colours hold under Fusion, where a native style would ignore them.
+QStyle* skinStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (style)
+            style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
 void TMainForm::LoadFromComponent(const StreamComponent& root) {
     for (const StreamProperty& p : root.properties)
         setSkinProperty(p.name, p.value);
@@ -96,6 +117,11 @@ void TMainForm::LoadFromComponent(const StreamComponent& root) {
 
 void TMainForm::addChildren(QWidget* parent, const QList<StreamComponent>& children) {
     for (const StreamComponent& child : children) {
+        if (m_controls.size() >= limits::kMaxComponents) {
+            core::WriteLog(
+                QStringLiteral("皮肤控件超过 %1 个, 其余不载入").arg(limits::kMaxComponents));
+            return;
+        }
         SkinControl* control = createControl(child.className, parent);
         if (!control) {
             core::WriteLog(
@@ -103,6 +129,8 @@ void TMainForm::addChildren(QWidget* parent, const QList<StreamComponent>& child
                     .arg(QString::fromLatin1(child.className), QString::fromLatin1(child.name)));
             continue;
         }
+        if (QStyle* style = skinStyle())
+            control->widget()->setStyle(style);
         control->widget()->setObjectName(QString::fromLatin1(child.name));
         control->setSkinClass(child.className);
         for (const StreamProperty& p : child.properties)

@@ -3,6 +3,9 @@
 #include "ui/IuApplication.h"
 #include "ui/SkinValues.h"
 
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
+
 #ifdef LAUNCHER_HAS_WEB_ENGINE
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -15,6 +18,17 @@ TuProgressBar::TuProgressBar(QWidget* parent) : QProgressBar(parent), SkinContro
     setRange(0, 0);
     setValue(0);
     setRange(0, 100);
+}
+
+void TuProgressBar::paintEvent(QPaintEvent*) {
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    if (option.minimum == option.maximum) {
+        option.maximum = option.minimum + 1;
+        option.progress = option.minimum;
+    }
+    QStylePainter painter(this);
+    painter.drawControl(QStyle::CE_ProgressBar, option);
 }
 
 bool TuProgressBar::setOwnProperty(QByteArrayView name, const StreamValue& value) {

@@ -18,6 +18,8 @@ public:
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
+    // An empty range shows an empty bar, not a busy indicator.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class TuCurProgressBar : public TuProgressBar {

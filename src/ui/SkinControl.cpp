@@ -1,8 +1,10 @@
 #include "ui/SkinControl.h"
 
+#include "ui/SkinLimits.h"
 #include "ui/SkinValues.h"
 
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWindow>
 
 namespace ui {
@@ -12,13 +14,13 @@ bool SkinControl::setSkinProperty(QByteArrayView name, const StreamValue& value)
         return true;
     const auto number = integerValue(value);
     if (name == "Left" && number) {
-        m_self->move(static_cast<int>(*number), m_self->y());
+        m_self->move(limits::position(*number, "Left"), m_self->y());
     } else if (name == "Top" && number) {
-        m_self->move(m_self->x(), static_cast<int>(*number));
+        m_self->move(m_self->x(), limits::position(*number, "Top"));
     } else if (name == "Width" && number) {
-        m_self->resize(static_cast<int>(*number), m_self->height());
+        m_self->resize(limits::extent(*number, "Width"), m_self->height());
     } else if (name == "Height" && number) {
-        m_self->resize(m_self->width(), static_cast<int>(*number));
+        m_self->resize(m_self->width(), limits::extent(*number, "Height"));
     } else if (name == "Visible" && boolValue(value)) {
         m_visible = *boolValue(value);
         m_self->setHidden(!m_visible);
@@ -41,6 +43,14 @@ bool SkinControl::setSkinProperty(QByteArrayView name, const StreamValue& value)
         return false;
     }
     return true;
+}
+
+void SkinControl::fontChanged() {
+    QPalette p = m_self->palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, m_fontColor);
+    m_self->setPalette(p);
 }
 
 void dragWindowOnPress(QWidget* control, QMouseEvent* event) {

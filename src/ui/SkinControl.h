@@ -28,7 +28,8 @@ public:
 protected:
     explicit SkinControl(QWidget* self) : m_self(self) {}
     virtual bool setOwnProperty(QByteArrayView, const StreamValue&) { return false; }
-    virtual void fontChanged() {}
+    // Applies the font colour to the text roles of the control's palette.
+    virtual void fontChanged();
 
 private:
     QWidget* m_self;

@@ -2,6 +2,7 @@
 
 #include "app/core/CipherWrappers.h"
 #include "app/core/Result.h"
+#include "ui/SkinLimits.h"
 
 namespace ui {
 
@@ -11,6 +12,7 @@ core::Result<QByteArray> readSkinData(const QString& launcherPath, const core::K
 
 // The zlib stream inflated; fails on damaged data or when the result would
 // pass `limit` bytes.
-core::Result<QByteArray> inflateZlib(QByteArrayView compressed, qint64 limit = 256 * 1024 * 1024);
+core::Result<QByteArray> inflateZlib(QByteArrayView compressed,
+                                     qint64 limit = limits::kMaxInflatedSkin);
 
 } // namespace ui

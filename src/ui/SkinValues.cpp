@@ -1,6 +1,8 @@
 #include "ui/SkinValues.h"
 
 #include "ui/ComponentText.h"
+#include "ui/MainForm.h"
+#include "ui/SkinLimits.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -139,8 +141,29 @@ QByteArray pictureBytes(const QByteArray& value) {
     return {};
 }
 
+std::optional<QColor> windowKeyColour(const QWidget* widget) {
+    const auto* form = dynamic_cast<const TuForm*>(widget->window());
+    if (!form || !form->TransparentColor)
+        return std::nullopt;
+    return form->TransparentColorValue;
+}
+
+QImage keyedOut(const QImage& picture, const QColor& key) {
+    if (picture.isNull())
+        return picture;
+    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyRgb = key.rgb() & RGB_MASK;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if ((line[x] & RGB_MASK) == keyRgb)
+                line[x] = 0;
+    }
+    return keyed;
+}
+
 QImage pictureImage(const QByteArray& value) {
-    return QImage::fromData(pictureBytes(value));
+    return limits::decodePicture(pictureBytes(value));
 }
 
 } // namespace ui

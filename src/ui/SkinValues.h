@@ -7,6 +7,8 @@
 #include <QImage>
 #include <optional>
 
+class QWidget;
+
 // Skin property values as the controls use them.
 namespace ui {
 
@@ -23,5 +25,11 @@ bool applyFontProperty(QFont& font, QColor& color, QByteArrayView name, const St
 // optional 4-byte length, then BMP, PNG, JPEG or GIF data. Empty when none.
 QByteArray pictureBytes(const QByteArray& value);
 QImage pictureImage(const QByteArray& value);
+
+// The key colour of the window `widget` sits on, when that window has one.
+std::optional<QColor> windowKeyColour(const QWidget* widget);
+// The picture with every pixel of the key colour made transparent, as the
+// window's key colour does on the desktop.
+QImage keyedOut(const QImage& picture, const QColor& key);
 
 } // namespace ui

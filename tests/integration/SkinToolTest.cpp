@@ -28,9 +28,11 @@ TEST(SkinTool, TheDemoSkinRendersFromTheSkinAndFromAPackedLauncher) {
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);   // outside the rounded corner
     EXPECT_GT(qAlpha(image.pixel(8, 234)), 0); // the soft shadow
     EXPECT_LT(qAlpha(image.pixel(8, 234)), 255);
-    EXPECT_EQ(qAlpha(image.pixel(383, 30)), 255);                        // the body
-    const QColor start = image.pixelColor(14 + 558 + 10, 14 + 220 + 22); // the start button's face
-    EXPECT_GT(start.red(), start.blue() + 60);
+    EXPECT_EQ(qAlpha(image.pixel(383, 30)), 255); // the body
+    // Bound as the launcher binds it: until a gate answers, the start button
+    // shows its grey disabled picture, not its orange face.
+    const QColor start = image.pixelColor(14 + 558 + 10, 14 + 220 + 22);
+    EXPECT_LT(std::abs(start.red() - start.blue()), 20) << start.name().toStdString();
 
     const QJsonArray controls = QJsonDocument::fromJson(render.out).array();
     QSet<QString> classes;

@@ -1,10 +1,40 @@
 #include "Commands.h"
 #include "ToolSupport.h"
+#include "ui/ImageButtons.h"
 #include "ui/MainForm.h"
+#include "ui/OtherControls.h"
+#include "ui/SkinBinding.h"
 #include "ui/SkinData.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+namespace {
+
+// The launcher binds every control at start; a preview binds them the same
+// way, with nobody to hand them to, and shows the SMS-code button only where
+// the sign-in mode switch would.
+class PreviewBinding : public ui::ISkinBindingTarget {
+public:
+    void bindWebBrowser(ui::TuWebBrowser*) override {}
+    void bindPageAddress(int, const QString&) override {}
+    void bindProgressBars(ui::TuProgressBar*, ui::TuProgressBar*) override {}
+    void bindInfLable(ui::TuInfLable*) override {}
+    void bindTreeView(ui::TuTreeView*) override {}
+    void bindServerCombobox(ui::TuServerCombobox*) override {}
+    void bindResolutionCombobox(ui::TuResolutionCombobox*) override {}
+    void bindEdits(ui::TuIDEdit*, ui::TuPWEdit*) override {}
+    void bindPhoneBtn(ui::TuPhoneBtn* button) override { m_phone = button; }
+    void bindLoginExchange(ui::TLoginExchange* exchange) override {
+        if (m_phone)
+            m_phone->setVisible(!exchange->Check);
+    }
+
+private:
+    ui::TuPhoneBtn* m_phone = nullptr;
+};
+
+} // namespace
 
 void runSkinRender(const Arguments& args, const ToolContext& context) {
     const QString output = args.required(QStringLiteral("--output"));
@@ -26,6 +56,8 @@ void runSkinRender(const Arguments& args, const ToolContext& context) {
     // Loaded as the launcher loads it: whatever could be read.
     ui::TMainForm form;
     form.LoadFromComponent(skin.root);
+    PreviewBinding binding;
+    ui::bindSkin(form, binding);
     form.moveAlphaImagesToBackdrop();
     form.ensurePolished();
     const QImage picture = form.composed();

@@ -1,0 +1,50 @@
+#include "ui/SkinLimits.h"
+
+#include "app/core/RunLog.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+
+namespace ui::limits {
+
+namespace {
+
+int clamped(qint64 value, qint64 low, qint64 high, const char* what) {
+    const qint64 bounded = std::clamp(value, low, high);
+    if (bounded != value)
+        core::WriteLog(QStringLiteral("皮肤数值超出范围 %1=%2, 取 %3")
+                           .arg(QLatin1String(what))
+                           .arg(value)
+                           .arg(bounded));
+    return static_cast<int>(bounded);
+}
+
+} // namespace
+
+int extent(qint64 value, const char* what) {
+    return clamped(value, 0, kMaxExtent, what);
+}
+
+int position(qint64 value, const char* what) {
+    return clamped(value, -kMaxPosition, kMaxPosition, what);
+}
+
+QImage decodePicture(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return {};
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.width() > kMaxExtent || size.height() > kMaxExtent) {
+        core::WriteLog(
+            QStringLiteral("皮肤图片过大 %1x%2, 不显示").arg(size.width()).arg(size.height()));
+        return {};
+    }
+    return reader.read();
+}
+
+} // namespace ui::limits

@@ -1,0 +1,216 @@
+// Skins arrive inside files players download: damaged or hostile values must
+// be bounded, and what an operator authored must show as authored.
+#include "ui/ComponentStream.h"
+#include "ui/ComponentText.h"
+#include "ui/Edits.h"
+#include "ui/ImageButtons.h"
+#include "ui/Labels.h"
+#include "ui/MainForm.h"
+#include "ui/SkinData.h"
+#include "ui/SkinLimits.h"
+#include "ui/SkinValues.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace ui;
+
+namespace {
+
+StreamValue integer(qint64 v) {
+    StreamValue value;
+    value.type = ValueType::Int64;
+    value.integer = v;
+    return value;
+}
+
+StreamComponent control(const char* className, const char* name,
+                        QList<StreamProperty> properties = {}) {
+    StreamComponent c;
+    c.className = className;
+    c.name = name;
+    c.properties = std::move(properties);
+    return c;
+}
+
+// The window as the launcher loads it: the stream written and read back.
+std::unique_ptr<TMainForm> loadStream(const StreamComponent& root,
+                                      StreamReadResult* read = nullptr) {
+    const StreamReadResult result = readComponentStream(writeComponentStream(root));
+    auto form = std::make_unique<TMainForm>();
+    form->LoadFromComponent(result.root);
+    if (read)
+        *read = result;
+    return form;
+}
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(HostileSkin, GeometryIsClampedToSaneBounds) {
+    const struct {
+        const char* property;
+        qint64 value;
+        int width, height, left;
+    } cases[] = {
+        {"Width", 0x7fffffff, limits::kMaxExtent, 30, 0},
+        {"Width", -5, 0, 30, 0},
+        {"Height", qint64(1) << 40, 100, limits::kMaxExtent, 0},
+        {"Left", -(qint64(1) << 33), 100, 30, -limits::kMaxPosition},
+    };
+    for (const auto& c : cases) {
+        StreamComponent root = control("TMainForm", "F");
+        root.children.append(control(
+            "TuLable", "L",
+            {{"Width", integer(100)}, {"Height", integer(30)}, {c.property, integer(c.value)}}));
+        const auto form = loadStream(root);
+        const QWidget* label = form->findChild<QWidget*>(QStringLiteral("L"));
+        ASSERT_TRUE(label) << c.property;
+        EXPECT_EQ(label->width(), c.width) << c.property << " " << c.value;
+        EXPECT_EQ(label->height(), c.height) << c.property << " " << c.value;
+        EXPECT_EQ(label->x(), c.left) << c.property << " " << c.value;
+    }
+
+    StreamComponent huge = control(
+        "TMainForm", "F", {{"ClientWidth", integer(30000)}, {"ClientHeight", integer(30000)}});
+    const auto form = loadStream(huge);
+    EXPECT_EQ(form->size(), QSize(limits::kMaxExtent, limits::kMaxExtent));
+}
+
+TEST(HostileSkin, TooManyControlsStopAtTheCap) {
+    StreamComponent root = control("TMainForm", "F");
+    for (int i = 0; i < 40000; ++i)
+        root.children.append(control("TuLable", "L"));
+    const auto form = loadStream(root);
+    EXPECT_EQ(form->controls().size(), limits::kMaxComponents);
+}
+
+TEST(HostileSkin, AnOverlongListIsCutAndTheRestOfTheSkinStillLoads) {
+    StreamValue list;
+    list.type = ValueType::List;
+    for (int i = 0; i < 20000; ++i)
+        list.list.append(integer(i));
+    StreamComponent root = control("TMainForm", "F", {{"Strings", list}});
+    root.children.append(control("TuLable", "After", {{"Width", integer(77)}}));
+
+    StreamReadResult read;
+    const auto form = loadStream(root, &read);
+    EXPECT_FALSE(read.complete);
+    EXPECT_TRUE(read.error.contains(QStringLiteral("dropped"))) << read.error.toStdString();
+    ASSERT_EQ(read.root.properties.size(), 1);
+    EXPECT_EQ(read.root.properties[0].value.list.size(), limits::kMaxListItems);
+    const QWidget* after = form->findChild<QWidget*>(QStringLiteral("After"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->width(), 77);
+}
+
+TEST(HostileSkin, ASkinOfTooManyValuesStopsReading) {
+    StreamComponent root = control("TMainForm", "F");
+    for (int p = 0; p < 80; ++p) {
+        StreamValue list;
+        list.type = ValueType::List;
+        for (int i = 0; i < 4000; ++i)
+            list.list.append(integer(i));
+        root.properties.append({"P" + QByteArray::number(p), list});
+    }
+    const StreamReadResult read = readComponentStream(writeComponentStream(root));
+    EXPECT_FALSE(read.complete);
+    EXPECT_TRUE(read.error.contains(QString::number(limits::kMaxStreamElements)))
+        << read.error.toStdString();
+    qint64 kept = 0;
+    for (const StreamProperty& p : read.root.properties)
+        kept += p.value.list.size();
+    EXPECT_LE(kept, limits::kMaxStreamElements);
+}
+
+TEST(HostileSkin, OversizedPicturesAndInflatedDataAreRefused) {
+    EXPECT_TRUE(limits::decodePicture(png(QImage(limits::kMaxExtent + 1, 2, QImage::Format_RGB32)))
+                    .isNull());
+    EXPECT_FALSE(limits::decodePicture(png(QImage(64, 2, QImage::Format_RGB32))).isNull());
+
+    // A few hundred kilobytes that inflate past the cap.
+    const QByteArray zeros(limits::kMaxInflatedSkin + 1024, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    QByteArray compressed(static_cast<qsizetype>(size), '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(compressed.data()), &size,
+                       reinterpret_cast<const Bytef*>(zeros.constData()),
+                       static_cast<uLong>(zeros.size())),
+              Z_OK);
+    compressed.resize(static_cast<qsizetype>(size));
+    EXPECT_FALSE(inflateZlib(compressed).ok());
+}
+
+TEST(HostileSkin, LabelsShowTheirTextAsPlainText) {
+    TuInfLable label;
+    label.showStatus(QStringLiteral("<b>维护</b> < 10 分钟"), Qt::red);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), QStringLiteral("<b>维护</b> < 10 分钟"));
+}
+
+TEST(HostileSkin, FontColoursAndTheKeyColourShowAsAuthored) {
+    QTemporaryDir dir;
+    // A button picture: magenta (the key colour) on the left half, blue on the right.
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            picture.setPixelColor(x, y, QColor(255, 0, 255));
+    picture.save(dir.filePath(QStringLiteral("b.png")));
+
+    const auto root = componentFromText(QStringLiteral(R"(object F: TMainForm
+  TransparentColor = True
+  TransparentColorValue = clFuchsia
+  object Id: TuIDEdit
+    Font.Color = clWhite
+    Color = clBlack
+  end
+  object B: TuStartBtton
+    Width = 20
+    Height = 10
+    Picture = {picture 'b.png'}
+  end
+end)"),
+                                        dir.path());
+    ASSERT_TRUE(root.ok()) << root.error().toStdString();
+    TMainForm form;
+    form.LoadFromComponent(*root);
+
+    const auto* edit = form.findChild<TuIDEdit*>(QStringLiteral("Id"));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::white));
+
+    auto* button = form.findChild<TuStartBtton*>(QStringLiteral("B"));
+    ASSERT_TRUE(button);
+    QImage shown(button->size(), QImage::Format_ARGB32);
+    shown.fill(Qt::transparent);
+    button->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren); // no background
+    EXPECT_EQ(shown.pixelColor(2, 5).alpha(), 0);                       // key colour: see-through
+    EXPECT_EQ(shown.pixelColor(15, 5), QColor(0, 0, 255));              // the rest as drawn
+    // A shape button: the see-through half takes no clicks.
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, button, [&] { ++clicks; });
+    const auto click = [&](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(button, &event);
+        }
+    };
+    click(QPoint(2, 5));
+    EXPECT_EQ(clicks, 0);
+    click(QPoint(15, 5));
+    EXPECT_EQ(clicks, 1);
+}
