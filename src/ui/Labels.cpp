@@ -88,8 +88,7 @@ bool TuImage::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Picture.Data" && value.type == ValueType::Binary) {
         showPicture(pictureBytes(value.bytes));
     } else if (name == "Stretch" && boolValue(value)) {
-        m_stretch = *boolValue(value);
-        setScaledContents(m_stretch);
+        setScaledContents(*boolValue(value));
     } else if (name == "Transparent" || name == "Center" || name == "Proportional" ||
                name == "AutoSize") {
         if (name == "Center" && boolValue(value) && *boolValue(value))

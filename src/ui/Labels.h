@@ -37,7 +37,6 @@ public:
 
     // The picture as loaded (first frame of an animation).
     const QImage& picture() const { return m_picture; }
-    bool stretch() const { return m_stretch; }
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
@@ -47,7 +46,6 @@ private:
     void showPicture(const QByteArray& imageBytes);
 
     QImage m_picture;
-    bool m_stretch = false;
     QByteArray m_movieData;
     std::unique_ptr<QBuffer> m_movieBuffer;
     std::unique_ptr<QMovie> m_movie;

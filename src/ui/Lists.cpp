@@ -194,12 +194,20 @@ bool TuResolutionCombobox::setOwnProperty(QByteArrayView name, const StreamValue
         update();
         return true;
     }
+    if (name == "Ctl3D" && boolValue(value)) {
+        Ctl3D = *boolValue(value);
+        update();
+        return true;
+    }
     return TuServerCombobox::setOwnProperty(name, value);
 }
 
 void TuResolutionCombobox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
+    if (Ctl3D)
+        return;
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setPen(QColor(127, 157, 185));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!ButtonPicture.isNull())

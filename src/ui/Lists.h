@@ -86,6 +86,7 @@ class TuResolutionCombobox : public TuServerCombobox, public core::IResolutionCo
 public:
     explicit TuResolutionCombobox(QWidget* parent = nullptr);
     QImage ButtonPicture;
+    bool Ctl3D = true; // with a 3-D border the box keeps the toolkit's own look
 
     void setItems(const QStringList& items) override;
     void setCurrentIndex(int index) override { QComboBox::setCurrentIndex(index); }

@@ -158,11 +158,8 @@ QImage TMainForm::backdropImage() const {
         auto* image = dynamic_cast<TuImage*>(control);
         if (!image || image->tag() != kBackdropTag || image->picture().isNull())
             continue;
-        const QPoint at = image->mapTo(this, QPoint(0, 0));
-        if (image->stretch())
-            painter.drawImage(QRect(at, image->size()), image->picture());
-        else
-            painter.drawImage(at, image->picture());
+        // The backdrop draws each bitmap at its own size, stretched or not.
+        painter.drawImage(image->mapTo(this, QPoint(0, 0)), image->picture());
     }
     return canvas;
 }

@@ -214,3 +214,46 @@ end)"),
     click(QPoint(15, 5));
     EXPECT_EQ(clicks, 1);
 }
+
+TEST(HostileSkin, TheResolutionBoxAndTheBackdropPaintAsTheSkinSays) {
+    QTemporaryDir dir;
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(dir.filePath(QStringLiteral("red.png")));
+    const auto loaded = [&](const QString& text) {
+        const auto root = componentFromText(text, dir.path());
+        EXPECT_TRUE(root.ok()) << root.error().toStdString();
+        auto form = std::make_unique<TMainForm>();
+        form->LoadFromComponent(*root);
+        return form;
+    };
+    // The drop button's picture is the box's own painting, only without a 3-D border.
+    for (const bool ctl3d : {true, false}) {
+        const auto form = loaded(QStringLiteral(R"(object F: TMainForm
+  object R: TuResolutionCombobox
+    Width = 100
+    Height = 24
+    ButtonPicture = {picture 'red.png'}
+    Ctl3D = %1
+  end
+end)")
+                                     .arg(ctl3d ? QStringLiteral("True") : QStringLiteral("False")));
+        auto* box = form->findChild<QWidget*>(QStringLiteral("R"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->grab().toImage().pixelColor(90, 12) == QColor(Qt::red), !ctl3d) << ctl3d;
+    }
+
+    // A stretched backdrop picture is drawn at the bitmap's own size.
+    const auto form = loaded(QStringLiteral(R"(object F: TMainForm
+  object I: TuImage
+    Width = 40
+    Height = 40
+    Stretch = True
+    Picture.Data = {picture 'red.png'}
+  end
+end)"));
+    form->moveAlphaImagesToBackdrop();
+    const QImage backdrop = form->backdropImage();
+    EXPECT_EQ(backdrop.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(backdrop.pixelColor(30, 30).alpha(), 0);
+}
