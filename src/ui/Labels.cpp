@@ -5,6 +5,7 @@
 #include "ui/SkinValues.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace ui {
 
@@ -97,6 +98,23 @@ bool TuImage::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         return false;
     }
     return true;
+}
+
+void TuImage::paintEvent(QPaintEvent* event) {
+    if (movie() || m_picture.isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (hasScaledContents()) {
+        painter.drawImage(rect(), m_picture);
+        return;
+    }
+    QRect at(QPoint(0, 0), m_picture.size());
+    if (alignment() & Qt::AlignHCenter)
+        at.moveCenter(rect().center());
+    painter.drawImage(at.topLeft(), m_picture);
 }
 
 void TuImage::mousePressEvent(QMouseEvent* event) {

@@ -41,6 +41,8 @@ public:
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Still pictures are drawn with smooth scaling, crisp on HiDPI screens.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showPicture(const QByteArray& imageBytes);

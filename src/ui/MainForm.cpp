@@ -150,10 +150,12 @@ void TMainForm::moveAlphaImagesToBackdrop() {
     }
 }
 
-QImage TMainForm::backdropImage() const {
-    QImage canvas(size(), QImage::Format_ARGB32_Premultiplied);
+QImage TMainForm::backdropImage(qreal devicePixelRatio) const {
+    QImage canvas(size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(devicePixelRatio);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (SkinControl* control : m_controls) {
         auto* image = dynamic_cast<TuImage*>(control);
         if (!image || image->tag() != kBackdropTag || image->picture().isNull())
@@ -164,9 +166,10 @@ QImage TMainForm::backdropImage() const {
     return canvas;
 }
 
-QImage TMainForm::composed() {
-    QImage canvas = backdropImage();
+QImage TMainForm::composed(qreal devicePixelRatio) {
+    QImage canvas = backdropImage(devicePixelRatio);
     QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     return canvas;
 }

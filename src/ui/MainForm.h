@@ -72,9 +72,9 @@ public:
     // backdrop (tag 9999) and the main window keeps only its key colour.
     void moveAlphaImagesToBackdrop();
     // What the backdrop draws: the images with tag 9999, with their alpha.
-    QImage backdropImage() const;
+    QImage backdropImage(qreal devicePixelRatio = 1) const;
     // The window as a player sees it: the backdrop with the main window over it.
-    QImage composed();
+    QImage composed(qreal devicePixelRatio = 1);
 
 private:
     void addChildren(QWidget* parent, const QList<StreamComponent>& children);

@@ -49,7 +49,7 @@ void TSplashForm_Login_VokM2::AlginMainForm() {
 void TSplashForm_Login_VokM2::UpdateForm() {
     if (!m_alpha || !m_main)
         return;
-    m_image = m_main->backdropImage();
+    m_image = m_main->backdropImage(devicePixelRatioF());
     update();
 }
 

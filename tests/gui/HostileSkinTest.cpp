@@ -229,7 +229,8 @@ TEST(HostileSkin, TheResolutionBoxAndTheBackdropPaintAsTheSkinSays) {
     };
     // The drop button's picture is the box's own painting, only without a 3-D border.
     for (const bool ctl3d : {true, false}) {
-        const auto form = loaded(QStringLiteral(R"(object F: TMainForm
+        const auto form =
+            loaded(QStringLiteral(R"(object F: TMainForm
   object R: TuResolutionCombobox
     Width = 100
     Height = 24
@@ -237,7 +238,7 @@ TEST(HostileSkin, TheResolutionBoxAndTheBackdropPaintAsTheSkinSays) {
     Ctl3D = %1
   end
 end)")
-                                     .arg(ctl3d ? QStringLiteral("True") : QStringLiteral("False")));
+                       .arg(ctl3d ? QStringLiteral("True") : QStringLiteral("False")));
         auto* box = form->findChild<QWidget*>(QStringLiteral("R"));
         ASSERT_TRUE(box);
         EXPECT_EQ(box->grab().toImage().pixelColor(90, 12) == QColor(Qt::red), !ctl3d) << ctl3d;
@@ -256,4 +257,40 @@ end)"));
     const QImage backdrop = form->backdropImage();
     EXPECT_EQ(backdrop.pixelColor(5, 5), QColor(Qt::red));
     EXPECT_EQ(backdrop.pixelColor(30, 30).alpha(), 0);
+}
+
+TEST(HostileSkin, AtRatioTwoPicturesAreSmoothNotPixelDoubled) {
+    QTemporaryDir dir;
+    QImage ramp(64, 8, QImage::Format_RGB32);
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 8; ++y)
+            ramp.setPixelColor(x, y, QColor(x * 4, x * 4, x * 4));
+    ramp.save(dir.filePath(QStringLiteral("ramp.png")));
+    const auto root = componentFromText(QStringLiteral(R"(object F: TMainForm
+  ClientWidth = 64
+  ClientHeight = 16
+  object I: TuImage
+    Width = 64
+    Height = 8
+    Picture.Data = {picture 'ramp.png'}
+  end
+  object B: TuImageButton
+    Top = 8
+    Width = 64
+    Height = 8
+    Picture = {picture 'ramp.png'}
+  end
+end)"),
+                                        dir.path());
+    ASSERT_TRUE(root.ok()) << root.error().toStdString();
+    TMainForm form;
+    form.LoadFromComponent(*root);
+    const QImage picture = form.composed(2);
+    ASSERT_EQ(picture.size(), QSize(128, 32));
+    for (const int y : {8, 24}) { // the image, then the button
+        int pairsDiffering = 0;
+        for (int x = 10; x < 118; x += 2)
+            pairsDiffering += picture.pixelColor(x, y) != picture.pixelColor(x + 1, y) ? 1 : 0;
+        EXPECT_GT(pairsDiffering, 40) << "row " << y;
+    }
 }

@@ -6,9 +6,10 @@
 #include <cstdio>
 
 void runSkin(const QStringList& words, const ToolContext& context) {
-    const Arguments args(
-        words, {QStringLiteral("--output"), QStringLiteral("--skin"), QStringLiteral("--launcher")},
-        {QStringLiteral("--tree")});
+    const Arguments args(words,
+                         {QStringLiteral("--output"), QStringLiteral("--skin"),
+                          QStringLiteral("--launcher"), QStringLiteral("--scale")},
+                         {QStringLiteral("--tree")});
     const QString mode = args.positional.value(0);
     if (mode == QLatin1String("render") && args.positional.size() == 1) {
         runSkinRender(args, context);

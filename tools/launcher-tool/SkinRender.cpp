@@ -60,7 +60,9 @@ void runSkinRender(const Arguments& args, const ToolContext& context) {
     ui::bindSkin(form, binding);
     form.moveAlphaImagesToBackdrop();
     form.ensurePolished();
-    const QImage picture = form.composed();
+    // A device pixel ratio as a HiDPI screen would use it.
+    const qreal scale = static_cast<qreal>(args.integer(QStringLiteral("--scale"), 1, 4, 1));
+    const QImage picture = form.composed(scale);
     if (!picture.save(output, "PNG"))
         failInput(QStringLiteral("cannot write %1").arg(output));
 

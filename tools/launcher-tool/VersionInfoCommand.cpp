@@ -1,6 +1,5 @@
 #include "Commands.h"
 #include "ToolSupport.h"
-
 #include "os/VersionInfo.h"
 
 #include <QFileInfo>

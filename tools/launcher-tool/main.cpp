@@ -37,7 +37,7 @@ const Subcommand kSubcommands[] = {
     {"skin", runSkin,
      "skin compile TEXT --output SKIN.bin | skin decompile SKIN.bin | skin render (--skin SKIN.bin "
      "| "
-     "--launcher PACKED_EXE) --output OUT.png [--tree]"},
+     "--launcher PACKED_EXE) --output OUT.png [--tree] [--scale 1-4]"},
     {"platform", runPlatform,
      "platform sign-in --config CONFIG.json --account A --password-stdin [--sms] [--base-url URL]  "
      "< "
