@@ -1,19 +1,23 @@
 #include "app/ClientApp.h"
 
 #include "app/core/RunLog.h"
+#include "os/DeviceInfo.h"
 #include "os/VersionInfo.h"
 #include "platform/SignInState.h"
+#include "system/FirstAid.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
+#include "update/TDownManager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
@@ -28,6 +32,32 @@ namespace {
 int barValue(qint64 value) {
     return static_cast<int>(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
 }
+
+// The first-aid start reports a failure from the downloader's worker: the box
+// is shown on the UI thread, without the worker waiting for it (which could
+// hold up the exit while the worker is being stopped).
+class UiThreadPrompts : public core::IPromptSink {
+public:
+    UiThreadPrompts(QObject& uiObject, core::IPromptSink& prompts)
+        : m_uiObject(uiObject), m_prompts(prompts) {}
+
+    core::PromptAnswer MessageBox(const QString& text, const QString& caption,
+                                  core::PromptIcon icon, core::PromptButtons buttons) override {
+        if (QThread::currentThread() == m_uiObject.thread())
+            return m_prompts.MessageBox(text, caption, icon, buttons);
+        QMetaObject::invokeMethod(
+            &m_uiObject,
+            [prompts = &m_prompts, text, caption, icon, buttons] {
+                prompts->MessageBox(text, caption, icon, buttons);
+            },
+            Qt::QueuedConnection);
+        return core::PromptAnswer::Ok;
+    }
+
+private:
+    QObject& m_uiObject;
+    core::IPromptSink& m_prompts;
+};
 
 } // namespace
 
@@ -76,6 +106,25 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
     m_catalogue.setView(this);
 
     m_gameStart.setAccountInputs(this);
+
+    m_workerPrompts = std::make_unique<UiThreadPrompts>(*this, m_prompts);
+    m_firstAid = std::make_unique<sys::FirstAid>(m_appendedConfig, *m_workerPrompts);
+    m_downloads = std::make_unique<update::TDownManager>([this] {
+        update::DownloadEnvironment run;
+        run.gameFolder = m_gameFolder ? m_gameFolder->g_sTarnPath() : QString();
+        run.gameType = m_gameType;
+        run.WinUrl = FServerInfo.Modinfo().WinUrl();
+        run.Ver = FServerInfo.Modinfo().Ver();
+        run.sAppName = m_exeInfo.sAppName;
+        run.nGMChannel = m_exeInfo.nGMChannel;
+        run.nGMNum = m_exeInfo.nGMNum;
+        run.paramFileKey = m_settings.ParamFileKey;
+        run.codePage = m_settings.AnsiCodePage;
+        run.windows64 = os::IsWindows64();
+        run.firstAid = m_firstAid.get();
+        return run;
+    });
+    m_downloads->setView(this);
 }
 
 TuClientApp::~TuClientApp() {
@@ -153,12 +202,16 @@ void TuClientApp::StartupCheck() {
         finish(QStringLiteral("StartupCheck 完成 (服务器列表未取得)"));
         return;
     }
-    WriteLog(QStringLiteral("DoHttp: 下载器未接入"));
+    DoHttp();
     WriteLog(QStringLiteral("UpdateMySelf: 自动更新未接入"));
     m_gameFolder->CreateGameShortcut(FServerInfo.CreateShortCut,
                                      launch::withTrailingSeparator(launcher.absolutePath()));
     WriteLog(QStringLiteral("UpdateSysFiles UpdateBgFiles: 文件更新未接入"));
     finish(QStringLiteral("StartupCheck 完成"));
+}
+
+void TuClientApp::DoHttp() {
+    m_downloads->OpenDown(false);
 }
 
 QColor TuClientApp::messageColor(core::TMessageType type) {
@@ -175,6 +228,12 @@ QColor TuClientApp::messageColor(core::TMessageType type) {
 
 void TuClientApp::Print(const QString& text, core::TMessageType type) {
     WriteLog(QStringLiteral("Print ") + text);
+    showOnInfoLabels(text, type);
+}
+
+void TuClientApp::showOnInfoLabels(const QString& text, core::TMessageType type) {
+    m_labelText = text;
+    m_labelColour = type;
     if (!FMainForm)
         return;
     for (ui::SkinControl* control : FMainForm->controls())
@@ -312,7 +371,14 @@ void TuClientApp::ShowSettings() {
 }
 
 void TuClientApp::OpenDownload() {
-    notWiredYet(QStringLiteral("OpenDownload"));
+    // A repair needs the game folder, which the start-up check resolves.
+    if (!m_gameFolder || m_downloads->isRunning())
+        return;
+    if (m_prompts.MessageBox(QStringLiteral("修复将重新下载并解压完整的游戏客户端，是否继续？"),
+                             QStringLiteral("提示"), core::PromptIcon::Question,
+                             core::PromptButtons::YesNo) != core::PromptAnswer::Yes)
+        return;
+    m_downloads->OpenRepair();
 }
 
 void TuClientApp::DropResolutionList() {
@@ -340,7 +406,62 @@ void TuClientApp::LoginQueryQQandWXUrl(int kind) {
 }
 
 void TuClientApp::Start360() {
-    notWiredYet(QStringLiteral("Start360"));
+    m_downloads->OpenDown(true);
+}
+
+bool TuClientApp::HasInfoLabel() const {
+    if (!FMainForm)
+        return false;
+    const auto controls = FMainForm->controls();
+    return std::any_of(controls.begin(), controls.end(), [](ui::SkinControl* control) {
+        return dynamic_cast<ui::TuInfLable*>(control->widget()) != nullptr;
+    });
+}
+
+ui::TuProgressBar* TuClientApp::bar(update::DownloadBar which) const {
+    return which == update::DownloadBar::Current ? FTuCurProgressBar : FTuAllProgressBar;
+}
+
+bool TuClientApp::HasBar(update::DownloadBar which) const {
+    return bar(which) != nullptr;
+}
+
+void TuClientApp::SetInfoLabel(const QString& text) {
+    if (text != m_labelText)
+        showOnInfoLabels(text, m_labelColour);
+}
+
+void TuClientApp::SetInfoLabelColour(core::TMessageType colour) {
+    if (colour != m_labelColour)
+        showOnInfoLabels(m_labelText, colour);
+}
+
+void TuClientApp::SetBar(update::DownloadBar which, qint64 minimum, qint64 position,
+                         qint64 maximum) {
+    ui::TuProgressBar* target = bar(which);
+    if (!target)
+        return;
+    // Bars count in 32 bits; larger sizes are shown in proportion.
+    const qint64 scale = maximum > std::numeric_limits<int>::max()
+                             ? maximum / std::numeric_limits<int>::max() + 1
+                             : 1;
+    target->setRange(barValue(minimum / scale), barValue(maximum / scale));
+    target->setValue(barValue(position / scale));
+}
+
+qint64 TuClientApp::BarMaximum(update::DownloadBar which) const {
+    const ui::TuProgressBar* target = bar(which);
+    return target ? target->maximum() : 0;
+}
+
+void TuClientApp::SetBarToolTip(update::DownloadBar which, const QString& text) {
+    if (ui::TuProgressBar* target = bar(which))
+        target->setToolTip(text);
+}
+
+void TuClientApp::EnableServerTree(bool enabled) {
+    if (TreeView)
+        TreeView->setEnabled(enabled);
 }
 
 void TuClientApp::bindWebBrowser(ui::TuWebBrowser* browser) {

@@ -24,12 +24,20 @@
 #include "platform/ThirdLogin.h"
 #include "ui/IuApplication.h"
 #include "ui/SkinBinding.h"
+#include "update/DownloadView.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+namespace sys {
+class FirstAid;
+}
+namespace update {
+class TDownManager;
+}
 
 namespace ui {
 class TuProgressBar;
@@ -54,7 +62,8 @@ class TuClientApp : public QObject,
                     public catalogue::ICatalogueView,
                     public launch::IAccountInputs,
                     public core::IResolutionComboboxes,
-                    public core::IPrintSink {
+                    public core::IPrintSink,
+                    public update::IDownloadView {
     Q_OBJECT
 public:
     struct Environment {
@@ -81,6 +90,8 @@ public:
 
     void Open();
     void StartupCheck();
+    // Starts the package downloader's client run.
+    void DoHttp();
     void Print(const QString& text, core::TMessageType type) override;
     void PrintEx(const catalogue::TUpdateItem* item, const QString& text);
 
@@ -132,6 +143,16 @@ public:
     QString accountText() const override;
     QString passwordText() const override;
 
+    // IDownloadView
+    bool HasInfoLabel() const override;
+    bool HasBar(update::DownloadBar bar) const override;
+    void SetInfoLabel(const QString& text) override;
+    void SetInfoLabelColour(core::TMessageType colour) override;
+    void SetBar(update::DownloadBar bar, qint64 minimum, qint64 position, qint64 maximum) override;
+    qint64 BarMaximum(update::DownloadBar bar) const override;
+    void SetBarToolTip(update::DownloadBar bar, const QString& text) override;
+    void EnableServerTree(bool enabled) override;
+
     // IResolutionComboboxes
     int componentCount() const override;
     QList<core::IResolutionCombobox*> resolutionComboboxes() const override;
@@ -152,6 +173,8 @@ private:
     void endLauncher();
     void notWiredYet(const QString& operation);
     static QColor messageColor(core::TMessageType type);
+    void showOnInfoLabels(const QString& text, core::TMessageType type);
+    ui::TuProgressBar* bar(update::DownloadBar which) const;
 
     const core::BuildSettings& m_settings;
     const core::KeyRing m_keys;
@@ -195,6 +218,14 @@ private:
 
     bool m_requestRunning = false;
     bool m_closing = false;
+
+    // The status labels' text and colour, which the downloader's timer keeps.
+    QString m_labelText;
+    core::TMessageType m_labelColour = core::mtNormal;
+    // Last, so the downloader's worker stops before what it uses goes away.
+    std::unique_ptr<core::IPromptSink> m_workerPrompts;
+    std::unique_ptr<sys::FirstAid> m_firstAid;
+    std::unique_ptr<update::TDownManager> m_downloads;
 };
 
 } // namespace app

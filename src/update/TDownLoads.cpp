@@ -121,6 +121,11 @@ void TDownLoads::queue(const QString& fileName, const QString& fullName, const Q
 void TDownLoads::checkClient(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息..."));
     const DownloadEnvironment& env = m_environment;
+    if (env.gameFolder.isEmpty()) {
+        core::WriteLog(QStringLiteral(" GetUpgrade 游戏目录未定"));
+        m_shared.DownloadStage = 5;
+        return;
+    }
     try {
         const QString mainProgram =
             env.gameFolder + launch::mainProgramName(launch::clientKindFor(env.gameType));
@@ -222,6 +227,10 @@ void TDownLoads::downloadQueue(net::HttpClient& client) {
 void TDownLoads::finish() {
     m_shared.setStatusText(QStringLiteral("更新完成..."));
     const DownloadEnvironment& env = m_environment;
+    if (env.gameFolder.isEmpty()) { // a first-aid run before the game folder is known
+        m_shared.DownloadStage = 5;
+        return;
+    }
     const QString path =
         env.gameFolder + launch::paramFileRelativePath(launch::clientKindFor(env.gameType));
     if (env.gameType == catalogue::kUnityGameType)

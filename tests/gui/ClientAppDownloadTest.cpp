@@ -1,0 +1,109 @@
+#include "app/ClientApp.h"
+#include "app/core/AppendedConfig.h"
+#include "app/core/BuildSettings.h"
+#include "peers/FakeCatalogueService.h"
+#include "peers/FakePackageServer.h"
+#include "support/Files.h"
+#include "support/Wait.h"
+#include "ui/ComponentText.h"
+#include "ui/Labels.h"
+#include "ui/Lists.h"
+#include "ui/MainForm.h"
+#include "ui/OtherControls.h"
+#include "ui/SkinBinding.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kSkin = R"(object F: TMainForm
+  object Info: TuInfLable
+  end
+  object Cur: TuCurProgressBar
+  end
+  object All: TuAllProgressBar
+  end
+  object Tree: TuTreeView
+  end
+end)";
+
+// A launcher file carrying the operator's configuration, as the tool packs it.
+QByteArray packedLauncher(const core::TExecutableStructure& record) {
+    const core::KeyRing keys(core::BuildSettings::compiledIn());
+    QByteArray file(512, 'x');
+    file.replace(0, 2, "MZ");
+    const auto imageSize = static_cast<qint32>(file.size());
+    file += core::EncryptConfigBlock(record, keys);
+    file += core::Trailer{imageSize, 0, 0, core::Trailer::kFlag}.toBytes();
+    return file;
+}
+
+} // namespace
+
+// The player's first start: the catalogue names the package server, and the
+// empty game folder fills from it while the server tree waits.
+TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
+    QTemporaryDir dir;
+    peers::FakePackageServer packages;
+    packages.serveFile(QStringLiteral("/pkg/mod_fgvq.zip"),
+                       peers::makeZip({{QStringLiteral("Game.exe"), "the game", true},
+                                       {QStringLiteral("data/map.dat"), "map", false}}));
+    packages.serveFile(QStringLiteral("/pkg/mod_fgvq_version.txt"), R"({"version": "5"})");
+    peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
+    catalogue.serveGateway(QStringLiteral("/gw"),
+                           {catalogue.url(QStringLiteral("/gsl/main/mod.json"))});
+    catalogue.serveModList(QStringLiteral("/gsl/main/mod.json"),
+                           QStringLiteral(R"({"modData":[{"srvlist":"%1","winURL":"%2"}]})")
+                               .arg(catalogue.url(QStringLiteral("/gsl/main/srv.json")),
+                                    packages.url(QStringLiteral("/pkg/")))
+                               .toUtf8());
+
+    core::TExecutableStructure record;
+    record.sTitle = QStringLiteral("下载测试");
+    record.sAppName = QStringLiteral("Demo");
+    record.ServerListURL = catalogue.url(QStringLiteral("/gw"));
+    record.nGMChannel = 9;
+    const QString launcher = dir.filePath(QStringLiteral("launcher/Demo.exe"));
+    ASSERT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
+
+    app::TuClientApp controller(core::BuildSettings::compiledIn(),
+                                {launcher, record.sTitle, dir.path() + QDir::separator(),
+                                 dir.filePath(QStringLiteral("desktop")),
+                                 dir.filePath(QStringLiteral("registry.ini"))});
+    ui::TMainForm form;
+    const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
+    ASSERT_TRUE(root) << root.error().toStdString();
+    form.LoadFromComponent(*root);
+    controller.setMainForm(&form);
+    ui::bindSkin(form, controller);
+    ui::TuInfLable* label = nullptr;
+    ui::TuTreeView* tree = nullptr;
+    for (ui::SkinControl* control : form.controls()) {
+        if (auto* found = dynamic_cast<ui::TuInfLable*>(control->widget()))
+            label = found;
+        if (auto* found = dynamic_cast<ui::TuTreeView*>(control->widget()))
+            tree = found;
+    }
+    ASSERT_TRUE(label && tree);
+
+    bool treeWaited = false;
+    controller.Open();
+    const QString gameFolder = dir.filePath(QStringLiteral("launcher/GameClient9/"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            treeWaited = treeWaited || !tree->isEnabled();
+            return label->text() == QStringLiteral("更新完成...") && tree->isEnabled();
+        },
+        30000))
+        << label->text().toStdString();
+
+    EXPECT_TRUE(treeWaited);
+    EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("Game.exe")), "the game");
+    EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("data/map.dat")), "map");
+    EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("mod_fgvq_version.txt")),
+              R"({"version": "5"})");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x00, 0xFF, 0x00));
+    EXPECT_EQ(controller.CurProgressBar()->value(), controller.CurProgressBar()->maximum());
+}
