@@ -28,13 +28,16 @@ head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/big.bin"
 (cd "$work" && bsdtar --format zip --options zip:compression=store -cf www/pkg/mod_fgvq.zip big.bin)
 rm "$work/big.bin"
 echo '{"version": "1"}' >"$work/www/pkg/mod_fgvq_version.txt"
-mkdir -p "$work/many"
-for d in $(seq 1 40); do
-    mkdir -p "$work/many/dir$d"
-    for f in $(seq 1 100); do
-        head -c $((RANDOM % 16384 + 4096)) /dev/urandom | base64 >"$work/many/dir$d/file$f.txt"
-    done
-done
+python3 - "$work/many" <<'PY'
+import base64, os, random, sys
+random.seed(7)
+for d in range(1, 41):
+    folder = os.path.join(sys.argv[1], f"dir{d}")
+    os.makedirs(folder)
+    for f in range(1, 101):
+        with open(os.path.join(folder, f"file{f}.txt"), "wb") as out:
+            out.write(base64.b64encode(os.urandom(random.randint(4096, 20480))))
+PY
 (cd "$work" && bsdtar --format zip -cf many.zip many)
 rm -rf "$work/many"
 

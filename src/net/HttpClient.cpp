@@ -9,6 +9,10 @@
 
 namespace net {
 
+namespace {
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+}
+
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -19,6 +23,10 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 HttpCall::HttpCall(QNetworkReply* reply, HttpRequest request, QObject* parent)
     : QObject(parent), m_reply(reply), m_request(std::move(request)), m_timer(new QTimer(this)) {
     m_reply->setParent(this);
+    // A streamed body passes through a bounded buffer: the network is read no
+    // faster than the sink takes it, so memory stays flat whatever the size.
+    if (m_request.sink)
+        m_reply->setReadBufferSize(kStreamBufferBytes);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &HttpCall::onTimeout);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpCall::onMetaData);
@@ -82,6 +90,8 @@ void HttpCall::onMetaData() {
         return; // a redirect that will be followed
     m_response.status = code;
     m_accepted = accepted(code);
+    if (m_request.sink)
+        m_reply->setReadBufferSize(kStreamBufferBytes);
     if (m_accepted && !m_begun) {
         m_begun = true;
         if (!m_request.onBegin)
@@ -98,20 +108,31 @@ void HttpCall::onReadyRead() {
     if (!m_reply->isOpen())
         return; // aborted
     armTimer(m_request.idleTimeoutMs);
-    const QByteArray chunk = m_reply->readAll();
-    if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
-        return;
-    m_received += chunk.size();
-    if (m_request.sink) {
-        if (m_request.sink->write(chunk) != chunk.size() && !m_sinkFailed) {
-            m_sinkFailed = true;
-            m_abortReason =
-                QStringLiteral("cannot write the download: %1").arg(m_request.sink->errorString());
-            m_reply->abort();
+    if (!m_request.sink) {
+        const QByteArray chunk = m_reply->readAll();
+        if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
             return;
-        }
-    } else {
+        m_received += chunk.size();
         m_response.body += chunk;
+    } else {
+        // One reused buffer: a large body streams without an allocation per block.
+        m_chunk.resize(kStreamBufferBytes);
+        qint64 got = 0;
+        bool any = false;
+        while ((got = m_reply->read(m_chunk.data(), m_chunk.size())) > 0) {
+            if (!m_accepted || !m_abortReason.isEmpty())
+                continue;
+            any = true;
+            m_received += got;
+            if (m_request.sink->write(m_chunk.constData(), got) != got) {
+                m_abortReason = QStringLiteral("cannot write the download: %1")
+                                    .arg(m_request.sink->errorString());
+                m_reply->abort();
+                return;
+            }
+        }
+        if (!any)
+            return;
     }
     if (m_request.onProgress)
         m_request.onProgress(m_received, contentLength());

@@ -51,12 +51,12 @@ private:
     HttpRequest m_request;
     QTimer* m_timer;
     HttpResponse m_response;
+    QByteArray m_chunk; // the reused block of a streamed body
     core::Result<HttpResponse> m_result = core::Result<HttpResponse>::failure(QString());
     QString m_abortReason;
     qint64 m_received = 0;
     bool m_begun = false;
     bool m_accepted = false;
-    bool m_sinkFailed = false;
     bool m_finished = false;
 };
 
