@@ -460,8 +460,9 @@ void TuClientApp::SetBarToolTip(update::DownloadBar which, const QString& text) 
 }
 
 void TuClientApp::EnableServerTree(bool enabled) {
-    if (TreeView)
-        TreeView->setEnabled(enabled);
+    // A disabled Qt view would also refuse the catalogue's choice of the
+    // default server, so the tree only stops following the player.
+    m_serverTreeHeld = !enabled;
 }
 
 void TuClientApp::bindWebBrowser(ui::TuWebBrowser* browser) {
@@ -495,9 +496,9 @@ void TuClientApp::bindInfLable(ui::TuInfLable*) {
 
 void TuClientApp::bindTreeView(ui::TuTreeView* tree) {
     TreeView = tree;
-    tree->setSelectionLock([this] { return FAtCheckVer; });
+    tree->setSelectionLock([this] { return FAtCheckVer || m_serverTreeHeld; });
     connect(tree, &ui::TuTreeView::mousePressed, this, [this, tree](const QPoint& position) {
-        if (!m_closing)
+        if (!m_closing && !m_serverTreeHeld)
             m_gate.TreeMouseDown(tree, position);
     });
 }

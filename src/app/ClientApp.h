@@ -222,6 +222,8 @@ private:
     // The status labels' text and colour, which the downloader's timer keeps.
     QString m_labelText;
     core::TMessageType m_labelColour = core::mtNormal;
+    // The downloader holds the server tree during a run.
+    bool m_serverTreeHeld = false;
     // Last, so the downloader's worker stops before what it uses goes away.
     std::unique_ptr<core::IPromptSink> m_workerPrompts;
     std::unique_ptr<sys::FirstAid> m_firstAid;

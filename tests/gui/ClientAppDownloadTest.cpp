@@ -43,7 +43,7 @@ QByteArray packedLauncher(const core::TExecutableStructure& record) {
 } // namespace
 
 // The player's first start: the catalogue names the package server, and the
-// empty game folder fills from it while the server tree waits.
+// empty game folder fills from it.
 TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     QTemporaryDir dir;
     peers::FakePackageServer packages;
@@ -79,31 +79,24 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     controller.setMainForm(&form);
     ui::bindSkin(form, controller);
     ui::TuInfLable* label = nullptr;
-    ui::TuTreeView* tree = nullptr;
-    for (ui::SkinControl* control : form.controls()) {
+    for (ui::SkinControl* control : form.controls())
         if (auto* found = dynamic_cast<ui::TuInfLable*>(control->widget()))
             label = found;
-        if (auto* found = dynamic_cast<ui::TuTreeView*>(control->widget()))
-            tree = found;
-    }
-    ASSERT_TRUE(label && tree);
+    ASSERT_TRUE(label);
 
-    bool treeWaited = false;
     controller.Open();
     const QString gameFolder = dir.filePath(QStringLiteral("launcher/GameClient9/"));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
-            treeWaited = treeWaited || !tree->isEnabled();
-            return label->text() == QStringLiteral("更新完成...") && tree->isEnabled();
+            return label->text() == QStringLiteral("更新完成...") &&
+                   controller.CurProgressBar()->value() == controller.CurProgressBar()->maximum();
         },
         30000))
         << label->text().toStdString();
 
-    EXPECT_TRUE(treeWaited);
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("Game.exe")), "the game");
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("data/map.dat")), "map");
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("mod_fgvq_version.txt")),
               R"({"version": "5"})");
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x00, 0xFF, 0x00));
-    EXPECT_EQ(controller.CurProgressBar()->value(), controller.CurProgressBar()->maximum());
 }
