@@ -1,6 +1,7 @@
 #include "ui/SplashForm.h"
 
 #include "app/core/RunLog.h"
+#include "os/DisplayDepth.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -11,13 +12,19 @@
 namespace ui {
 
 bool screenHasAlpha() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && screen->depth() >= 32;
+    // Without a real display (offscreen, tests) the screen's own depth tells.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen && screen->depth() >= 32;
+    }
+    return os::DisplayBitsPerPixel() >= 32;
 }
 
 TSplashForm_Login_VokM2::TSplashForm_Login_VokM2(TMainForm* mainForm)
     : m_main(mainForm), m_alpha(screenHasAlpha()) {
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    // Never active: focus and clicks belong to the main window above it.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -86,8 +93,14 @@ void TSplashForm_Login_VokM2::moveEvent(QMoveEvent* event) {
 
 void TSplashForm_Login_VokM2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_main)
+    if (m_main) {
+        // The backdrop owns the main window: one task-bar entry, and the
+        // window manager keeps the main window above it.
+        m_main->winId();
+        if (QWindow* main = m_main->windowHandle())
+            main->setTransientParent(windowHandle());
         m_main->show();
+    }
     AlginMainForm();
 }
 

@@ -1,6 +1,7 @@
 // The packed launcher as a player meets it: a real X display, the demo peers,
 // the stand-in game client, and clicks and keystrokes through xdotool.
 #include "PlayerMachine.h"
+#include "os/DisplayDepth.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -172,6 +174,35 @@ TEST_F(LauncherEndToEndTest, ClosingWhileTheCatalogueHoldsItsAnswerEndsAtOnce) {
 
     m_machine.click(m_machine.controlCentre(QStringLiteral("TuCloseButton"), kTitle));
     EXPECT_EQ(run->waitForExit(5000), std::optional<int>(0)) << run->log().toStdString();
+}
+
+TEST_F(LauncherEndToEndTest, TranslucencyFollowsTheCompositingManager) {
+    qputenv("DISPLAY", m_machine.display().toUtf8());
+    qunsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(os::DisplayBitsPerPixel(), 24); // a bare X server blends nothing
+
+    // A compositing manager announces itself by owning _NET_WM_CM_S<screen>.
+    int screenNumber = 0;
+    xcb_connection_t* manager = xcb_connect(nullptr, &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(manager));
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(manager));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t window = xcb_generate_id(manager);
+    xcb_create_window(manager, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screenNumber);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        manager, xcb_intern_atom(manager, 0, static_cast<uint16_t>(name.size()), name.constData()),
+        nullptr);
+    ASSERT_TRUE(atom);
+    xcb_set_selection_owner(manager, window, atom->atom, XCB_CURRENT_TIME);
+    free(atom);
+    free(xcb_get_input_focus_reply(manager, xcb_get_input_focus(manager), nullptr)); // a round trip
+    EXPECT_EQ(os::DisplayBitsPerPixel(), 32);
+
+    xcb_disconnect(manager); // the manager goes, and its selection with it
+    EXPECT_TRUE(testsupport::waitUntil([] { return os::DisplayBitsPerPixel() == 24; }, 5000));
 }
 
 } // namespace

@@ -37,6 +37,7 @@ public:
     ~PlayerMachine();
 
     bool ready() const { return m_ready; }
+    const QString& display() const { return m_display; }
     QString folder(const QString& name) const; // created below the machine's root
 
     // Starts demo-services with the options; false when it did not get ready.

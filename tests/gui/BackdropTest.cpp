@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -62,6 +63,10 @@ TEST(Backdrop, CarriesTheAlphaImagesAndMovesWithTheMainWindow) {
 
     backdrop.show();
     EXPECT_TRUE(main.isVisible());
+    // One window for the task bar and the focus: the backdrop owns the main window.
+    EXPECT_TRUE(backdrop.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    ASSERT_TRUE(main.windowHandle());
+    EXPECT_EQ(main.windowHandle()->transientParent(), backdrop.windowHandle());
     backdrop.move(backdrop.pos() + QPoint(30, 20));
     QApplication::processEvents();
     EXPECT_EQ(main.pos(), backdrop.pos());
