@@ -89,6 +89,32 @@ TEST_F(LauncherEndToEndTest, SignsInAndStartsTheGameWithTheChosenServer) {
     EXPECT_FALSE(logged.contains(QStringLiteral("demo1234")));
 }
 
+TEST_F(LauncherEndToEndTest, AFreshGameFolderFillsFromThePackageServerAndTheGameStarts) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("fresh"));
+    ASSERT_FALSE(launcher.isEmpty());
+    const QString gameFolder = QFileInfo(launcher).absolutePath() + QStringLiteral("/GameClient7");
+
+    auto run = startLauncher(launcher);
+    // The client package holds the stand-in client as the client's main program.
+    const QString client = gameFolder + QStringLiteral("/Game.exe");
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const QFileInfo info(client);
+            return info.isExecutable() &&
+                   info.size() == QFileInfo(QStringLiteral(GAME_CLIENT_STUB)).size();
+        },
+        60000))
+        << run->log().toStdString();
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+
+    signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return QFile::exists(gameFolder + QStringLiteral("/launch-check.json")); }));
+}
+
 TEST_F(LauncherEndToEndTest, AWrongPasswordIsRefusedAndTheLauncherStays) {
     ASSERT_TRUE(m_machine.startDemo());
     const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
