@@ -5,6 +5,7 @@
 #include <QList>
 #include <QtEndian>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace os {
@@ -111,11 +112,11 @@ QString textValue(const QByteArray& value) {
     return nul >= 0 ? text.left(nul) : text;
 }
 
-std::optional<quint32> rvaToOffset(const QList<Section>& sections, quint32 rva) {
+std::optional<qint64> rvaToOffset(const QList<Section>& sections, quint32 rva) {
     for (const Section& s : sections) {
-        const quint32 extent = std::max(s.virtualSize, s.rawSize);
-        if (rva >= s.virtualAddress && rva < s.virtualAddress + extent)
-            return s.rawOffset + (rva - s.virtualAddress);
+        const qint64 extent = std::max(s.virtualSize, s.rawSize);
+        if (rva >= s.virtualAddress && rva < qint64(s.virtualAddress) + extent)
+            return qint64(s.rawOffset) + (rva - s.virtualAddress);
     }
     return std::nullopt;
 }
@@ -222,6 +223,15 @@ FileVersionInfo fromVersionResource(const VersionBlock& root) {
 
 // ---- ELF version notes ----
 
+// base + add as a file offset, or nothing when it passes what a file can hold
+// (64-bit offsets from the file are untrusted and may be near 2^64).
+std::optional<qint64> offsetPlus(quint64 base, quint64 add) {
+    constexpr quint64 kMax = quint64(std::numeric_limits<qint64>::max());
+    if (base > kMax || add > kMax - base)
+        return std::nullopt;
+    return static_cast<qint64>(base + add);
+}
+
 std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
     const QByteArray ident = bytes.mid(0, 6);
     if (!ident.startsWith("\x7f"
@@ -236,34 +246,48 @@ std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
     const auto shstrndx = bytes.at<quint16>(is64 ? 0x3e : 0x32);
     if (!shoff || !shentsize || !shnum || !shstrndx || *shstrndx >= *shnum)
         return std::nullopt;
+    const auto sectionHeader = [&](int index) {
+        return offsetPlus(*shoff, quint64(index) * *shentsize);
+    };
     const auto sectionField = [&](int index, int off64, int off32) -> std::optional<quint64> {
-        const qint64 header = qint64(*shoff) + qint64(index) * *shentsize;
+        const auto header = sectionHeader(index);
+        const auto field = header ? offsetPlus(*header, is64 ? off64 : off32) : std::nullopt;
+        if (!field)
+            return std::nullopt;
         if (is64)
-            return bytes.at<quint64>(header + off64);
-        const auto value = bytes.at<quint32>(header + off32);
+            return bytes.at<quint64>(*field);
+        const auto value = bytes.at<quint32>(*field);
         return value ? std::optional<quint64>(*value) : std::nullopt;
     };
     const auto names = sectionField(*shstrndx, 24, 16);
     if (!names)
         return std::nullopt;
     for (int i = 0; i < *shnum; ++i) {
-        const auto nameOffset = bytes.at<quint32>(qint64(*shoff) + qint64(i) * *shentsize);
+        const auto header = sectionHeader(i);
+        const auto nameOffset = header ? bytes.at<quint32>(*header) : std::nullopt;
         const auto offset = sectionField(i, 24, 16);
         const auto size = sectionField(i, 32, 20);
         if (!nameOffset || !offset || !size)
             return std::nullopt;
-        const QByteArray name = bytes.mid(qint64(*names) + *nameOffset, sizeof kVersionNoteSection);
-        if (name != QByteArrayView(kVersionNoteSection, sizeof kVersionNoteSection))
+        const auto nameAt = offsetPlus(*names, *nameOffset);
+        if (!nameAt || bytes.mid(*nameAt, sizeof kVersionNoteSection) !=
+                           QByteArrayView(kVersionNoteSection, sizeof kVersionNoteSection))
             continue;
         // namesz, descsz, type, owner name (padded to 4), then the description.
-        const auto nameSize = bytes.at<quint32>(qint64(*offset));
-        const auto descSize = bytes.at<quint32>(qint64(*offset) + 4);
+        const auto ownerAt = offsetPlus(*offset, 12);
+        if (!ownerAt)
+            return std::nullopt;
+        const auto nameSize = bytes.at<quint32>(*ownerAt - 12);
+        const auto descSize = bytes.at<quint32>(*ownerAt - 8);
         if (!nameSize || !descSize)
             return std::nullopt;
-        const QByteArray owner = bytes.mid(qint64(*offset) + 12, *nameSize);
+        const QByteArray owner = bytes.mid(*ownerAt, *nameSize);
         if (!owner.startsWith(kVersionNoteOwner))
             return std::nullopt;
-        const QByteArray desc = bytes.mid(qint64(*offset) + 12 + align4(*nameSize), *descSize);
+        const auto descAt = offsetPlus(*ownerAt, align4(*nameSize));
+        if (!descAt)
+            return std::nullopt;
+        const QByteArray desc = bytes.mid(*descAt, *descSize);
         FileVersionInfo info;
         for (const QByteArray& pair : desc.split('\0')) {
             const qsizetype equals = pair.indexOf('=');
@@ -281,17 +305,24 @@ std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
     return std::nullopt;
 }
 
+FileVersionInfo versionInfoOf(const Bytes& bytes) {
+    if (const auto resource = peVersionResource(bytes))
+        return fromVersionResource(*resource);
+    return elfVersionNote(bytes).value_or(FileVersionInfo{});
+}
+
 } // namespace
 
 FileVersionInfo readFileVersionInfo(const QString& path) {
     SharedReadFile file;
     if (!file.open(path))
         return {};
-    const Bytes bytes([&file](qint64 offset, qint64 count) { return file.readAt(offset, count); },
-                      file.size());
-    if (const auto resource = peVersionResource(bytes))
-        return fromVersionResource(*resource);
-    return elfVersionNote(bytes).value_or(FileVersionInfo{});
+    return versionInfoOf(Bytes(
+        [&file](qint64 offset, qint64 count) { return file.readAt(offset, count); }, file.size()));
+}
+
+FileVersionInfo fileVersionInfoFromBytes(const QByteArray& data) {
+    return versionInfoOf(Bytes(data));
 }
 
 } // namespace os

@@ -13,6 +13,8 @@ struct FileVersionInfo {
 };
 
 FileVersionInfo readFileVersionInfo(const QString& path);
+// The same from a file's bytes in memory.
+FileVersionInfo fileVersionInfoFromBytes(const QByteArray& data);
 
 // The ELF note section and owner name of our binaries' version notes.
 inline constexpr char kVersionNoteSection[] = ".note.launcher";

@@ -65,6 +65,7 @@ public:
         return false;
     }
     const QString& note() const { return m_note; }
+    qint64 left() const { return m_data.size() - m_pos; }
     bool peekByte(quint8& out) const {
         if (failed() || m_pos >= m_data.size())
             return false;
@@ -161,9 +162,10 @@ bool readValue(Reader& r, StreamValue& value, int depth) {
     }
     case ValueType::UTF8String: {
         qint32 length = 0;
-        QByteArray bytes;
-        return r.number(length) && r.take(length, bytes) &&
-               ((value.text = QString::fromUtf8(bytes)), true);
+        if (!r.number(length) || !r.take(length, value.bytes))
+            return false;
+        value.text = QString::fromUtf8(value.bytes);
+        return true;
     }
     case ValueType::Set:
         for (;;) {
@@ -424,6 +426,8 @@ StreamReadResult readComponentStream(QByteArrayView data) {
     Reader reader(data.sliced(4));
     result.complete = readComponent(reader, result.root, 0) && reader.note().isEmpty();
     result.error = reader.failed() ? reader.error() : reader.note();
+    if (result.complete)
+        result.trailingBytes = reader.left();
     return result;
 }
 

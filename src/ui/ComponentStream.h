@@ -42,10 +42,11 @@ struct StreamCollectionItem;
 struct StreamValue {
     ValueType type = ValueType::Null;
     qint64 integer = 0; // the integer types and Currency (in ten-thousandths)
-    QByteArray
-        bytes;       // Binary; String and LString (8-bit); Extended, Single, Date, Double as stored
-    QString text;    // Ident, WString, UTF8String
-    QStringList set; // Set
+    // Binary; String and LString (8-bit); Extended, Single, Date, Double as stored;
+    // UTF8String as read from a stream (so invalid UTF-8 shows), else empty.
+    QByteArray bytes;
+    QString text;                      // Ident, WString, UTF8String
+    QStringList set;                   // Set
     QList<StreamValue> list;           // List
     QList<StreamCollectionItem> items; // Collection
 
@@ -84,6 +85,7 @@ struct StreamReadResult {
     StreamComponent root;
     bool complete = false;
     QString error;
+    qint64 trailingBytes = 0; // after the root component's end
 };
 
 inline constexpr int kMaxStreamDepth = 64;

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace ui {
 
@@ -38,15 +40,48 @@ bool isAscii(const QString& text) {
     return true;
 }
 
-// Printable characters inside quotes, the others as #nnn.
+bool isNameStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isNamePart(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+}
+
+// What the text form reads back as one name: a word of the lexer.
+bool isName(const QString& text) {
+    if (text.isEmpty() || !isNameStart(text.front()))
+        return false;
+    for (QChar c : text)
+        if (!isNamePart(c))
+            return false;
+    return true;
+}
+
+// Words that end a property list, so no property can be called by them.
+bool isKeyword(const QString& word) {
+    for (const char* keyword : {"end", "object", "inherited", "inline"})
+        if (word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isValueWord(const QString& word) {
+    for (const char* keyword : {"true", "false", "nil"})
+        if (word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Printable characters inside quotes, the others (surrogates included, which
+// UTF-8 cannot carry alone) as #nnn.
 QString quoted(const QString& text) {
     if (text.isEmpty())
         return QStringLiteral("''");
     QString out;
     bool open = false;
     for (QChar c : text) {
-        const bool plain =
-            c.unicode() >= 32 && c.unicode() != 127 && !(c.unicode() >= 0x80 && c.unicode() < 0xa0);
+        const bool plain = c.unicode() >= 32 && c.unicode() != 127 &&
+                           !(c.unicode() >= 0x80 && c.unicode() < 0xa0) && !c.isSurrogate();
         if (plain) {
             if (!open)
                 out += QLatin1Char('\'');
@@ -89,6 +124,19 @@ QString annotate(ValueType type, const QString& text) {
 class TextWriter {
 public:
     QString out;
+    QString error; // the first thing the text form cannot carry
+
+    void refuse(const QString& why) {
+        if (error.isEmpty())
+            error = why;
+    }
+    QString name(const QByteArray& bytes, const char* what) {
+        const QString text = QString::fromLatin1(bytes);
+        if (!isName(text))
+            refuse(QStringLiteral("the %1 \"%2\" is no name the text form can carry")
+                       .arg(QLatin1String(what), text));
+        return text;
+    }
 
     void line(int depth, const QString& text) {
         out += QString(depth * 2, QLatin1Char(' ')) + text + QLatin1Char('\n');
@@ -148,6 +196,8 @@ public:
                        ? quoted(byteChars(v.bytes))
                        : annotate(v.type, quoted(byteChars(v.bytes)));
         case ValueType::UTF8String:
+            if (!v.bytes.isEmpty() && v.text.toUtf8() != v.bytes)
+                refuse(QStringLiteral("a UTF-8 string is not valid UTF-8"));
             return isAscii(v.text) ? annotate(v.type, quoted(v.text)) : quoted(v.text);
         default: // WString
             return annotate(v.type, quoted(v.text));
@@ -175,8 +225,10 @@ public:
         case ValueType::WString:
         case ValueType::UTF8String:
             return line(depth, head + string(v));
-        case ValueType::Ident:
-            return line(depth, head + v.text);
+        case ValueType::Ident: // spelled as a word when it reads back as the same identifier
+            return line(depth, head + (isName(v.text) && !isValueWord(v.text)
+                                           ? v.text
+                                           : annotate(v.type, quoted(v.text))));
         case ValueType::False:
             return line(depth, head + QStringLiteral("False"));
         case ValueType::True:
@@ -184,6 +236,8 @@ public:
         case ValueType::Nil:
             return line(depth, head + QStringLiteral("nil"));
         case ValueType::Set:
+            for (const QString& member : v.set)
+                name(member.toLatin1(), "set member");
             return line(depth, head + QLatin1Char('[') + v.set.join(QStringLiteral(", ")) +
                                    QLatin1Char(']'));
         case ValueType::Binary: {
@@ -219,8 +273,13 @@ public:
     }
 
     void properties(int depth, const QList<StreamProperty>& list) {
-        for (const StreamProperty& p : list)
-            value(depth, QString::fromLatin1(p.name) + QStringLiteral(" = "), p.value);
+        for (const StreamProperty& p : list) {
+            const QString text = name(p.name, "property");
+            if (isKeyword(text))
+                refuse(QStringLiteral("a property is called \"%1\", a word of the text form")
+                           .arg(text));
+            value(depth, text + QStringLiteral(" = "), p.value);
+        }
     }
 
     void component(int depth, const StreamComponent& c) {
@@ -235,8 +294,8 @@ public:
             else if (c.flags != 0x02) // a child position alone shows as [n]
                 head += QStringLiteral(" !%1").arg(0xf0 | c.flags);
         }
-        head += QLatin1Char(' ') + QString::fromLatin1(c.name) + QStringLiteral(": ") +
-                QString::fromLatin1(c.className);
+        head += QLatin1Char(' ') + name(c.name, "component") + QStringLiteral(": ") +
+                name(c.className, "class");
         if (c.hasPrefix && (c.flags & 0x02))
             head += QStringLiteral(" [%1]").arg(integer(c.childPosition));
         line(depth, head);
@@ -272,11 +331,9 @@ public:
             t.value = stringLiteral();
             return t;
         }
-        if (c.isLetter() || c == QLatin1Char('_')) {
+        if (isNameStart(c)) {
             const qsizetype start = m_pos;
-            while (m_pos < m_text.size() &&
-                   (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('_') ||
-                    m_text[m_pos] == QLatin1Char('.')))
+            while (m_pos < m_text.size() && isNamePart(m_text[m_pos]))
                 ++m_pos;
             t.kind = Token::Word;
             t.text = m_text.mid(start, m_pos - start);
@@ -437,6 +494,23 @@ private:
             m_error = where(what);
         return false;
     }
+    bool failAt(int line, const QString& what) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("line %1: %2").arg(line).arg(what);
+        return false;
+    }
+    // Numbers and strings are checked after their token is read: the line is the value's own.
+    bool failValue(const QString& what) { return failAt(m_valueLine, what); }
+    // A name as the stream stores it: up to 255 bytes of Latin-1.
+    bool nameBytes(const QString& text, QByteArray& out) {
+        for (QChar c : text)
+            if (c.unicode() > 0xff)
+                return fail(QStringLiteral("the name %1 holds a character above 255").arg(text));
+        out = text.toLatin1();
+        if (out.size() > 255)
+            return fail(QStringLiteral("a name is longer than 255 bytes"));
+        return true;
+    }
     bool isSymbol(const char* s) const {
         return m_token.kind == Token::Symbol && m_token.text == QLatin1String(s);
     }
@@ -491,7 +565,7 @@ private:
                                    : *forced == ValueType::Single ? 4
                                                                   : 8;
             if (bytes.size() != size)
-                return fail(QStringLiteral("%1 needs %2 bytes").arg(text).arg(size));
+                return failValue(QStringLiteral("%1 needs %2 bytes").arg(text).arg(size));
             v.type = *forced;
             v.bytes = bytes;
             return true;
@@ -499,41 +573,97 @@ private:
         if (!hex &&
             (last == QLatin1Char('s') || last == QLatin1Char('c') || last == QLatin1Char('d'))) {
             text.chop(1);
-            bool ok = false;
-            const double d = text.toDouble(&ok);
-            if (!ok)
-                return fail(QStringLiteral("%1 is not a number").arg(text));
-            if (last == QLatin1Char('s')) {
-                const float f = static_cast<float>(d);
-                v.type = ValueType::Single;
-                v.bytes = QByteArray(reinterpret_cast<const char*>(&f), 4);
-            } else if (last == QLatin1Char('c')) {
-                v.type = ValueType::Currency;
-                v.integer = std::llround(d * 10000);
-            } else {
-                v.type = ValueType::Date;
-                v.bytes = QByteArray(reinterpret_cast<const char*>(&d), 8);
-            }
-            return true;
+            const ValueType type = last == QLatin1Char('s')   ? ValueType::Single
+                                   : last == QLatin1Char('c') ? ValueType::Currency
+                                                              : ValueType::Date;
+            return floating(v, text, type);
         }
-        const bool integerForced =
-            forced && (*forced == ValueType::Int8 || *forced == ValueType::Int16 ||
-                       *forced == ValueType::Int32 || *forced == ValueType::Int64);
-        if (integerText(text, integer) && (!forced || integerForced)) {
-            v.type = forced ? *forced : smallestIntegerType(integer);
+        const bool integerText = this->integerText(text, integer);
+        if (integerText && !forced) {
+            v.type = smallestIntegerType(integer);
             v.integer = integer;
             return true;
+        }
+        if (integerText && forced && isIntegerType(*forced)) {
+            if (integerTypeSize(*forced) < integerTypeSize(smallestIntegerType(integer)))
+                return failValue(QStringLiteral("%1 does not fit value type %2")
+                                     .arg(text)
+                                     .arg(static_cast<int>(*forced)));
+            v.type = *forced;
+            v.integer = integer;
+            return true;
+        }
+        return floating(v, text, forced.value_or(ValueType::Extended));
+    }
+
+    static bool isIntegerType(ValueType type) {
+        return type == ValueType::Int8 || type == ValueType::Int16 || type == ValueType::Int32 ||
+               type == ValueType::Int64;
+    }
+    static int integerTypeSize(ValueType type) {
+        return type == ValueType::Int8    ? 1
+               : type == ValueType::Int16 ? 2
+               : type == ValueType::Int32 ? 4
+                                          : 8;
+    }
+
+    // Currency in ten-thousandths, exact for a plain decimal of up to four places.
+    static std::optional<qint64> exactCurrency(const QString& text) {
+        static const QRegularExpression decimal(
+            QStringLiteral("^([+-]?)(\\d+)(?:\\.(\\d{1,4}))?$"));
+        const QRegularExpressionMatch match = decimal.match(text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        constexpr quint64 kLimit = quint64(1) << 63; // magnitude of the smallest value
+        bool ok = false;
+        const quint64 whole = match.captured(2).toULongLong(&ok);
+        if (!ok || whole > kLimit / 10000)
+            return std::nullopt;
+        const quint64 part = match.captured(3).leftJustified(4, QLatin1Char('0')).toULongLong();
+        const quint64 magnitude = whole * 10000 + part;
+        const bool negative = match.captured(1) == QLatin1String("-");
+        if (magnitude > (negative ? kLimit : kLimit - 1))
+            return std::nullopt;
+        return negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
+    }
+
+    // A number in one of the floating types (Currency included).
+    bool floating(StreamValue& v, const QString& text, ValueType type) {
+        if (type == ValueType::Currency) {
+            if (const auto exact = exactCurrency(text)) {
+                v.type = type;
+                v.integer = *exact;
+                return true;
+            }
         }
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (!ok)
-            return fail(QStringLiteral("%1 is not a number").arg(text));
-        v.type = forced ? *forced : ValueType::Extended;
-        if (v.type == ValueType::Double)
-            v.bytes = QByteArray(reinterpret_cast<const char*>(&d), 8);
-        else
+            return failValue(QStringLiteral("%1 is not a number").arg(text));
+        v.type = type;
+        switch (type) {
+        case ValueType::Extended:
             v.bytes = extendedFromDouble(d);
-        return true;
+            return true;
+        case ValueType::Single: {
+            const float f = static_cast<float>(d);
+            v.bytes = QByteArray(reinterpret_cast<const char*>(&f), 4);
+            return true;
+        }
+        case ValueType::Date:
+        case ValueType::Double:
+            v.bytes = QByteArray(reinterpret_cast<const char*>(&d), 8);
+            return true;
+        case ValueType::Currency:
+            if (!(std::abs(d) * 10000 < 9.2e18))
+                return failValue(QStringLiteral("%1 is out of the currency range").arg(text));
+            v.integer = std::llround(d * 10000);
+            return true;
+        default:
+            return failValue(QStringLiteral("%1 does not fit value type %2")
+                                 .arg(text)
+                                 .arg(static_cast<int>(type)));
+        }
     }
 
     bool stringValue(StreamValue& v, const QString& text, std::optional<ValueType> forced) {
@@ -542,13 +672,26 @@ private:
                    : (isAscii(text) ? (text.size() <= 255 ? ValueType::String : ValueType::LString)
                                     : ValueType::UTF8String);
         v.type = type;
+        if (type == ValueType::Ident) {
+            QByteArray bytes;
+            if (!nameBytes(text, bytes))
+                return false;
+            v.text = QString::fromLatin1(bytes);
+            return true;
+        }
+        if (type != ValueType::String && type != ValueType::LString && type != ValueType::WString &&
+            type != ValueType::UTF8String)
+            return failValue(
+                QStringLiteral("a string does not fit value type %1").arg(static_cast<int>(type)));
+        if (type == ValueType::UTF8String && QString::fromUtf8(text.toUtf8()) != text)
+            return failValue(QStringLiteral("a UTF-8 string holds a lone surrogate"));
         if (type == ValueType::String || type == ValueType::LString) {
             for (QChar c : text)
                 if (c.unicode() > 0xff)
-                    return fail(QStringLiteral("an 8-bit string holds a character above 255"));
+                    return failValue(QStringLiteral("an 8-bit string holds a character above 255"));
             v.bytes = text.toLatin1();
             if (type == ValueType::String && v.bytes.size() > 255)
-                return fail(QStringLiteral("a short string is longer than 255 bytes"));
+                return failValue(QStringLiteral("a short string is longer than 255 bytes"));
         } else {
             v.text = text;
         }
@@ -600,6 +743,8 @@ private:
     bool value(StreamValue& v, int depth) {
         if (depth > kMaxStreamDepth)
             return fail(QStringLiteral("values nest too deeply"));
+        m_valueLine = m_token.line;
+        const int line = m_valueLine;
         const std::optional<ValueType> forced = annotation();
         if (!m_error.isEmpty())
             return false;
@@ -607,6 +752,16 @@ private:
             v.type = ValueType::Null;
             return true;
         }
+        if (!untypedValue(v, depth, forced))
+            return false;
+        if (forced && v.type != *forced)
+            return failAt(line, QStringLiteral("the value does not fit value type %1")
+                                    .arg(static_cast<int>(*forced)));
+        return true;
+    }
+
+    // A value in the type its spelling gives, or in the forced type where the spelling allows.
+    bool untypedValue(StreamValue& v, int depth, std::optional<ValueType> forced) {
         switch (m_token.kind) {
         case Token::Number:
             return number(v, forced);
@@ -616,13 +771,17 @@ private:
             return stringValue(v, text, forced);
         }
         case Token::Word:
-            if (isWord("true") || isWord("false") || isWord("nil")) {
+            if (!(forced && *forced == ValueType::Ident) &&
+                (isWord("true") || isWord("false") || isWord("nil"))) {
                 v.type = isWord("true")    ? ValueType::True
                          : isWord("false") ? ValueType::False
                                            : ValueType::Nil;
             } else {
+                QByteArray bytes;
+                if (!nameBytes(m_token.text, bytes))
+                    return false;
                 v.type = ValueType::Ident;
-                v.text = m_token.text;
+                v.text = QString::fromLatin1(bytes);
             }
             advance();
             return true;
@@ -631,9 +790,12 @@ private:
                 v.type = ValueType::Set;
                 advance();
                 while (!isSymbol("]")) {
+                    QByteArray member;
                     if (m_token.kind != Token::Word)
                         return fail(QStringLiteral("expected a set element"));
-                    v.set.append(m_token.text);
+                    if (!nameBytes(m_token.text, member))
+                        return false;
+                    v.set.append(QString::fromLatin1(member));
                     advance();
                     if (isSymbol(","))
                         advance();
@@ -706,7 +868,8 @@ private:
             if (m_token.kind != Token::Word)
                 return fail(QStringLiteral("expected a property name"));
             StreamProperty property;
-            property.name = m_token.text.toLatin1();
+            if (!nameBytes(m_token.text, property.name))
+                return false;
             advance();
             if (!expectSymbol("=") || !value(property.value, depth))
                 return false;
@@ -736,13 +899,15 @@ private:
         }
         if (m_token.kind != Token::Word)
             return fail(QStringLiteral("expected a component name"));
-        c.name = m_token.text.toLatin1();
+        if (!nameBytes(m_token.text, c.name))
+            return false;
         advance();
         if (!expectSymbol(":"))
             return false;
         if (m_token.kind != Token::Word)
             return fail(QStringLiteral("expected a class name"));
-        c.className = m_token.text.toLatin1();
+        if (!nameBytes(m_token.text, c.className))
+            return false;
         advance();
         if (isSymbol("[")) {
             advance();
@@ -769,6 +934,7 @@ private:
     QString m_base;
     Token m_token;
     QString m_error;
+    int m_valueLine = 0;
 };
 
 } // namespace
@@ -785,9 +951,11 @@ QByteArray graphicClassFor(const QByteArray& image) {
     return {};
 }
 
-QString componentToText(const StreamComponent& root) {
+core::Result<QString> componentToText(const StreamComponent& root) {
     TextWriter writer;
     writer.component(0, root);
+    if (!writer.error.isEmpty())
+        return core::Result<QString>::failure(writer.error);
     return writer.out;
 }
 

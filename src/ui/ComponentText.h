@@ -18,13 +18,15 @@
 // 8-bit strings when ASCII and UTF-8 strings otherwise; floats carry the
 // suffix s (single), c (currency) or d (date). A value stored in another type
 // than that is preceded by "!" and its type number (!4 5, !18 'wide'), so
-// that text(stream) compiles back to the same bytes. Binary values are
+// that text(stream) compiles back to the same bytes; a stream the text form
+// cannot carry (a name that is no word, a UTF-8 string that is not UTF-8) is
+// refused. A value that does not fit its annotated type is an error. Binary values are
 // hexadecimal in braces, or {file 'path'} for a file's bytes, or
 // {picture 'path'} for an image file as a picture value (its graphic class
 // name, then its data); paths are relative to the text's folder.
 namespace ui {
 
-QString componentToText(const StreamComponent& root);
+core::Result<QString> componentToText(const StreamComponent& root);
 core::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder);
 
 // The graphic class name for an image file's bytes (by signature), or empty.

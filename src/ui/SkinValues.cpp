@@ -92,16 +92,24 @@ std::optional<QColor> colorValue(const StreamValue& value) {
     return std::nullopt;
 }
 
+namespace {
+// Larger sizes than any window could show; skins giving more get this.
+constexpr qint64 kMaxFontSize = 512;
+} // namespace
+
 bool applyFontProperty(QFont& font, QColor& color, QByteArrayView name, const StreamValue& value) {
     if (name == "Font.Name") {
         if (const auto text = textValue(value))
             font.setFamily(*text);
     } else if (name == "Font.Size") {
         if (const auto size = integerValue(value); size && *size > 0)
-            font.setPointSize(static_cast<int>(*size));
+            font.setPointSize(static_cast<int>(std::min(*size, kMaxFontSize)));
     } else if (name == "Font.Height") {
+        // Negative heights count the character alone, positive ones the cell: the size either way.
         if (const auto height = integerValue(value); height && *height != 0)
-            font.setPixelSize(static_cast<int>(std::abs(*height)));
+            font.setPixelSize(static_cast<int>(*height < -kMaxFontSize || *height > kMaxFontSize
+                                                   ? kMaxFontSize
+                                                   : std::abs(*height)));
     } else if (name == "Font.Color") {
         if (const auto c = colorValue(value))
             color = *c;

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace ui;
 
@@ -362,4 +363,33 @@ TEST_F(SkinControlsTest, AnimatedGifsAnimate) {
     EXPECT_EQ(logo->movie()->frameCount(), 2);
     EXPECT_EQ(logo->movie()->state(), QMovie::Running);
     EXPECT_FALSE(logo->picture().isNull());
+}
+
+TEST(SkinFontValues, FontSizesStayWithinWhatAWindowCanShow) {
+    const struct {
+        const char* name;
+        qint64 value;
+        int pixelSize;
+        int pointSize;
+    } cases[] = {
+        {"Font.Height", -12, 12, -1},
+        {"Font.Height", 14, 14, -1},
+        {"Font.Height", std::numeric_limits<qint64>::min(), 512, -1},
+        {"Font.Height", std::numeric_limits<qint64>::max(), 512, -1},
+        {"Font.Height", -100000, 512, -1},
+        {"Font.Size", 9, -1, 9},
+        {"Font.Size", 5000000000, -1, 512},
+    };
+    for (const auto& c : cases) {
+        QFont font;
+        QColor color;
+        StreamValue value;
+        value.type = ValueType::Int64;
+        value.integer = c.value;
+        ASSERT_TRUE(applyFontProperty(font, color, c.name, value));
+        if (c.pixelSize != -1)
+            EXPECT_EQ(font.pixelSize(), c.pixelSize) << c.name << " " << c.value;
+        else
+            EXPECT_EQ(font.pointSize(), c.pointSize) << c.name << " " << c.value;
+    }
 }

@@ -7,6 +7,7 @@
 #include "ui/SkinData.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -52,7 +53,26 @@ QByteArray inflate(const QByteArray& compressed, qsizetype expectedSize) {
     return out;
 }
 
+QByteArray skinStream(const char* text) {
+    const auto root = ui::componentFromText(QString::fromUtf8(text), QString());
+    EXPECT_TRUE(root.ok()) << root.error().toStdString();
+    return root.ok() ? ui::writeComponentStream(*root) : QByteArray();
+}
+
 } // namespace
+
+TEST_F(LauncherToolTest, APartlyReadSkinRendersWithAWarning) {
+    const QByteArray whole =
+        skinStream("object F: TMainForm\n  Width = 120\n  Height = 80\n  Color = clRed\nend\n");
+    const QString skin = file(QStringLiteral("cut.bin"), whole.chopped(3));
+    const ToolRun run =
+        runTool({QStringLiteral("skin"), QStringLiteral("render"), QStringLiteral("--skin"), skin,
+                 QStringLiteral("--output"), path(QStringLiteral("cut.png"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("the skin loaded only in part")) << run.err.constData();
+    EXPECT_EQ(QImage(path(QStringLiteral("cut.png"))).width(), 120);
+}
 
 TEST_F(LauncherToolTest, PackedLauncherReadsBackInTheLauncherAndInInspect) {
     const QByteArray image(7000, '\x7f');
@@ -312,6 +332,46 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
          {},
          1,
          "does not decipher to a server list"},
+        // Bytes from the input are escaped, so the message stays one line.
+        {{QStringLiteral("gate"), QStringLiteral("header"), QStringLiteral("decode"),
+          QStringLiteral("ab\nd")},
+         {},
+         1,
+         "the header text has '\\n'"},
+        {{QStringLiteral("skin"), QStringLiteral("decompile"),
+          file(QStringLiteral("name.bin"), QByteArray("TPF0\x05TForm\x03"
+                                                      "a\nb\x00\x00",
+                                                      16))},
+         {},
+         1,
+         "the component \"a\\nb\" is no name"},
+        {{QStringLiteral("skin"), QStringLiteral("decompile"),
+          file(QStringLiteral("tail.bin"), QByteArray("TPF0\x05TForm\x01"
+                                                      "F\x00\x00\r\n",
+                                                      16))},
+         {},
+         1,
+         "has 2 bytes after its root component"},
+        {{QStringLiteral("skin"), QStringLiteral("compile"),
+          file(QStringLiteral("type.txt"), "object F: TForm\n  Width = 5\n  P = !5 'abc'\n"
+                                           "  ClientWidth = 5\nend\n"),
+          QStringLiteral("--output"), path(QStringLiteral("type.bin"))},
+         {},
+         1,
+         "line 3: a string does not fit value type 5"},
+        {{QStringLiteral("skin"), QStringLiteral("compile"),
+          file(QStringLiteral("control.txt"), "object F: TForm\n  Width = \x01\r\nend\n"),
+          QStringLiteral("--output"), path(QStringLiteral("control.bin"))},
+         {},
+         1,
+         "line 2: unexpected \"\\x01\""},
+        {{QStringLiteral("skin"), QStringLiteral("render"), QStringLiteral("--skin"),
+          file(QStringLiteral("flat.bin"), skinStream("object F: TMainForm\n  Width = 300\n"
+                                                      "  Height = -4\nend\n")),
+          QStringLiteral("--output"), path(QStringLiteral("flat.png"))},
+         {},
+         1,
+         "the skin's window F has no area (300 by 0 pixels)"},
     };
     for (const auto& c : cases) {
         const ToolRun run = runTool(c.arguments, c.input);
@@ -329,13 +389,14 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
 }
 
 TEST_F(LauncherToolTest, TheLauncherReadsBackTheSkinThatPackStored) {
-    const QByteArray stream = ui::writeComponentStream(
-        *ui::componentFromText(QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString()));
+    const QByteArray stream = ui::writeComponentStream(*ui::componentFromText(
+        QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString()));
     const QString skin = file(QStringLiteral("skin.bin"), stream);
     const QString launcher = file(QStringLiteral("plain.exe"), QByteArray(3000, 'L'));
-    const ToolRun pack = runTool({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher, QStringLiteral("--config"),
-                                  file(QStringLiteral("c.json"), "{}"), QStringLiteral("--skin"), skin,
-                                  QStringLiteral("--output"), path(QStringLiteral("skinned.exe"))});
+    const ToolRun pack = runTool({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher,
+                                  QStringLiteral("--config"), file(QStringLiteral("c.json"), "{}"),
+                                  QStringLiteral("--skin"), skin, QStringLiteral("--output"),
+                                  path(QStringLiteral("skinned.exe"))});
     ASSERT_EQ(pack.exitCode, 0) << pack.err.constData();
     const auto read = ui::readSkinData(path(QStringLiteral("skinned.exe")), m_keys);
     ASSERT_TRUE(read.ok()) << read.error().toStdString();

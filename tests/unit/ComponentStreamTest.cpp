@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace ui;
 
@@ -94,10 +95,97 @@ TEST(ComponentStream, ReadsEveryValueType) {
 
 TEST(ComponentStream, TextFormGivesTheSameBytesBack) {
     const QByteArray original = everyValueType();
-    const auto root =
-        componentFromText(componentToText(readComponentStream(original).root), QString());
+    const auto text = componentToText(readComponentStream(original).root);
+    ASSERT_TRUE(text.ok()) << text.error().toStdString();
+    const auto root = componentFromText(*text, QString());
     ASSERT_TRUE(root.ok()) << root.error().toStdString();
     EXPECT_EQ(writeComponentStream(*root).toHex(), original.toHex());
+}
+
+// What the text form cannot spell the same way is either spelled so that it
+// comes back, or refused; never printed as text that compiles to other bytes.
+TEST(ComponentStream, TextFormGivesTheSameBytesBackOrRefuses) {
+    const auto property = [](const char* name, const QByteArray& value) {
+        Bytes x;
+        x.s("TForm").s("F").s(name).raw(value).u8(0).u8(0);
+        return x.b;
+    };
+    const auto component = [](const char* className, const char* name) {
+        Bytes x;
+        x.s(className).s(name).u8(0).u8(0);
+        return x.b;
+    };
+    const auto le64 = [](qint64 v) {
+        Bytes x;
+        x.b.clear();
+        return x.le(v).b;
+    };
+    const struct {
+        QByteArray stream;
+        bool comesBack; // else refused
+    } cases[] = {
+        {property("P", "\x07\x04True"), true}, // an identifier spelled True
+        {property("P", "\x07\x03nil"), true},
+        {property("P", "\x07\x03"
+                       "1ab"),
+         true},                                                               // no word
+        {property("P", QByteArray("\x07\x00", 2)), true},                     // empty identifier
+        {property("P", QByteArray("\x12\x01\x00\x00\x00\x00\xd8", 7)), true}, // lone surrogate
+        {property("P", "\x10" + le64(std::numeric_limits<qint64>::max())), true},
+        {property("P", "\x10" + le64(std::numeric_limits<qint64>::min())), true},
+        {property("P", "\x10" + le64((qint64(1) << 53) + 1)), true},
+        {property("P", QByteArray("\x14\x02\x00\x00\x00\xc3\x28", 7)), false}, // invalid UTF-8
+        {property("P", QByteArray("\x0b\x04"
+                                  "a bc\x00",
+                                  7)),
+         false},                          // set member
+        {property("End", "\x08"), false}, // a word of the text form
+        {property("a b", "\x08"), false},
+        {property("P\r", "\x08"), false},
+        {component("TForm", ""), false},
+        {component("TForm", "my form"), false},
+        {component("", "F"), false},
+    };
+    for (const auto& c : cases) {
+        const StreamReadResult read = readComponentStream(c.stream);
+        ASSERT_TRUE(read.complete) << c.stream.toHex().constData() << read.error.toStdString();
+        const auto text = componentToText(read.root);
+        ASSERT_EQ(text.ok(), c.comesBack) << c.stream.toHex().constData();
+        if (!text.ok()) {
+            EXPECT_FALSE(text.error().isEmpty());
+            continue;
+        }
+        const auto root = componentFromText(QString::fromUtf8(text->toUtf8()), QString());
+        ASSERT_TRUE(root.ok()) << text->toStdString() << root.error().toStdString();
+        EXPECT_EQ(writeComponentStream(*root).toHex(), c.stream.toHex()) << text->toStdString();
+    }
+    EXPECT_EQ(readComponentStream(QByteArray(component("TForm", "F") + "xy")).trailingBytes, 2);
+}
+
+TEST(ComponentText, RefusesValuesThatDoNotFitTheirType) {
+    for (const char* value : {"!5 'abc'", "!15 'x'", "!2 'abc'", "!1 5", "!7 5", "!6 5", "!2 300",
+                              "!3 -40000", "!4 5.5", "!16 abc", "!9 False", "!11 (1)", "!10 [a]",
+                              "!20 5", "!20 #55296", "!16 1e300c"}) {
+        const QString text =
+            QStringLiteral("object F: TForm\n  Caption = 'x'\n  P = %1\n  ClientWidth = 5\nend\n")
+                .arg(QLatin1String(value));
+        const auto root = componentFromText(text, QString());
+        ASSERT_FALSE(root.ok()) << value;
+        EXPECT_TRUE(root.error().startsWith(QLatin1String("line 3:")))
+            << root.error().toStdString();
+    }
+    // What does fit is taken in the annotated type.
+    const auto root = componentFromText(
+        QStringLiteral("object F: TForm\n  A = !19 5\n  B = !7 'a b'\n  C = !7 True\n"
+                       "  D = !16 -922337203685477.5808\n  E = !21 5\n  G = !18 'w'\nend\n"),
+        QString());
+    ASSERT_TRUE(root.ok()) << root.error().toStdString();
+    EXPECT_EQ(root->property("A")->type, ValueType::Int64);
+    EXPECT_EQ(root->property("B")->text, QStringLiteral("a b"));
+    EXPECT_EQ(root->property("C")->type, ValueType::Ident);
+    EXPECT_EQ(root->property("D")->integer, std::numeric_limits<qint64>::min());
+    EXPECT_EQ(root->property("E")->type, ValueType::Double);
+    EXPECT_EQ(root->property("G")->type, ValueType::WString);
 }
 
 TEST(ComponentStream, MalformedStreamsStopWithoutCrashingAndKeepWhatWasRead) {

@@ -3,7 +3,6 @@
 #include "ui/ComponentText.h"
 
 #include <QFileInfo>
-#include <cstdio>
 
 void runSkin(const QStringList& words, const ToolContext& context) {
     const Arguments args(words,
@@ -30,8 +29,14 @@ void runSkin(const QStringList& words, const ToolContext& context) {
         if (!read.complete)
             failInput(QStringLiteral("%1 is not a complete component stream: %2")
                           .arg(source, read.error));
-        const QByteArray text = ui::componentToText(read.root).toUtf8();
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        if (read.trailingBytes > 0)
+            failInput(QStringLiteral("%1 has %2 bytes after its root component")
+                          .arg(source)
+                          .arg(read.trailingBytes));
+        const auto text = ui::componentToText(read.root);
+        if (!text)
+            failInput(QStringLiteral("%1 cannot be written as text: %2").arg(source, text.error()));
+        printText(text->chopped(1));
         return;
     }
     failUsage(QStringLiteral("expected compile, decompile or render"));

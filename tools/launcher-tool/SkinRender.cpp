@@ -52,6 +52,8 @@ void runSkinRender(const Arguments& args, const ToolContext& context) {
     const ui::StreamReadResult skin = ui::readComponentStream(stream);
     if (skin.root.className.isEmpty())
         failInput(QStringLiteral("the skin holds no window: %1").arg(skin.error));
+    if (!skin.complete)
+        printError(QStringLiteral("the skin loaded only in part: %1").arg(skin.error));
 
     // Loaded as the launcher loads it: whatever could be read.
     ui::TMainForm form;
@@ -60,6 +62,11 @@ void runSkinRender(const Arguments& args, const ToolContext& context) {
     ui::bindSkin(form, binding);
     form.moveAlphaImagesToBackdrop();
     form.ensurePolished();
+    if (form.width() <= 0 || form.height() <= 0)
+        failInput(QStringLiteral("the skin's window %1 has no area (%2 by %3 pixels)")
+                      .arg(QString::fromLatin1(skin.root.name))
+                      .arg(form.width())
+                      .arg(form.height()));
     // A device pixel ratio as a HiDPI screen would use it.
     const qreal scale = static_cast<qreal>(args.integer(QStringLiteral("--scale"), 1, 4, 1));
     const QImage picture = form.composed(scale);

@@ -45,4 +45,9 @@ QJsonObject readJsonObject(const QString& path);
 // Standard input as UTF-8 text, without one final line break.
 QString readStandardInputLine();
 void printText(const QString& text);
+// One line on standard error, with control characters escaped.
+void printError(const QString& text);
+// Text from outside shown on one line: line breaks, control characters and
+// lone surrogates as \n, \r, \t, \xNN or \uNNNN.
+QString escapedLine(const QString& text);
 void printJson(const QJsonObject& object);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -44,11 +43,6 @@ const Subcommand kSubcommands[] = {
      "password | platform sign --entries FILE"},
 };
 
-void printError(const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-}
-
 void printUsage(const Subcommand* only) {
     bool first = true;
     for (const Subcommand& command : kSubcommands) {
@@ -60,9 +54,18 @@ void printUsage(const Subcommand* only) {
     }
 }
 
+// The tool says what went wrong in one line of its own; Qt's notes about the
+// environment (no XDG_RUNTIME_DIR, fonts) would only add lines, so only its
+// critical messages get through.
+void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        printError(message);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    qInstallMessageHandler(qtMessage);
     // Rendering a skin needs widgets, which draw offscreen here.
     const bool rendering =
         argc > 2 && qstrcmp(argv[1], "skin") == 0 && qstrcmp(argv[2], "render") == 0;
