@@ -337,7 +337,7 @@ public:
                 number(static_cast<quint16>(c.unicode()));
             break;
         case ValueType::UTF8String: {
-            const QByteArray utf8 = v.text.toUtf8();
+            const QByteArray utf8 = v.bytes.isEmpty() ? v.text.toUtf8() : v.bytes;
             number(static_cast<qint32>(utf8.size()));
             out.append(utf8);
             break;

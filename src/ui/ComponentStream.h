@@ -43,7 +43,8 @@ struct StreamValue {
     ValueType type = ValueType::Null;
     qint64 integer = 0; // the integer types and Currency (in ten-thousandths)
     // Binary; String and LString (8-bit); Extended, Single, Date, Double as stored;
-    // UTF8String as read from a stream (so invalid UTF-8 shows), else empty.
+    // UTF8String as read from a stream (written back as read, and telling
+    // invalid UTF-8), else empty.
     QByteArray bytes;
     QString text;                      // Ident, WString, UTF8String
     QStringList set;                   // Set

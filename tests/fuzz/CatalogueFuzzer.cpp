@@ -1,0 +1,18 @@
+#include "FuzzInput.h"
+#include "catalogue/Modinfo.h"
+#include "catalogue/ServerInfo.h"
+#include "catalogue/Srvlist.h"
+
+// The catalogue documents: game information, server list, the saved server info.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = QString::fromUtf8(fuzzBytes(data, size));
+    const QHash<char16_t, QChar> substitution{{u'a', QLatin1Char('{')}, {u'b', QLatin1Char('"')}};
+    QString gameType;
+    catalogue::TModinfo().InitModinfo(text, gameType, substitution);
+    catalogue::TSrvlist().InitServerLst(text);
+    catalogue::TServerInfo info;
+    info.LoadModInfoFromJSONString(text, gameType);
+    info.LoadServerListFromJSONString(text);
+    info.LoadFromString(text);
+    return 0;
+}

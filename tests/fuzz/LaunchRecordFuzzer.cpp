@@ -1,0 +1,14 @@
+#include "FuzzInput.h"
+#include "app/core/BuildSettings.h"
+#include "launch/LaunchRecord.h"
+
+// The launch record, as Base64 text and as its deciphered bytes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const core::KeyRing keys(core::BuildSettings::compiledIn());
+    const QByteArrayView input = fuzzBytes(data, size);
+    launch::DecryptLaunchRecord(input, keys);
+    QByteArray record = input.toByteArray().left(launch::TLaunchRecord::kSize);
+    record.resize(launch::TLaunchRecord::kSize, '\0');
+    launch::TLaunchRecord::fromBytes(record);
+    return 0;
+}
