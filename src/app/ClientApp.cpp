@@ -11,6 +11,7 @@
 #include "ui/Lists.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
+#include "ui/dialogs/LauncherDialogs.h"
 #include "update/TDownManager.h"
 
 #include <QAbstractItemView>
@@ -73,12 +74,12 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
       m_platform(settings, platform::signInState(), m_prompts),
       m_signIn(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts,
                {[this] { m_gameStart.StartGame(); }, [this](const QString& url) { OpenURL(url); },
-                [this] { notWiredYet(QStringLiteral("TFrmRealName")); }}),
+                [this] { showIdentityDialog(); }}),
       m_accountServices(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts),
       m_thirdLogin(m_platform, platform::signInState(), m_exeInfo, m_local,
                    {[this] { m_gameStart.StartGame(); },
                     [this](const QString& url) { OpenURL(url); },
-                    [this] { notWiredYet(QStringLiteral("TFrmRealName")); }}),
+                    [this] { showIdentityDialog(); }}),
       m_gate(
           {settings, m_keys, m_coder, m_addressCache, m_local, *this, m_prompts},
           [this] { return FAtCheckVer; }, [this] { m_thirdLogin.stopPoll(); }),
@@ -317,6 +318,12 @@ void TuClientApp::runRequest(const char* name, const std::function<void()>& requ
     m_requestRunning = false;
 }
 
+bool TuClientApp::requestSucceeded(const char* name, const std::function<bool()>& request) {
+    bool succeeded = false;
+    runRequest(name, [&] { succeeded = request(); });
+    return succeeded;
+}
+
 void TuClientApp::endLauncher() {
     if (m_closing)
         return;
@@ -343,18 +350,27 @@ void TuClientApp::CloseApp() {
     endLauncher();
 }
 
+void TuClientApp::showIdentityDialog() {
+    if (m_dialogs)
+        m_dialogs->ShowRealName();
+}
+
+void TuClientApp::setDialogs(ui::LauncherDialogs* dialogs) {
+    m_dialogs = dialogs;
+    m_gate.setAccountDialogs(dialogs);
+}
+
 void TuClientApp::ShowNewAccount() {
-    notWiredYet(QStringLiteral("TFrmNewAccount"));
+    if (m_dialogs)
+        m_dialogs->ShowNewAccount();
 }
 
 int TuClientApp::ShowChangePassword() {
-    notWiredYet(QStringLiteral("TFRMChangePWD"));
-    return 0;
+    return m_dialogs ? m_dialogs->ShowChangePassword() : 0;
 }
 
 int TuClientApp::ShowGetBackPassword() {
-    notWiredYet(QStringLiteral("TfrmGetBackPwd"));
-    return 0;
+    return m_dialogs ? m_dialogs->ShowGetBackPassword() : 0;
 }
 
 void TuClientApp::OpenURL(const QString& url) {
@@ -367,7 +383,8 @@ void TuClientApp::OpenURL(const QString& url) {
 }
 
 void TuClientApp::ShowSettings() {
-    notWiredYet(QStringLiteral("TFrmSetting"));
+    if (m_dialogs && m_dialogs->ShowSettings())
+        m_local.SaveSettings();
 }
 
 void TuClientApp::OpenDownload() {
@@ -391,7 +408,8 @@ void TuClientApp::DropResolutionList() {
 }
 
 void TuClientApp::ShowPhoneRegister() {
-    notWiredYet(QStringLiteral("TFrmPhoneRegAccount"));
+    if (m_dialogs)
+        m_dialogs->ShowPhoneRegister();
 }
 
 void TuClientApp::SetLoginPasswd() {
@@ -463,6 +481,50 @@ void TuClientApp::EnableServerTree(bool enabled) {
     // A disabled Qt view would also refuse the catalogue's choice of the
     // default server, so the tree only stops following the player.
     m_serverTreeHeld = !enabled;
+}
+
+bool TuClientApp::RegisterAccount(const QString& account, const QString& password,
+                                  const QString& truename, const QString& idCard,
+                                  const QString& question, const QString& answer) {
+    return requestSucceeded("RegisterAccount", [&] {
+        return m_accountServices.RegisterAccount(account, password, truename, idCard, question,
+                                                 answer);
+    });
+}
+
+bool TuClientApp::PhoneCodeParam(int nType, const QString& PhoneNumber) {
+    return requestSucceeded("PhoneCodeParam",
+                            [&] { return m_accountServices.PhoneCodeParam(nType, PhoneNumber); });
+}
+
+bool TuClientApp::PhoneRegAccountParam(const QString& sId, const QString& sCode,
+                                       const QString& sUserName, const QString& sPasswd2,
+                                       const QString& truename, const QString& id_card) {
+    return requestSucceeded("PhoneRegAccountParam", [&] {
+        return m_accountServices.PhoneRegAccountParam(sId, sCode, sUserName, sPasswd2, truename,
+                                                      id_card);
+    });
+}
+
+bool TuClientApp::ChangePasswdParam(const QString& sAccount, const QString& sPasswd1,
+                                    const QString& sPasswd2, const QString& sCode) {
+    return requestSucceeded("ChangePasswdParam", [&] {
+        return m_accountServices.ChangePasswdParam(sAccount, sPasswd1, sPasswd2, sCode);
+    });
+}
+
+bool TuClientApp::RealNameParam(const QString& CardName, const QString& CardId) {
+    const auto bind = [&] { return m_accountServices.RealNameParam(CardName, CardId); };
+    // The modal identity dialog of a sign-in belongs to that sign-in's request.
+    return m_requestRunning ? bind() : requestSucceeded("RealNameParam", bind);
+}
+
+void TuClientApp::SendGetBackPassWord(const QString& account, const QString& newPassword,
+                                      const QString& question1, const QString& answer1,
+                                      const QString& question2, const QString& answer2,
+                                      const QString& birthday) {
+    m_gate.SendGetBackPassWord(account, newPassword, question1, answer1, question2, answer2,
+                               birthday);
 }
 
 void TuClientApp::bindWebBrowser(ui::TuWebBrowser* browser) {

@@ -24,6 +24,7 @@
 #include "platform/ThirdLogin.h"
 #include "ui/IuApplication.h"
 #include "ui/SkinBinding.h"
+#include "ui/dialogs/AccountOperations.h"
 #include "update/DownloadView.h"
 
 #include <QObject>
@@ -50,6 +51,7 @@ class TuIDEdit;
 class TuPWEdit;
 class TuPhoneBtn;
 class TLoginExchange;
+class LauncherDialogs;
 } // namespace ui
 
 namespace app {
@@ -63,7 +65,8 @@ class TuClientApp : public QObject,
                     public launch::IAccountInputs,
                     public core::IResolutionComboboxes,
                     public core::IPrintSink,
-                    public update::IDownloadView {
+                    public update::IDownloadView,
+                    public ui::IAccountOperations {
     Q_OBJECT
 public:
     struct Environment {
@@ -122,6 +125,22 @@ public:
     void LoginQueryQQandWXUrl(int kind) override;
     void Start360() override;
 
+    // IAccountOperations: the dialogs' requests, one at a time like the buttons'
+    bool RegisterAccount(const QString& account, const QString& password, const QString& truename,
+                         const QString& idCard, const QString& question,
+                         const QString& answer) override;
+    bool PhoneCodeParam(int nType, const QString& PhoneNumber) override;
+    bool PhoneRegAccountParam(const QString& sId, const QString& sCode, const QString& sUserName,
+                              const QString& sPasswd2, const QString& truename,
+                              const QString& id_card) override;
+    bool ChangePasswdParam(const QString& sAccount, const QString& sPasswd1,
+                           const QString& sPasswd2, const QString& sCode) override;
+    bool RealNameParam(const QString& CardName, const QString& CardId) override;
+    void SendGetBackPassWord(const QString& account, const QString& newPassword,
+                             const QString& question1, const QString& answer1,
+                             const QString& question2, const QString& answer2,
+                             const QString& birthday) override;
+
     // ISkinBindingTarget
     void bindWebBrowser(ui::TuWebBrowser* browser) override;
     void bindPageAddress(int urlKind, const QString& url) override;
@@ -157,7 +176,13 @@ public:
     int componentCount() const override;
     QList<core::IResolutionCombobox*> resolutionComboboxes() const override;
 
+    // The dialogs the Show operations open; null before the windows exist.
+    void setDialogs(ui::LauncherDialogs* dialogs);
+
     core::TLocalSettings& localSettings() { return m_local; }
+    core::IPromptSink& prompts() { return m_prompts; }
+    os::RegistryRecord& registry() { return m_registry; }
+    const core::TExecutableStructure& exeInfo() const { return m_exeInfo; }
     gate::GateLink& gateLink() { return m_gate; }
     platform::PlatformClient& platformClient() { return m_platform; }
     const QString& homePage() const { return sHomePage; }
@@ -170,7 +195,11 @@ private:
     // Runs one player request; a request while another runs is refused, and
     // the account buttons stay disabled until it ends.
     void runRequest(const char* name, const std::function<void()>& request);
+    // The same for a request that answers whether it succeeded; a refused one did not.
+    bool requestSucceeded(const char* name, const std::function<bool()>& request);
     void endLauncher();
+    // Where the windows exist; the sign-in clears itself either way.
+    void showIdentityDialog();
     void notWiredYet(const QString& operation);
     static QColor messageColor(core::TMessageType type);
     void showOnInfoLabels(const QString& text, core::TMessageType type);
@@ -216,6 +245,7 @@ private:
     QPointer<ui::TLoginExchange> LoginExchange;
     QString sHomePage, sPayPage, sContactPage;
 
+    ui::LauncherDialogs* m_dialogs = nullptr;
     bool m_requestRunning = false;
     bool m_closing = false;
 

@@ -2,12 +2,15 @@
 
 #include "app/ClientApp.h"
 #include "app/core/RunLog.h"
+#include "platform/SignInState.h"
 #include "ui/MainForm.h"
 #include "ui/SkinBinding.h"
 #include "ui/SkinData.h"
 #include "ui/SplashForm.h"
+#include "ui/dialogs/LauncherDialogs.h"
 
 #include <QEvent>
+#include <QFileInfo>
 
 namespace app {
 
@@ -29,11 +32,23 @@ LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
     ui::bindSkin(*m_main, app);
     app.Open();
 
+    m_dialogs = std::make_unique<ui::LauncherDialogs>(ui::LauncherDialogs::Dependencies{
+        *m_main,
+        app,
+        app.prompts(),
+        app.localSettings(),
+        platform::signInState(),
+        {QFileInfo(launcherPath).absolutePath(), app.exeInfo().nGMChannel, app.registry(), app}});
+    app.setDialogs(m_dialogs.get());
+    m_backdrop->raiseDialogs = [this] { m_dialogs->raiseVisible(); };
+
     m_main->installEventFilter(this);
     m_backdrop->installEventFilter(this);
 }
 
 LauncherWindows::~LauncherWindows() {
+    m_app.setDialogs(nullptr);
+    m_backdrop->raiseDialogs = nullptr;
     m_main->removeEventFilter(this);
     m_backdrop->removeEventFilter(this);
 }

@@ -36,8 +36,11 @@ TSplashForm_Login_VokM2::TSplashForm_Login_VokM2(TMainForm* mainForm)
     // Activating the application brings the main window forward.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
-                    AlginMainForm();
+                if (state != Qt::ApplicationActive)
+                    return;
+                AlginMainForm();
+                if (raiseDialogs)
+                    raiseDialogs();
             });
 }
 

@@ -23,6 +23,8 @@ public:
     // Called every second, in this order.
     std::function<void()> reapEndedClients;
     std::function<void()> deferredConnection;
+    // Brings the open dialogs in front of the main window when the launcher is activated.
+    std::function<void()> raiseDialogs;
 
     // Moves the main window onto the backdrop and brings it to the front.
     void AlginMainForm();

@@ -1,0 +1,71 @@
+#include "ui/dialogs/LauncherDialog.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ui {
+
+LauncherDialog::LauncherDialog(core::IPromptSink& prompts, QWidget* parent)
+    : QDialog(parent), m_prompts(prompts) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+void LauncherDialog::placeOver(const QWidget& window) {
+    adjustSize();
+    const QRect outer = window.geometry();
+    move(outer.left() + (outer.width() - width()) / 2,
+         outer.top() + (outer.height() - height()) / 2);
+}
+
+QLineEdit* LauncherDialog::addField(QFormLayout& form, const char* objectName, const QString& label,
+                                    int maxLength, bool masked) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QLatin1String(objectName));
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    if (masked)
+        box->setEchoMode(QLineEdit::Password);
+    box->setMinimumWidth(180);
+    form.addRow(label, box);
+    if (!m_firstField)
+        m_firstField = box;
+    return box;
+}
+
+QBoxLayout* LauncherDialog::addButtons(QBoxLayout& layout, QPushButton* ok, QPushButton* cancel) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    ok->setDefault(true);
+    row->addWidget(ok);
+    if (cancel) {
+        cancel->setAutoDefault(false);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        row->addWidget(cancel);
+    }
+    layout.addLayout(row);
+    return row;
+}
+
+void LauncherDialog::refuse(const InputRefusal& refusal) {
+    if (!refusal.field.isEmpty())
+        if (auto* box = findChild<QLineEdit*>(refusal.field))
+            box->setFocus();
+    const bool notice = refusal.style == RefusalStyle::Notice;
+    m_prompts.MessageBox(
+        refusal.message, notice ? QStringLiteral("提示信息") : QStringLiteral("提示"),
+        refusal.style == RefusalStyle::Error ? core::PromptIcon::Error : core::PromptIcon::None);
+}
+
+void LauncherDialog::inform(const QString& text, const QString& caption) {
+    m_prompts.MessageBox(text, caption, core::PromptIcon::Information);
+}
+
+void LauncherDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_firstField)
+        m_firstField->setFocus();
+}
+
+} // namespace ui

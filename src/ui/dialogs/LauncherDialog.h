@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/core/Prompt.h"
+#include "ui/dialogs/InputRules.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QBoxLayout;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+
+namespace ui {
+
+// A plain dialog of the launcher: its first box takes the keyboard focus each
+// time it opens, and refused input is told through the prompts.
+class LauncherDialog : public QDialog {
+public:
+    LauncherDialog(core::IPromptSink& prompts, QWidget* parent);
+
+    // Left and top put the dialog's middle on the window's middle.
+    void placeOver(const QWidget& window);
+
+protected:
+    // A box named `objectName` with its label; `maxLength` 0 leaves the length free.
+    QLineEdit* addField(QFormLayout& form, const char* objectName, const QString& label,
+                        int maxLength = 0, bool masked = false);
+    // The default and the cancelling button, right-aligned.
+    QBoxLayout* addButtons(QBoxLayout& layout, QPushButton* ok, QPushButton* cancel);
+    void refuse(const InputRefusal& refusal);
+    void inform(const QString& text, const QString& caption);
+
+    void showEvent(QShowEvent* event) override;
+
+    core::IPromptSink& m_prompts;
+    QPointer<QWidget> m_firstField;
+};
+
+} // namespace ui

@@ -1,0 +1,54 @@
+#include "ui/dialogs/TfrmGetBackPwd.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+TfrmGetBackPwd::TfrmGetBackPwd(IAccountOperations& operations, core::IPromptSink& prompts,
+                               QWidget* parent)
+    : LauncherDialog(prompts, parent), m_operations(operations) {
+    setObjectName(QStringLiteral("TfrmGetBackPwd"));
+    setWindowTitle(QStringLiteral("找回密码"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    edtID = addField(*form, "edtID", QStringLiteral("帐号"));
+    edBtd = addField(*form, "edBtd", QStringLiteral("生日"));
+    edQ1 = addField(*form, "edQ1", QStringLiteral("问题一"));
+    edA1 = addField(*form, "edA1", QStringLiteral("答案一"));
+    edQ2 = addField(*form, "edQ2", QStringLiteral("问题二"));
+    edA2 = addField(*form, "edA2", QStringLiteral("答案二"));
+    edPwd = addField(*form, "edPwd", QStringLiteral("新的密码"));
+    layout->addLayout(form);
+    btnOK = new QPushButton(QStringLiteral("提交"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    addButtons(*layout, btnOK, btnCancel);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmGetBackPwd::submitClicked);
+}
+
+void TfrmGetBackPwd::submitClicked() {
+    if (const InputCheck refusal =
+            checkPasswordRecovery({edtID->text(), edBtd->text(), edQ1->text(), edA1->text(),
+                                   edQ2->text(), edA2->text(), edPwd->text()})) {
+        refuse(*refusal);
+        return;
+    }
+    // The gate's answer enables it again.
+    btnOK->setEnabled(false);
+    m_operations.SendGetBackPassWord(edtID->text(), edPwd->text(), edQ1->text(), edA1->text(),
+                                     edQ2->text(), edA2->text(), edBtd->text());
+}
+
+void TfrmGetBackPwd::done(int result) {
+    for (QLineEdit* box : {edtID, edBtd, edQ1, edA1, edQ2, edA2, edPwd})
+        box->clear();
+    btnOK->setEnabled(true);
+    btnCancel->setEnabled(true);
+    LauncherDialog::done(result);
+}
+
+} // namespace ui
