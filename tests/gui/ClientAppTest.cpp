@@ -2,6 +2,7 @@
 
 #include "app/core/LocalSettings.h"
 #include "peers/FakeHttpServer.h"
+#include "platform/SignInState.h"
 #include "ui/ComponentText.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
@@ -10,7 +11,10 @@
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
+#include "ui/dialogs/LauncherDialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -168,4 +172,44 @@ TEST_F(ClientAppTest, ASecondPressWhileASignInWaitsIsRefusedAndTheButtonsStayDis
     m_app->StartGame();
     EXPECT_FALSE(enabledWhileWaiting);
     EXPECT_EQ(platform.requestCount(QStringLiteral("/v1/login")), 1);
+}
+
+TEST_F(ClientAppTest, TheButtonsOpenTheDialogsAndSettingsAreSavedAfterOk) {
+    m_form.setGeometry(100, 100, 760, 460);
+    ui::LauncherDialogs dialogs({m_form,
+                                 *m_app,
+                                 m_app->prompts(),
+                                 m_app->localSettings(),
+                                 platform::signInState(),
+                                 {m_dir.path(), 7, m_app->registry(), *m_app}});
+    m_app->setDialogs(&dialogs);
+
+    m_app->ShowNewAccount();
+    EXPECT_TRUE(dialogs.newAccount()->isVisible());
+    m_app->ShowPhoneRegister();
+    EXPECT_TRUE(dialogs.phoneRegister()->isVisible());
+
+    const QString file = m_app->localSettings().settingsFilePath();
+    QFile::remove(file);
+    m_app->localSettings().FullScreen = true;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QCheckBox*>(QStringLiteral("chkWindow"))->setChecked(true);
+        dialog->reject();
+    });
+    m_app->ShowSettings();
+    EXPECT_TRUE(m_app->localSettings().FullScreen);
+    EXPECT_FALSE(QFile::exists(file));
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QCheckBox*>(QStringLiteral("chkWindow"))->setChecked(true);
+        dialog->accept();
+    });
+    m_app->ShowSettings();
+    EXPECT_FALSE(m_app->localSettings().FullScreen);
+    EXPECT_TRUE(QFile::exists(file));
+    m_app->setDialogs(nullptr);
 }

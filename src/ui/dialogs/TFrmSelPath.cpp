@@ -29,6 +29,7 @@ TFrmSelPath::TFrmSelPath(Inputs inputs, core::IPromptSink& prompts, QWidget* par
     : LauncherDialog(prompts, parent), m_inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("TFrmSelPath"));
     setWindowTitle(QStringLiteral("游戏目录选择"));
+    setMinimumWidth(320);
     chooseFolder = [this] {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("请选择下载客户端的目录"),
                                                  m_inputs.defaultFolder, QFileDialog::ShowDirsOnly);
