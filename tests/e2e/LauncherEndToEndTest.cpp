@@ -231,4 +231,62 @@ TEST_F(LauncherEndToEndTest, TranslucencyFollowsTheCompositingManager) {
     EXPECT_TRUE(testsupport::waitUntil([] { return os::DisplayBitsPerPixel() == 24; }, 5000));
 }
 
+TEST_F(LauncherEndToEndTest, APlayerRegistersVerifiesTheIdentityAndPlaysWithTheNewAccount) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    m_machine.installGameClient(launcher);
+    auto run = startLauncher(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+
+    const QString dialogTitle = QStringLiteral("注册新帐号");
+    m_machine.click(m_machine.controlCentre(QStringLiteral("TuRegisterButton"), kTitle));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_machine.windows(dialogTitle).isEmpty(); }))
+        << run->log().toStdString();
+    // It opens over the main window, the account box ready for typing.
+    const QRect main = m_machine.geometry(m_machine.windows(kTitle).last());
+    const QRect dialog = m_machine.geometry(m_machine.windows(dialogTitle).last());
+    EXPECT_TRUE(main.contains(dialog.center()));
+    m_machine.type(QStringLiteral("newplayer"));
+    m_machine.key(QStringLiteral("Tab"));
+    m_machine.type(QStringLiteral("secret1"));
+    m_machine.key(QStringLiteral("Tab"));
+    m_machine.type(QStringLiteral("secret1"));
+    const QString artifacts = QStringLiteral(ARTIFACTS_DIR);
+    QDir().mkpath(artifacts);
+    m_machine.screenshot(artifacts + QStringLiteral("/e2e-register-dialog.png"));
+    m_machine.key(QStringLiteral("Return"));
+
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("MessageBox 提示: 注册成功。")))
+        << run->log().toStdString();
+    m_machine.key(QStringLiteral("Return"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_machine.windows(dialogTitle).isEmpty(); }));
+
+    // A new account is not verified yet: the identity dialog comes first.
+    signIn(QStringLiteral("newplayer"), QStringLiteral("secret1"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !m_machine.windows(QStringLiteral("实名认证")).isEmpty();
+    })) << run->log().toStdString();
+    m_machine.type(QStringLiteral("Zhang San"));
+    m_machine.key(QStringLiteral("Tab"));
+    m_machine.type(QStringLiteral("110101199001011234"));
+    m_machine.key(QStringLiteral("Return"));
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("MessageBox 实名认证成功: 已完成认证！")))
+        << run->log().toStdString();
+    m_machine.key(QStringLiteral("Return"));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return m_machine.windows(QStringLiteral("实名认证")).isEmpty(); }));
+
+    // Signed in again, verified now, the game starts.
+    m_machine.click(m_machine.controlCentre(QStringLiteral("TuStartBtton"), kTitle));
+    EXPECT_FALSE(run->log().contains(QStringLiteral("secret1")));
+    ASSERT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+    const QString check =
+        QFileInfo(launcher).absolutePath() + QStringLiteral("/GameClient7/launch-check.json");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(check); }));
+    testsupport::waitUntil([] { return false; }, 300); // the client finishes writing
+    EXPECT_EQ(readJson(check)[u"env"].toObject()[u"user_name"].toString(),
+              QStringLiteral("newplayer"));
+}
+
 } // namespace

@@ -10,6 +10,8 @@ namespace ui {
 LauncherDialog::LauncherDialog(core::IPromptSink& prompts, QWidget* parent)
     : QDialog(parent), m_prompts(prompts) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Masked boxes show "*" for each character typed.
+    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 void LauncherDialog::placeOver(const QWidget& window) {
@@ -34,18 +36,23 @@ QLineEdit* LauncherDialog::addField(QFormLayout& form, const char* objectName, c
     return box;
 }
 
-QBoxLayout* LauncherDialog::addButtons(QBoxLayout& layout, QPushButton* ok, QPushButton* cancel) {
+std::pair<QPushButton*, QPushButton*> LauncherDialog::addButtons(QBoxLayout& layout,
+                                                                 const QString& okText,
+                                                                 const char* okName,
+                                                                 const char* cancelName) {
+    auto* ok = new QPushButton(okText, this);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    ok->setObjectName(QLatin1String(okName));
+    ok->setDefault(true);
+    cancel->setObjectName(QLatin1String(cancelName));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    ok->setDefault(true);
     row->addWidget(ok);
-    if (cancel) {
-        cancel->setAutoDefault(false);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        row->addWidget(cancel);
-    }
+    row->addWidget(cancel);
     layout.addLayout(row);
-    return row;
+    return {ok, cancel};
 }
 
 void LauncherDialog::refuse(const InputRefusal& refusal) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <utility>
 
 class QBoxLayout;
 class QFormLayout;
@@ -26,8 +27,10 @@ protected:
     // A box named `objectName` with its label; `maxLength` 0 leaves the length free.
     QLineEdit* addField(QFormLayout& form, const char* objectName, const QString& label,
                         int maxLength = 0, bool masked = false);
-    // The default and the cancelling button, right-aligned.
-    QBoxLayout* addButtons(QBoxLayout& layout, QPushButton* ok, QPushButton* cancel);
+    // The default button and "取消", which cancels, right-aligned below `layout`.
+    std::pair<QPushButton*, QPushButton*> addButtons(QBoxLayout& layout, const QString& okText,
+                                                     const char* okName = "btnOK",
+                                                     const char* cancelName = "btnCancel");
     void refuse(const InputRefusal& refusal);
     void inform(const QString& text, const QString& caption);
 

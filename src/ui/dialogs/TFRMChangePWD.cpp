@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace ui {
 
@@ -19,11 +20,7 @@ TFRMChangePWD::TFRMChangePWD(IAccountOperations& operations, core::IPromptSink& 
     edtNew = addField(*form, "edtNew", QStringLiteral("新密码"), 10, true);
     edtNew1 = addField(*form, "edtNew1", QStringLiteral("确认新密码"), 10, true);
     layout->addLayout(form);
-    btnOK = new QPushButton(QStringLiteral("提交"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    addButtons(*layout, btnOK, btnCancel);
+    std::tie(btnOK, btnCancel) = addButtons(*layout, QStringLiteral("提交"));
     connect(btnOK, &QPushButton::clicked, this, &TFRMChangePWD::submitClicked);
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace ui {
 
@@ -27,13 +28,9 @@ TFrmNewAccount::TFrmNewAccount(IAccountOperations& operations, core::IPromptSink
     edPwd1 = addField(*form, "edPwd1", QStringLiteral("确认密码:"), 10, true);
     pages->addTab(page, QStringLiteral("普通账号"));
 
-    sbOK = new QPushButton(QStringLiteral("确定"), this);
-    sbOK->setObjectName(QStringLiteral("sbOK"));
-    sbCancel = new QPushButton(QStringLiteral("取消"), this);
-    sbCancel->setObjectName(QStringLiteral("sbCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
-    addButtons(*layout, sbOK, sbCancel);
+    std::tie(sbOK, sbCancel) = addButtons(*layout, QStringLiteral("确定"), "sbOK", "sbCancel");
     connect(sbOK, &QPushButton::clicked, this, &TFrmNewAccount::okClicked);
 }
 

@@ -36,13 +36,9 @@ TFrmPhoneRegAccount::TFrmPhoneRegAccount(IAccountOperations& operations, core::I
     edPwd = addField(*form, "edPwd", QStringLiteral("验证码"), 10);
     EditPasswd = addField(*form, "EditPasswd", QStringLiteral("设置密码"), 32, true);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    addButtons(*layout, ok, cancel);
+    QPushButton* ok = addButtons(*layout, QStringLiteral("确定")).first;
 
     m_countdown.setInterval(1000);
     connect(&m_countdown, &QTimer::timeout, this, &TFrmPhoneRegAccount::countdownTick);

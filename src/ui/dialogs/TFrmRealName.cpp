@@ -26,11 +26,7 @@ TFrmRealName::TFrmRealName(IAccountOperations& operations, core::IPromptSink& pr
     editCardName = addField(*form, "editCardName", QStringLiteral("真实姓名:"));
     EditCardId = addField(*form, "EditCardId", QStringLiteral("身份证号:"));
     layout->addLayout(form);
-    auto* ok = new QPushButton(QStringLiteral("确认"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    addButtons(*layout, ok, cancel);
+    QPushButton* ok = addButtons(*layout, QStringLiteral("确认")).first;
     connect(ok, &QPushButton::clicked, this, &TFrmRealName::confirmClicked);
 }
 

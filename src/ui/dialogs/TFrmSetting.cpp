@@ -95,11 +95,7 @@ TFrmSetting::TFrmSetting(core::TLocalSettings& settings, const QStringList& reso
     layout->addWidget(chkVBlank);
     layout->addWidget(chk3D);
     layout->addWidget(LabHomePath);
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    addButtons(*layout, ok, cancel);
+    QPushButton* ok = addButtons(*layout, QStringLiteral("确定")).first;
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     m_firstField = chkWindow;
 }

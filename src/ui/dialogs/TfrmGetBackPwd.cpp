@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace ui {
 
@@ -22,11 +23,7 @@ TfrmGetBackPwd::TfrmGetBackPwd(IAccountOperations& operations, core::IPromptSink
     edA2 = addField(*form, "edA2", QStringLiteral("答案二"));
     edPwd = addField(*form, "edPwd", QStringLiteral("新的密码"));
     layout->addLayout(form);
-    btnOK = new QPushButton(QStringLiteral("提交"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    addButtons(*layout, btnOK, btnCancel);
+    std::tie(btnOK, btnCancel) = addButtons(*layout, QStringLiteral("提交"));
     connect(btnOK, &QPushButton::clicked, this, &TfrmGetBackPwd::submitClicked);
 }
 
