@@ -335,10 +335,6 @@ void TuClientApp::endLauncher() {
     Q_EMIT quitRequested();
 }
 
-void TuClientApp::notWiredYet(const QString& operation) {
-    WriteLog(operation + QStringLiteral(" 尚未接入"));
-}
-
 void TuClientApp::StartGame() {
     runRequest("StartGame", [this] { m_gameStart.StartGame(); });
 }

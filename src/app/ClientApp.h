@@ -200,7 +200,6 @@ private:
     void endLauncher();
     // Where the windows exist; the sign-in clears itself either way.
     void showIdentityDialog();
-    void notWiredYet(const QString& operation);
     static QColor messageColor(core::TMessageType type);
     void showOnInfoLabels(const QString& text, core::TMessageType type);
     ui::TuProgressBar* bar(update::DownloadBar which) const;
