@@ -38,6 +38,13 @@ protected:
         m_machine.click(m_machine.controlCentre(QStringLiteral("TuStartBtton"), kTitle));
     }
 
+    // Presses Return once the box is on the screen.
+    void answerMessageBox(const QString& caption) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !m_machine.windows(caption).isEmpty(); }));
+        m_machine.key(QStringLiteral("Return"));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m_machine.windows(caption).isEmpty(); }));
+    }
+
     static QJsonObject readJson(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -259,7 +266,7 @@ TEST_F(LauncherEndToEndTest, APlayerRegistersVerifiesTheIdentityAndPlaysWithTheN
 
     ASSERT_TRUE(run->waitForLog(QStringLiteral("MessageBox 提示: 注册成功。")))
         << run->log().toStdString();
-    m_machine.key(QStringLiteral("Return"));
+    answerMessageBox(QStringLiteral("提示"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return m_machine.windows(dialogTitle).isEmpty(); }));
 
     // A new account is not verified yet: the identity dialog comes first.
@@ -273,7 +280,7 @@ TEST_F(LauncherEndToEndTest, APlayerRegistersVerifiesTheIdentityAndPlaysWithTheN
     m_machine.key(QStringLiteral("Return"));
     ASSERT_TRUE(run->waitForLog(QStringLiteral("MessageBox 实名认证成功: 已完成认证！")))
         << run->log().toStdString();
-    m_machine.key(QStringLiteral("Return"));
+    answerMessageBox(QStringLiteral("实名认证成功"));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return m_machine.windows(QStringLiteral("实名认证")).isEmpty(); }));
 
