@@ -296,4 +296,35 @@ TEST_F(LauncherEndToEndTest, APlayerRegistersVerifiesTheIdentityAndPlaysWithTheN
               QStringLiteral("newplayer"));
 }
 
+TEST_F(LauncherEndToEndTest, TheSettingsDialogChoosesWhatTheGameReceives) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    m_machine.installGameClient(launcher);
+    auto run = startLauncher(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+
+    const QString dialogTitle = QStringLiteral("游戏设置");
+    m_machine.click(m_machine.controlCentre(QStringLiteral("TuConfigButton"), kTitle));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_machine.windows(dialogTitle).isEmpty(); }))
+        << run->log().toStdString();
+    // The window-mode box has the focus: the game is to run full screen.
+    m_machine.key(QStringLiteral("space"));
+    m_machine.key(QStringLiteral("Return"));
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("保存配置文件"))) << run->log().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_machine.windows(dialogTitle).isEmpty(); }));
+
+    signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    ASSERT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+    const QString check =
+        QFileInfo(launcher).absolutePath() + QStringLiteral("/GameClient7/launch-check.json");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(check); }));
+    testsupport::waitUntil([] { return false; }, 300); // the client finishes writing
+    const QJsonObject record = readJson(check)[u"launchRecord"].toObject();
+    EXPECT_TRUE(record[u"FullScreen"].toBool()) << QJsonDocument(record).toJson().constData();
+    // Xvfb offers its own screen size only, so that is the one size to choose.
+    EXPECT_EQ(record[u"ScreenWidth"].toInt(), 1280);
+    EXPECT_EQ(record[u"ScreenHeight"].toInt(), 1024);
+}
+
 } // namespace
