@@ -296,8 +296,12 @@ public:
         }
         head += QLatin1Char(' ') + name(c.name, "component") + QStringLiteral(": ") +
                 name(c.className, "class");
-        if (c.hasPrefix && (c.flags & 0x02))
+        if (c.hasPrefix && (c.flags & 0x02)) {
+            if (!c.childPosition.isInteger())
+                refuse(QStringLiteral("component %1 has a child position that is no integer")
+                           .arg(QString::fromLatin1(c.name)));
             head += QStringLiteral(" [%1]").arg(integer(c.childPosition));
+        }
         line(depth, head);
         properties(depth + 1, c.properties);
         for (const StreamComponent& child : c.children)
@@ -917,6 +921,8 @@ private:
                 return fail(QStringLiteral("a child position must be an integer"));
             if (!expectSymbol("]"))
                 return false;
+        } else if (c.flags & 0x02) {
+            return fail(QStringLiteral("a component prefix with a child position needs [n]"));
         }
         if (!properties(c.properties, depth + 1))
             return false;

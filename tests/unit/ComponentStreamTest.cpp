@@ -145,6 +145,10 @@ TEST(ComponentStream, TextFormGivesTheSameBytesBackOrRefuses) {
         {component("TForm", ""), false},
         {component("TForm", "my form"), false},
         {component("", "F"), false},
+        {QByteArray("TPF0\xf2\x00\x05TForm\x01"
+                    "F\x00\x00",
+                    16),
+         false}, // position no integer
     };
     for (const auto& c : cases) {
         const StreamReadResult read = readComponentStream(c.stream);
@@ -255,6 +259,8 @@ TEST(ComponentText, ReportsWhereTheTextIsWrong) {
         {"object F: TForm\n  Data = {ABC}\nend\n", "odd number"},
         {"object F: TForm\n  Data = {picture 'missing.png'}\nend\n", "cannot read"},
         {"object F: TForm\nend\nextra", "text after the last end"},
+        {"object F: TForm\n  object !246 C: T\n  end\nend\n",
+         "a component prefix with a child position needs [n]"},
     };
     for (const auto& c : cases) {
         const auto root = componentFromText(QString::fromUtf8(c.text), QDir::tempPath());
