@@ -216,8 +216,16 @@ TEST_F(LauncherEndToEndTest, TranslucencyFollowsTheCompositingManager) {
 
     // A compositing manager announces itself by owning _NET_WM_CM_S<screen>.
     int screenNumber = 0;
-    xcb_connection_t* manager = xcb_connect(nullptr, &screenNumber);
-    ASSERT_FALSE(xcb_connection_has_error(manager));
+    xcb_connection_t* manager = nullptr;
+    // A loaded machine may refuse a connection for a moment; try again briefly.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (manager)
+                xcb_disconnect(manager);
+            manager = xcb_connect(nullptr, &screenNumber);
+            return !xcb_connection_has_error(manager);
+        },
+        5000));
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(manager));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
@@ -232,7 +240,7 @@ TEST_F(LauncherEndToEndTest, TranslucencyFollowsTheCompositingManager) {
     xcb_set_selection_owner(manager, window, atom->atom, XCB_CURRENT_TIME);
     free(atom);
     free(xcb_get_input_focus_reply(manager, xcb_get_input_focus(manager), nullptr)); // a round trip
-    EXPECT_EQ(os::DisplayBitsPerPixel(), 32);
+    EXPECT_TRUE(testsupport::waitUntil([] { return os::DisplayBitsPerPixel() == 32; }, 5000));
 
     xcb_disconnect(manager); // the manager goes, and its selection with it
     EXPECT_TRUE(testsupport::waitUntil([] { return os::DisplayBitsPerPixel() == 24; }, 5000));

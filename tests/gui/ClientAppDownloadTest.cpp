@@ -88,7 +88,9 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     const QString gameFolder = dir.filePath(QStringLiteral("launcher/GameClient9/"));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
+            // The last status line, in lime, and the bar full.
             return label->text() == QStringLiteral("更新完成...") &&
+                   label->palette().color(QPalette::WindowText) == QColor(0x00, 0xFF, 0x00) &&
                    controller.CurProgressBar()->value() == controller.CurProgressBar()->maximum();
         },
         30000))
@@ -98,5 +100,4 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("data/map.dat")), "map");
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("mod_fgvq_version.txt")),
               R"({"version": "5"})");
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x00, 0xFF, 0x00));
 }
