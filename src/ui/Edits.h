@@ -36,6 +36,7 @@ private:
 
 // The account box.
 class TuIDEdit : public TuEdit {
+    Q_OBJECT
 public:
     explicit TuIDEdit(QWidget* parent = nullptr);
 
@@ -45,6 +46,7 @@ protected:
 
 // The password box.
 class TuPWEdit : public TuEdit {
+    Q_OBJECT
 public:
     explicit TuPWEdit(QWidget* parent = nullptr);
 

@@ -37,34 +37,141 @@ private:
     bool m_hover = false;
 };
 
-#define UI_IMAGE_BUTTON(Name)                                                                      \
-    class Name : public TuImageButton {                                                            \
-    public:                                                                                        \
-        using TuImageButton::TuImageButton;                                                        \
-                                                                                                   \
-    protected:                                                                                     \
-        void action() override;                                                                    \
-        bool disablesWhileRunning() const override;                                                \
-    };
+// The skin's action buttons; each click runs its own action.
+class TuStartBtton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
 
-UI_IMAGE_BUTTON(TuStartBtton)
-UI_IMAGE_BUTTON(TuCloseButton)
-UI_IMAGE_BUTTON(TuMinimizeButton)
-UI_IMAGE_BUTTON(TuConfigButton)
-UI_IMAGE_BUTTON(TuRegisterButton)
-UI_IMAGE_BUTTON(TuChangePassButton)
-UI_IMAGE_BUTTON(TuGetBackPassButton)
-UI_IMAGE_BUTTON(TuRepairButton)
-UI_IMAGE_BUTTON(TuPhoneRepairButton)
-UI_IMAGE_BUTTON(TuResolutionButton)
-UI_IMAGE_BUTTON(Tu360Btton)
-UI_IMAGE_BUTTON(TuQQBtton)
-UI_IMAGE_BUTTON(TuWeiXinBtton)
-#undef UI_IMAGE_BUTTON
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuCloseButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuMinimizeButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuConfigButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuRegisterButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuChangePassButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuGetBackPassButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuRepairButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuPhoneRepairButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuResolutionButton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class Tu360Btton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuQQBtton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
+
+class TuWeiXinBtton : public TuImageButton {
+    Q_OBJECT
+public:
+    using TuImageButton::TuImageButton;
+
+protected:
+    void action() override;
+    bool disablesWhileRunning() const override;
+};
 
 enum TuURLKind { ukCustom, ukHomePage, ukPayPage, ukContactPage };
 
 class TuURLButton : public TuImageButton {
+    Q_OBJECT
 public:
     using TuImageButton::TuImageButton;
     QString URL;
@@ -78,6 +185,7 @@ protected:
 
 // A two-state picture button: Picture while checked, PictureDisabled while not.
 class TCheckImageButton : public TuImageButton {
+    Q_OBJECT
 public:
     explicit TCheckImageButton(QWidget* parent = nullptr);
     bool Check = false;
@@ -90,6 +198,7 @@ protected:
 
 // The switch between password sign-in (checked) and SMS-code sign-in.
 class TLoginExchange : public TCheckImageButton {
+    Q_OBJECT
 public:
     using TCheckImageButton::TCheckImageButton;
 

@@ -13,6 +13,7 @@ namespace ui {
 namespace {
 
 class ServerItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -215,3 +216,5 @@ void TuResolutionCombobox::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace ui
+
+#include "Lists.moc"

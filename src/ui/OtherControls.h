@@ -23,11 +23,13 @@ protected:
 };
 
 class TuCurProgressBar : public TuProgressBar {
+    Q_OBJECT
 public:
     using TuProgressBar::TuProgressBar;
 };
 
 class TuAllProgressBar : public TuProgressBar {
+    Q_OBJECT
 public:
     using TuProgressBar::TuProgressBar;
 };

@@ -17,45 +17,45 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
     TLoginExchange* exchange = nullptr;
     for (SkinControl* control : mainForm.controls()) {
         QWidget* w = control->widget();
-        if (auto* browser = dynamic_cast<TuWebBrowser*>(w)) {
+        if (auto* browser = qobject_cast<TuWebBrowser*>(w)) {
             target.bindWebBrowser(browser);
-        } else if (auto* link = dynamic_cast<TuURLButton*>(w)) {
+        } else if (auto* link = qobject_cast<TuURLButton*>(w)) {
             static const char* const kLines[] = {nullptr, "sHomePage (%1)", "sPayPage (%1)",
                                                  "sContactPage (%1)"};
             if (link->URLKind != ukCustom) {
                 target.bindPageAddress(link->URLKind, link->URL);
                 core::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
             }
-        } else if (dynamic_cast<TuStartBtton*>(w) || dynamic_cast<TuRegisterButton*>(w) ||
-                   dynamic_cast<TuGetBackPassButton*>(w) || dynamic_cast<TuChangePassButton*>(w) ||
-                   dynamic_cast<TuQQBtton*>(w) || dynamic_cast<TuWeiXinBtton*>(w)) {
+        } else if (qobject_cast<TuStartBtton*>(w) || qobject_cast<TuRegisterButton*>(w) ||
+                   qobject_cast<TuGetBackPassButton*>(w) || qobject_cast<TuChangePassButton*>(w) ||
+                   qobject_cast<TuQQBtton*>(w) || qobject_cast<TuWeiXinBtton*>(w)) {
             w->setEnabled(false);
-        } else if (auto* bar = dynamic_cast<TuProgressBar*>(w)) {
+        } else if (auto* bar = qobject_cast<TuProgressBar*>(w)) {
             bar->setRange(0, 0);
             bar->setValue(0);
-            (dynamic_cast<TuCurProgressBar*>(w) ? current : overall) = bar;
-        } else if (auto* label = dynamic_cast<TuInfLable*>(w)) {
+            (qobject_cast<TuCurProgressBar*>(w) ? current : overall) = bar;
+        } else if (auto* label = qobject_cast<TuInfLable*>(w)) {
             label->clear();
             target.bindInfLable(label);
-        } else if (auto* tree = dynamic_cast<TuTreeView*>(w)) {
+        } else if (auto* tree = qobject_cast<TuTreeView*>(w)) {
             tree->clear();
             target.bindTreeView(tree);
-        } else if (auto* resolution = dynamic_cast<TuResolutionCombobox*>(w)) {
+        } else if (auto* resolution = qobject_cast<TuResolutionCombobox*>(w)) {
             resolution->QComboBox::clear();
             target.bindResolutionCombobox(resolution);
-        } else if (auto* servers = dynamic_cast<TuServerCombobox*>(w)) {
+        } else if (auto* servers = qobject_cast<TuServerCombobox*>(w)) {
             servers->clear();
             target.bindServerCombobox(servers);
-        } else if (auto* id = dynamic_cast<TuIDEdit*>(w)) {
+        } else if (auto* id = qobject_cast<TuIDEdit*>(w)) {
             core::WriteLog(QStringLiteral("绑定账号输入框事件"));
             account = id;
-        } else if (auto* pw = dynamic_cast<TuPWEdit*>(w)) {
+        } else if (auto* pw = qobject_cast<TuPWEdit*>(w)) {
             core::WriteLog(QStringLiteral("绑定密码输入框事件"));
             password = pw;
-        } else if (auto* phone = dynamic_cast<TuPhoneBtn*>(w)) {
+        } else if (auto* phone = qobject_cast<TuPhoneBtn*>(w)) {
             phone->setToolTip(phone->text());
             target.bindPhoneBtn(phone);
-        } else if (auto* login = dynamic_cast<TLoginExchange*>(w)) {
+        } else if (auto* login = qobject_cast<TLoginExchange*>(w)) {
             exchange = login;
         }
     }

@@ -18,6 +18,7 @@ struct DownloadShared;
 // The downloader's worker thread: checks what the game folder (or the
 // first-aid tool) needs, downloads and unpacks the queue, then finishes.
 class TDownLoads : public QThread {
+    Q_OBJECT
 public:
     TDownLoads(bool Repair, bool bo360, DownloadEnvironment environment, DownloadShared& shared);
     ~TDownLoads() override;

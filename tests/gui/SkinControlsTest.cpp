@@ -1,5 +1,6 @@
 #include "catalogue/ServerInfo.h"
 #include "ui/ComponentText.h"
+#include "ui/ControlRegistry.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/IuApplication.h"
@@ -232,6 +233,45 @@ TEST_F(SkinControlsTest, HelpTextsComeAndGoWithTheFocus) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(account, &enter);
     EXPECT_EQ(account->text(), QStringLiteral("abc"));
+}
+
+TEST_F(SkinControlsTest, EveryControlClassKnowsItsOwnName) {
+    QWidget parent;
+    for (const char* name : {"TuImageButton",
+                             "TuStartBtton",
+                             "TuCloseButton",
+                             "TuMinimizeButton",
+                             "TuConfigButton",
+                             "TuRegisterButton",
+                             "TuChangePassButton",
+                             "TuGetBackPassButton",
+                             "TuRepairButton",
+                             "TuPhoneRepairButton",
+                             "TuResolutionButton",
+                             "Tu360Btton",
+                             "TuQQBtton",
+                             "TuWeiXinBtton",
+                             "TuURLButton",
+                             "TCheckImageButton",
+                             "TLoginExchange",
+                             "TuEdit",
+                             "TuIDEdit",
+                             "TuPWEdit",
+                             "TuLable",
+                             "TuInfLable",
+                             "TuImage",
+                             "TuTreeView",
+                             "TuServerCombobox",
+                             "TuResolutionCombobox",
+                             "TuCurProgressBar",
+                             "TuAllProgressBar",
+                             "TuPhoneBtn",
+                             "TuWebBrowser"}) {
+        SkinControl* control = createControl(name, &parent);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(QByteArray(control->widget()->metaObject()->className()),
+                  QByteArray("ui::") + name);
+    }
 }
 
 TEST_F(SkinControlsTest, ServerTreeColoursGroupsAndServers) {

@@ -14,6 +14,7 @@ namespace peers {
 
 // An HTTP server on 127.0.0.1 (a free port) whose answers a test chooses.
 class FakeHttpServer : public QAbstractHttpServer {
+    Q_OBJECT
 public:
     struct Reply {
         Reply(int status_ = 200, QByteArray body_ = {},
