@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -34,7 +33,8 @@ QString jsonText(const QJsonValue& value) {
 }
 
 bool fitsInt32(double value) {
-    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+    return value >= std::numeric_limits<qint32>::min() &&
+           value <= std::numeric_limits<qint32>::max();
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QStringList>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -57,7 +56,8 @@ template <typename R, typename T> JsonProperty<R> integerProperty(const char* na
             [member](const R& r) { return QJsonValue(static_cast<qint64>(r.*member)); },
             [member](R& r, const QJsonValue& v) {
                 const double d = v.toDouble(std::nan(""));
-                if (!v.isDouble() || d != std::floor(d) || d < double(std::numeric_limits<T>::min()) ||
+                if (!v.isDouble() || d != std::floor(d) ||
+                    d < double(std::numeric_limits<T>::min()) ||
                     d > double(std::numeric_limits<T>::max()))
                     return QStringLiteral("must be a whole number from %1 to %2")
                         .arg(std::numeric_limits<T>::min())
@@ -70,18 +70,22 @@ template <typename R, typename T> JsonProperty<R> integerProperty(const char* na
 // An enumeration saved by the names of its values, in ordinal order.
 template <typename R, typename E>
 JsonProperty<R> enumProperty(const char* name, E R::*member, QStringList names) {
-    return {QString::fromLatin1(name),
-            [member, names](const R& r) { return QJsonValue(names.value(static_cast<int>(r.*member))); },
-            [member, names](R& r, const QJsonValue& v) {
-                const qsizetype index = names.indexOf(v.toString());
-                if (!v.isString() || index < 0)
-                    return QStringLiteral("must be one of %1").arg(names.join(QStringLiteral(", ")));
-                r.*member = static_cast<E>(index);
-                return QString();
-            }};
+    return {
+        QString::fromLatin1(name),
+        [member, names](const R& r) {
+            return QJsonValue(names.value(static_cast<int>(r.*member)));
+        },
+        [member, names](R& r, const QJsonValue& v) {
+            const qsizetype index = names.indexOf(v.toString());
+            if (!v.isString() || index < 0)
+                return QStringLiteral("must be one of %1").arg(names.join(QStringLiteral(", ")));
+            r.*member = static_cast<E>(index);
+            return QString();
+        }};
 }
 
-template <typename R> QJsonObject saveProperties(const R& object, const JsonProperties<R>& properties) {
+template <typename R>
+QJsonObject saveProperties(const R& object, const JsonProperties<R>& properties) {
     QJsonObject json;
     for (const auto& property : properties)
         json.insert(property.name, property.get(object));
@@ -98,10 +102,12 @@ core::Status loadProperties(R& object, const QJsonObject& json, const JsonProper
             if (property.name == it.key())
                 found = &property;
         if (!found)
-            return core::Status::failure(QStringLiteral("%1: \"%2\" is not a known property").arg(where, it.key()));
+            return core::Status::failure(
+                QStringLiteral("%1: \"%2\" is not a known property").arg(where, it.key()));
         const QString problem = found->set(object, it.value());
         if (!problem.isEmpty())
-            return core::Status::failure(QStringLiteral("%1: \"%2\" %3").arg(where, it.key(), problem));
+            return core::Status::failure(
+                QStringLiteral("%1: \"%2\" %3").arg(where, it.key(), problem));
     }
     return core::success();
 }

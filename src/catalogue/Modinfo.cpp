@@ -52,10 +52,14 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     if (!modData.isEmpty()) {
         const QJsonObject first = modData.first().toObject();
         const std::pair<const char*, QString TModDateItem::*> members[] = {
-            {"id", &TModDateItem::id},           {"name", &TModDateItem::name},
-            {"logo", &TModDateItem::logo},       {"srvlist", &TModDateItem::srvlist},
-            {"operid", &TModDateItem::operid},   {"winURL", &TModDateItem::winURL},
-            {"noticeURL", &TModDateItem::noticeURL}, {"homeURL", &TModDateItem::homeURL},
+            {"id", &TModDateItem::id},
+            {"name", &TModDateItem::name},
+            {"logo", &TModDateItem::logo},
+            {"srvlist", &TModDateItem::srvlist},
+            {"operid", &TModDateItem::operid},
+            {"winURL", &TModDateItem::winURL},
+            {"noticeURL", &TModDateItem::noticeURL},
+            {"homeURL", &TModDateItem::homeURL},
             {"helpURL", &TModDateItem::helpURL},
         };
         for (const auto& [name, member] : members)

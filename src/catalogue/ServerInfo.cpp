@@ -25,14 +25,14 @@ const QStringList kDisplaySizes = {QStringLiteral("dsNormal"), QStringLiteral("d
                                    QStringLiteral("ds800")};
 
 template <typename Item> void addItemBase(JsonProperties<Item>& list) {
-    list.prepend(JsonProperty<Item>{
-        QStringLiteral("Enable"), [](const Item& i) { return QJsonValue(i.Enable()); },
-        [](Item& i, const QJsonValue& v) {
-            if (!v.isBool())
-                return QStringLiteral("must be true or false");
-            i.setEnable(v.toBool());
-            return QString();
-        }});
+    list.prepend(JsonProperty<Item>{QStringLiteral("Enable"),
+                                    [](const Item& i) { return QJsonValue(i.Enable()); },
+                                    [](Item& i, const QJsonValue& v) {
+                                        if (!v.isBool())
+                                            return QStringLiteral("must be true or false");
+                                        i.setEnable(v.toBool());
+                                        return QString();
+                                    }});
     list.prepend(textProperty<Item>(
         "Name", [](const Item& i) { return i.Name(); },
         [](Item& i, const QString& v) { i.setName(v); }));
@@ -119,8 +119,9 @@ JsonProperty<TServerInfo> collectionProperty(const char* name,
                 for (qsizetype i = 0; i < array.size(); ++i) {
                     if (!array[i].isObject())
                         return QStringLiteral("element %1 must be an object").arg(i);
-                    const auto loaded = loadProperties(*items.Add(), array[i].toObject(),
-                                                       itemProperties, QStringLiteral("element %1").arg(i));
+                    const auto loaded =
+                        loadProperties(*items.Add(), array[i].toObject(), itemProperties,
+                                       QStringLiteral("element %1").arg(i));
                     if (!loaded)
                         return loaded.error();
                 }
@@ -240,7 +241,9 @@ void TServerInfo::setResFolder(const QString& folder) {
     FResFolder = folder.isEmpty() ? kDefaultResFolder : folder;
 }
 
-int TServerInfo::FileCount() const { return FUpdateItems->Count(); }
+int TServerInfo::FileCount() const {
+    return FUpdateItems->Count();
+}
 
 namespace {
 int countOfType(const TUpdateItems& items, TutDownType type) {
@@ -251,9 +254,15 @@ int countOfType(const TUpdateItems& items, TutDownType type) {
 }
 } // namespace
 
-int TServerInfo::SysFileCount() const { return countOfType(*FUpdateItems, dtSystem); }
-int TServerInfo::BgFileCount() const { return countOfType(*FUpdateItems, dtBackground); }
-int TServerInfo::DownIfNeedFileCount() const { return countOfType(*FUpdateItems, dtDownIfNeed); }
+int TServerInfo::SysFileCount() const {
+    return countOfType(*FUpdateItems, dtSystem);
+}
+int TServerInfo::BgFileCount() const {
+    return countOfType(*FUpdateItems, dtBackground);
+}
+int TServerInfo::DownIfNeedFileCount() const {
+    return countOfType(*FUpdateItems, dtDownIfNeed);
+}
 
 void TServerInfo::Clear() {
     FUpdateItems->Clear();
@@ -321,7 +330,9 @@ bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
     return result;
 }
 
-QJsonObject TServerInfo::toJson() const { return saveProperties(*this, infoProperties()); }
+QJsonObject TServerInfo::toJson() const {
+    return saveProperties(*this, infoProperties());
+}
 
 core::Status TServerInfo::fromJson(const QJsonObject& json) {
     // Checked on a scratch model first, so a refused text changes nothing here.
@@ -338,7 +349,9 @@ bool TServerInfo::SaveToSteam(QIODevice& stream) const {
     return stream.write(bytes) == bytes.size();
 }
 
-core::Status TServerInfo::LoadFromStream(QIODevice& stream) { return LoadFromString(QString::fromUtf8(stream.readAll())); }
+core::Status TServerInfo::LoadFromStream(QIODevice& stream) {
+    return LoadFromString(QString::fromUtf8(stream.readAll()));
+}
 
 bool TServerInfo::SaveToFile(const QString& fileName) const {
     QSaveFile file(fileName);
@@ -348,7 +361,8 @@ bool TServerInfo::SaveToFile(const QString& fileName) const {
 core::Status TServerInfo::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return core::Status::failure(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
+        return core::Status::failure(
+            QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
     return LoadFromStream(file);
 }
 
@@ -360,7 +374,8 @@ core::Status TServerInfo::LoadFromString(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return core::Status::failure(QStringLiteral("the server configuration is not a JSON object"));
+        return core::Status::failure(
+            QStringLiteral("the server configuration is not a JSON object"));
     return fromJson(document.object());
 }
 

@@ -68,7 +68,9 @@ Location locate(const QStringList& lines, const QString& section, const QString&
 
 } // namespace
 
-bool ProfileFile::exists() const { return QFile::exists(m_path); }
+bool ProfileFile::exists() const {
+    return QFile::exists(m_path);
+}
 
 QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& fallback) const {

@@ -1,7 +1,7 @@
+#include "peers/FakeAccountPlatform.h"
 #include "platform/AccountServices.h"
 #include "platform/SignIn.h"
 #include "platform/ThirdLogin.h"
-#include "peers/FakeAccountPlatform.h"
 #include "support/RecordingPrompts.h"
 #include "support/Wait.h"
 

@@ -1,8 +1,8 @@
 #include "catalogue/CatalogueRetrieval.h"
 
 #include "catalogue/MemoryServerTree.h"
-#include "platform/MD5.h"
 #include "peers/FakeCatalogueService.h"
+#include "platform/MD5.h"
 #include "support/RecordingPrinter.h"
 
 #include <QDir>

@@ -264,8 +264,8 @@ TEST_F(GateLinkTest, GroupNodeDisablesTheButtons) {
 }
 
 TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
-    m_link.ConnectServer(nodeFor(
-        addServer(QStringLiteral("127.0.0.1"), peers::closedPort(), QStringLiteral("1"))));
+    m_link.ConnectServer(
+        nodeFor(addServer(QStringLiteral("127.0.0.1"), peers::closedPort(), QStringLiteral("1"))));
     ASSERT_TRUE(
         waitUntil([&] { return m_printer.texts().contains(QStringLiteral("无法连接服务器")); }));
     EXPECT_FALSE(m_link.tryConnecting());

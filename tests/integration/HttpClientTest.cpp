@@ -68,8 +68,8 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
     ASSERT_TRUE(accepted.ok());
     EXPECT_EQ(accepted->status, 416);
 
-    const auto refused = client.fetch(HttpRequest::get(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peers::closedPort()))));
+    const auto refused = client.fetch(
+        HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peers::closedPort()))));
     EXPECT_FALSE(refused.ok());
 }
 
@@ -162,8 +162,8 @@ TEST(HttpClient, TlsIsAvailableForHttpsAddresses) {
     EXPECT_TRUE(QSslSocket::supportsSsl()) << QSslSocket::activeBackend().toStdString();
     // An https request to a closed port fails as a network error, not as a missing backend.
     HttpClient client;
-    const auto response = client.fetch(HttpRequest::get(
-        QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(peers::closedPort()))));
+    const auto response = client.fetch(
+        HttpRequest::get(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(peers::closedPort()))));
     ASSERT_FALSE(response.ok());
     EXPECT_FALSE(response.error().contains(QLatin1String("TLS initialization failed")))
         << response.error().toStdString();

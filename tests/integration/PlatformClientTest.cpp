@@ -1,7 +1,7 @@
 #include "platform/PlatformClient.h"
 
-#include "platform/SignedRequest.h"
 #include "peers/FakeHttpServer.h"
+#include "platform/SignedRequest.h"
 #include "support/RecordingPrompts.h"
 
 #include <QCryptographicHash>
@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-using platform::PlatformClient;
 using peers::FakeHttpServer;
+using platform::PlatformClient;
 
 namespace {
 

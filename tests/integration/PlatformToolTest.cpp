@@ -1,6 +1,6 @@
 #include "app/core/BuildSettings.h"
-#include "platform/MD5.h"
 #include "peers/FakeAccountPlatform.h"
+#include "platform/MD5.h"
 #include "support/ToolRunner.h"
 
 #include <QFile>

@@ -7,8 +7,12 @@ namespace testsupport {
 
 namespace {
 
-void put16(QByteArray& b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void put32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void put16(QByteArray& b, qsizetype at, quint16 v) {
+    qToLittleEndian(v, b.data() + at);
+}
+void put32(QByteArray& b, qsizetype at, quint32 v) {
+    qToLittleEndian(v, b.data() + at);
+}
 
 void pad4(QByteArray& b) {
     while (b.size() % 4)
@@ -50,22 +54,23 @@ QByteArray stringEntry(const QString& name, const QString& text) {
 
 QByteArray peWithVersion(const QString& description, const QString& version, quint16 language,
                          quint16 codePage, bool pe32Plus) {
-    const QString tableKey =
-        QStringLiteral("%1%2").arg(language, 4, 16, QLatin1Char('0')).arg(codePage, 4, 16, QLatin1Char('0'));
+    const QString tableKey = QStringLiteral("%1%2")
+                                 .arg(language, 4, 16, QLatin1Char('0'))
+                                 .arg(codePage, 4, 16, QLatin1Char('0'));
     QByteArray fixed(52, '\0');
     put32(fixed, 0, 0xFEEF04BD);
     QByteArray translation(4, '\0');
     put16(translation, 0, language);
     put16(translation, 2, codePage);
-    const QByteArray versionInfo = block(
-        QStringLiteral("VS_VERSION_INFO"), fixed, 52, 0,
-        {block(QStringLiteral("StringFileInfo"), {}, 0, 1,
-               {block(tableKey, {}, 0, 1,
-                      {stringEntry(QStringLiteral("CompanyName"), QStringLiteral("test")),
-                       stringEntry(QStringLiteral("FileDescription"), description),
-                       stringEntry(QStringLiteral("FileVersion"), version)})}),
-         block(QStringLiteral("VarFileInfo"), {}, 0, 1,
-               {block(QStringLiteral("Translation"), translation, 4, 0)})});
+    const QByteArray versionInfo =
+        block(QStringLiteral("VS_VERSION_INFO"), fixed, 52, 0,
+              {block(QStringLiteral("StringFileInfo"), {}, 0, 1,
+                     {block(tableKey, {}, 0, 1,
+                            {stringEntry(QStringLiteral("CompanyName"), QStringLiteral("test")),
+                             stringEntry(QStringLiteral("FileDescription"), description),
+                             stringEntry(QStringLiteral("FileVersion"), version)})}),
+               block(QStringLiteral("VarFileInfo"), {}, 0, 1,
+                     {block(QStringLiteral("Translation"), translation, 4, 0)})});
 
     constexpr quint32 kSectionRva = 0x1000;
     constexpr quint32 kRawOffset = 0x400;

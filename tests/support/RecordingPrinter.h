@@ -14,7 +14,9 @@ public:
         QString text;
         core::TMessageType type;
     };
-    void Print(const QString& text, core::TMessageType type) override { lines.append({text, type}); }
+    void Print(const QString& text, core::TMessageType type) override {
+        lines.append({text, type});
+    }
 
     QStringList texts() const {
         QStringList all;

@@ -1,12 +1,12 @@
-#include "app/core/BuildSettings.h"
 #include "app/core/LocalSettings.h"
+
+#include "app/core/BuildSettings.h"
 #include "os/AnsiCodec.h"
 #include "os/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using core::TLocalSettings;
@@ -89,9 +89,12 @@ TEST_F(LocalSettingsTest, EarlierFormatIsReadAndKeptWhenSaving) {
     s.SavedAccount = QStringLiteral("new");
     s.SaveSettings();
     const os::ProfileFile file(s.settingsFilePath());
-    EXPECT_EQ(file.readString(QStringLiteral("客户端"), QStringLiteral("默认账号")), QStringLiteral("old"));
-    EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("Account")), QStringLiteral("new"));
-    EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("FullScreen")), QStringLiteral("1"));
+    EXPECT_EQ(file.readString(QStringLiteral("客户端"), QStringLiteral("默认账号")),
+              QStringLiteral("old"));
+    EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("Account")),
+              QStringLiteral("new"));
+    EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("FullScreen")),
+              QStringLiteral("1"));
     TLocalSettings again = settings(QStringLiteral("老登陆器"));
     again.ReadSettings();
     EXPECT_EQ(again.SavedAccount, QStringLiteral("new"));
@@ -120,7 +123,8 @@ TEST_F(LocalSettingsTest, ResolutionListFallsBackToTheDefaultIndex) {
         form.lists = {&combobox};
         s.FillResolutionList(form);
         ASSERT_EQ(combobox.items.size(), 10);
-        const QString expected = stored == 4 ? QStringLiteral("1366x768") : QStringLiteral("1024x768");
+        const QString expected =
+            stored == 4 ? QStringLiteral("1366x768") : QStringLiteral("1024x768");
         EXPECT_EQ(combobox.currentText(), expected) << stored;
         EXPECT_EQ(s.g_sResolution, expected);
     }

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     }
 
     // Either client kind's place for the parameter file.
-    for (const QString& relative : {QStringLiteral("env.json"),
-                                    QStringLiteral("hyVok3D_Data/StreamingAssets/env.json")}) {
+    for (const QString& relative :
+         {QStringLiteral("env.json"), QStringLiteral("hyVok3D_Data/StreamingAssets/env.json")}) {
         const QString path = folder.filePath(relative);
         if (!QFile::exists(path))
             continue;

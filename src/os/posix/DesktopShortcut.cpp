@@ -42,9 +42,10 @@ bool createDesktopShortcut(const QString& target, const QString& title, const QS
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\n")
-                              .arg(entryValue(title), execArgument(target),
-                                   entryValue(QFileInfo(target).absolutePath()));
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\n")
+            .arg(entryValue(title), execArgument(target),
+                 entryValue(QFileInfo(target).absolutePath()));
     file.write(entry.toUtf8());
     if (!file.commit())
         return false;

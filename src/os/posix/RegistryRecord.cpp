@@ -15,7 +15,8 @@ QString RegistryRecord::defaultStorePath() {
            QStringLiteral("/game-launcher/registry.ini");
 }
 
-std::optional<QString> RegistryRecord::read(const QString& keyPath, const QString& valueName) const {
+std::optional<QString> RegistryRecord::read(const QString& keyPath,
+                                            const QString& valueName) const {
     const ProfileFile file(m_storePath);
     const QString missing = QStringLiteral("\x01missing");
     const QString value = file.readString(keyPath, valueName, missing);
