@@ -815,6 +815,10 @@ private:
                     StreamValue item;
                     if (!value(item, depth + 1))
                         return false;
+                    // In a stream, value type 0 is the byte that ends a list.
+                    if (item.type == ValueType::Null)
+                        return failAt(m_valueLine,
+                                      QStringLiteral("a list cannot hold value type 0"));
                     v.list.append(item);
                     if (isSymbol(","))
                         advance();

@@ -169,7 +169,7 @@ TEST(ComponentStream, TextFormGivesTheSameBytesBackOrRefuses) {
 TEST(ComponentText, RefusesValuesThatDoNotFitTheirType) {
     for (const char* value : {"!5 'abc'", "!15 'x'", "!2 'abc'", "!1 5", "!7 5", "!6 5", "!2 300",
                               "!3 -40000", "!4 5.5", "!16 abc", "!9 False", "!11 (1)", "!10 [a]",
-                              "!20 5", "!20 #55296", "!16 1e300c"}) {
+                              "!20 5", "!20 #55296", "!16 1e300c", "(1 !0 2)"}) {
         const QString text =
             QStringLiteral("object F: TForm\n  Caption = 'x'\n  P = %1\n  ClientWidth = 5\nend\n")
                 .arg(QLatin1String(value));
