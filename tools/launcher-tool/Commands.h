@@ -24,7 +24,9 @@ void runDownload(const QStringList& words, const ToolContext& context);
 void runVersionInfo(const QStringList& words, const ToolContext& context);
 void runPlatform(const QStringList& words, const ToolContext& context);
 void runSkin(const QStringList& words, const ToolContext& context);
+void runUpdate(const QStringList& words, const ToolContext& context);
 
 class Arguments;
 void runGateProbe(const Arguments& args, const ToolContext& context);
 void runSkinRender(const Arguments& args, const ToolContext& context);
+void runUpdateSwapScript(const QStringList& words, const ToolContext& context);

@@ -41,6 +41,9 @@ const Subcommand kSubcommands[] = {
      "platform sign-in --config CONFIG.json --account A --password-stdin [--sms] [--base-url URL]  "
      "< "
      "password | platform sign --entries FILE"},
+    {"update", runUpdate,
+     "update swap-script --platform windows|posix --running P --old P --new P [--pair DEST SRC]... "
+     "[--extract DIR] [--temp DIR] [--pid N] [--log FILE]"},
 };
 
 void printUsage(const Subcommand* only) {

@@ -1,0 +1,10 @@
+#include "Commands.h"
+#include "ToolSupport.h"
+
+void runUpdate(const QStringList& words, const ToolContext& context) {
+    const QString action = words.value(0);
+    if (action == QLatin1String("swap-script"))
+        return runUpdateSwapScript(words.mid(1), context);
+    failUsage(action.isEmpty() ? QStringLiteral("update needs an action")
+                               : QStringLiteral("unknown update action %1").arg(action));
+}
