@@ -370,9 +370,12 @@ public:
     }
 
     void component(const StreamComponent& c) {
-        if (c.hasPrefix) {
-            byte(static_cast<quint8>(0xf0 | (c.flags & 0x0f)));
-            if (c.flags & 0x02)
+        // A class name of 240 bytes or more starts with a length the reader
+        // takes for a prefix; an empty prefix in front keeps the two apart.
+        if (c.hasPrefix || c.className.size() >= 0xf0) {
+            const quint8 flags = c.hasPrefix ? c.flags & 0x0f : 0;
+            byte(static_cast<quint8>(0xf0 | flags));
+            if (flags & 0x02)
                 value(c.childPosition);
         }
         shortString(c.className);

@@ -166,6 +166,34 @@ TEST(ComponentStream, TextFormGivesTheSameBytesBackOrRefuses) {
     EXPECT_EQ(readComponentStream(QByteArray(component("TForm", "F") + "xy")).trailingBytes, 2);
 }
 
+// A class name's length byte of 240 or more looks like a component prefix.
+TEST(ComponentStream, LongClassNamesReadBackAsWritten) {
+    for (const int length : {239, 240, 247, 255}) {
+        const QString className = QStringLiteral("T") + QString(length - 1, QLatin1Char('x'));
+        const QString text = QStringLiteral("object F: %1\n"
+                                            "  Caption = '\u00e4'#0\n"
+                                            "  object C: %1\n"
+                                            "  end\n"
+                                            "end\n")
+                                 .arg(className);
+        const auto root = componentFromText(text, QString());
+        ASSERT_TRUE(root.ok()) << root.error().toStdString();
+        const QByteArray stream = writeComponentStream(*root);
+        const StreamReadResult read = readComponentStream(stream);
+        ASSERT_TRUE(read.complete) << length << " " << read.error.toStdString();
+        EXPECT_EQ(read.trailingBytes, 0);
+        EXPECT_EQ(read.root.className, className.toLatin1()) << length;
+        ASSERT_EQ(read.root.children.size(), 1);
+        EXPECT_EQ(read.root.children[0].className, className.toLatin1()) << length;
+        EXPECT_EQ(read.root.property("Caption")->text, QStringLiteral("\u00e4") + QChar(0));
+        const auto again = componentToText(read.root);
+        ASSERT_TRUE(again.ok()) << again.error().toStdString();
+        const auto recompiled = componentFromText(*again, QString());
+        ASSERT_TRUE(recompiled.ok()) << recompiled.error().toStdString();
+        EXPECT_EQ(writeComponentStream(*recompiled).toHex(), stream.toHex()) << length;
+    }
+}
+
 TEST(ComponentText, RefusesValuesThatDoNotFitTheirType) {
     for (const char* value : {"!5 'abc'", "!15 'x'", "!2 'abc'", "!1 5", "!7 5", "!6 5", "!2 300",
                               "!3 -40000", "!4 5.5", "!16 abc", "!9 False", "!11 (1)", "!10 [a]",
