@@ -175,3 +175,40 @@ TEST_F(AppendedConfigTest, LoadExeInfoLogsTheSearchAndTheRecord) {
         EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << line.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("I 13 ")));
 }
+
+// The tool's harness reads images from memory; it must read what a file gives.
+TEST_F(AppendedConfigTest, TheCertificateEntryReadsTheSameFromBytesAsFromAFile) {
+    const QByteArray signedImage = buildLauncher({LauncherFixture::PE32Plus, 0, 0, 3}, m_keys);
+    QByteArray farHeader = imageBytes(LauncherFixture::PE32);
+    qToLittleEndian<quint32>(0xfffffff0, farHeader.data() + 0x3c);
+    const struct {
+        const char* name;
+        QByteArray image;
+        qint32 offset;
+        qint32 size;
+    } cases[] = {
+        {"not PE", imageBytes(LauncherFixture::NotPE), 0, 0},
+        {"unsigned PE", imageBytes(LauncherFixture::PE32), 0, 0},
+        {"signed 64-bit image", signedImage,
+         static_cast<qint32>(signedImage.size() - kCertificateSize), kCertificateSize},
+        {"cut inside the directories",
+         signedImage.left(securityEntryOffset(LauncherFixture::PE32Plus) + 7), 0, 0},
+        {"cut right after the entry",
+         signedImage.left(securityEntryOffset(LauncherFixture::PE32Plus) + 8),
+         static_cast<qint32>(signedImage.size() - kCertificateSize), kCertificateSize},
+        {"PE header past the end", farHeader, 0, 0},
+        {"shorter than a DOS header", QByteArray("MZ tiny"), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CertificateEntry fromBytes = ReadCertificateEntry(c.image);
+        EXPECT_EQ(fromBytes.offset, c.offset);
+        EXPECT_EQ(fromBytes.size, c.size);
+        os::SharedReadFile file;
+        ASSERT_TRUE(file.open(write(c.image)));
+        const auto fromFile = ReadCertificateEntry(file);
+        ASSERT_TRUE(fromFile.ok());
+        EXPECT_EQ(fromFile->offset, c.offset);
+        EXPECT_EQ(fromFile->size, c.size);
+    }
+}

@@ -60,14 +60,18 @@ TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& key
     return TExecutableStructure::fromBytes(plain);
 }
 
-Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file) {
+namespace {
+
+// The same reading for a file and for bytes in memory; `readAt` gives exactly
+// the bytes asked for, or nothing.
+template <typename ReadAt> CertificateEntry certificateEntry(ReadAt readAt) {
     const CertificateEntry none;
-    const auto dosHeader = file.readAt(0, 64);
+    const std::optional<QByteArray> dosHeader = readAt(0, 64);
     if (!dosHeader || !dosHeader->startsWith("MZ"))
         return none;
     const qint64 peOffset = qFromLittleEndian<quint32>(dosHeader->constData() + 0x3c);
     // Signature, file header and the optional header's magic.
-    const auto peHeader = file.readAt(peOffset, 4 + 20 + 2);
+    const std::optional<QByteArray> peHeader = readAt(peOffset, 4 + 20 + 2);
     if (!peHeader || !peHeader->startsWith(QByteArrayView("PE\0\0", 4)))
         return none;
     const quint16 magic = qFromLittleEndian<quint16>(peHeader->constData() + 24);
@@ -79,16 +83,31 @@ Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file) {
         directories = optionalHeader + 112;
     else
         return none;
-    const auto countBytes = file.readAt(directories - 4, 4);
+    const std::optional<QByteArray> countBytes = readAt(directories - 4, 4);
     if (!countBytes)
         return none;
     constexpr quint32 kSecurityDirectory = 4;
     if (qFromLittleEndian<quint32>(countBytes->constData()) <= kSecurityDirectory)
         return none;
-    const auto entry = file.readAt(directories + kSecurityDirectory * 8, 8);
+    const std::optional<QByteArray> entry = readAt(directories + kSecurityDirectory * 8, 8);
     if (!entry)
         return none;
     return CertificateEntry{int32At(*entry, 0), int32At(*entry, 4)};
+}
+
+} // namespace
+
+Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file) {
+    return certificateEntry(
+        [&file](qint64 position, qint64 count) { return file.readAt(position, count); });
+}
+
+CertificateEntry ReadCertificateEntry(QByteArrayView image) {
+    return certificateEntry([image](qint64 position, qint64 count) -> std::optional<QByteArray> {
+        if (position < 0 || count < 0 || position > image.size() || count > image.size() - position)
+            return std::nullopt;
+        return image.sliced(position, count).toByteArray();
+    });
 }
 
 AppendedConfig::AppendedConfig(QString executablePath, const KeyRing& keys)

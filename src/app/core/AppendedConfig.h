@@ -48,6 +48,8 @@ struct CertificateEntry {
     qint32 size = 0;
 };
 Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file);
+// The same from an image's bytes in memory.
+CertificateEntry ReadCertificateEntry(QByteArrayView image);
 
 // Reads the configuration the operator's tool appended to a launcher.
 class AppendedConfig {
