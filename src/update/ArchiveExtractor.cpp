@@ -138,7 +138,9 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
         la_int64_t written = 0;
         int percent = 0;
-        for (;;) {
+        // Folders carry no data; the RAR 5 reader refuses to read any from them.
+        const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+        while (!folder) {
             if (stopRequested && stopRequested())
                 return R::failure(QStringLiteral("unpacking was stopped"));
             const void* block = nullptr;

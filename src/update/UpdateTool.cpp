@@ -1,0 +1,295 @@
+#include "update/UpdateTool.h"
+
+#include "app/core/RunLog.h"
+#include "os/AnsiCodec.h"
+#include "os/TempFolder.h"
+#include "platform/MD5.h"
+#include "update/ArchiveExtractor.h"
+#include "update/UpdateToolAlbum.h"
+#include "update/UpdateToolBaidu.h"
+#include "update/UpdateToolFtp.h"
+#include "update/UpdateToolHttp.h"
+#include "update/UpdateToolNetDisk360.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUuid>
+
+namespace update {
+
+namespace {
+
+QString withSeparator(const QString& path) {
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QDir::separator();
+}
+
+// A relative path from the server as its parts; both separators split it.
+core::Result<QStringList> relativeParts(const QString& path) {
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    QStringList parts;
+    for (const QString& part : path.split(separators, Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')))
+            return core::Result<QStringList>::failure(
+                QStringLiteral("%1 leaves the launcher's folder").arg(path));
+        parts.append(part);
+    }
+    return parts;
+}
+
+QString joined(const QStringList& parts) {
+    return parts.join(QDir::separator());
+}
+
+} // namespace
+
+core::Result<QString> createTemporaryFile() {
+    QTemporaryFile file(os::tempFolder() + QStringLiteral("upd-XXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return core::Result<QString>::failure(
+            QStringLiteral("cannot create a temporary file: %1").arg(file.errorString()));
+    return QDir::toNativeSeparators(file.fileName());
+}
+
+core::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
+                                                                   const UpdateServices& services) {
+    using R = core::Result<std::unique_ptr<TUpdateTool>>;
+    const auto temp = createTemporaryFile();
+    if (!temp)
+        return R::failure(temp.error());
+    std::unique_ptr<TUpdateTool> tool;
+    switch (AUpdateItem.DownKind) {
+    case catalogue::dkHttp:
+        tool.reset(new THttpUpdateTool(AUpdateItem, *temp));
+        break;
+    case catalogue::dkBAIDUNetDisk:
+        tool.reset(new TBAIDUStoreUpdateTool(AUpdateItem, *temp));
+        break;
+    case catalogue::dt360NetDisk:
+        tool.reset(new T360StoreUpdateTool(AUpdateItem, *temp, services.NetDisk360Url));
+        break;
+    case catalogue::dkFtp:
+        tool.reset(new TFtpUpdateTool(AUpdateItem, *temp));
+        break;
+    case catalogue::dkAlbum:
+        tool.reset(new TAlbumUpdateTool(AUpdateItem, *temp, services.AlbumDetailUrl));
+        break;
+    default:
+        QFile::remove(*temp);
+        break;
+    }
+    return R(std::move(tool));
+}
+
+TUpdateTool::TUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
+    : FUpdateItem(AUpdateItem), FTempFileName(std::move(tempFileName)) {}
+
+TUpdateTool::~TUpdateTool() {
+    if (FDeleteTempFile)
+        DeleteFile();
+}
+
+void TUpdateTool::setHomePath(const QString& path) {
+    FHomePath = path;
+}
+
+core::Result<QString> TUpdateTool::FullPath() const {
+    using R = core::Result<QString>;
+    QString path = FUpdateItem.Path;
+    QStringList parts;
+    if (path.startsWith(QLatin1Char('$'))) {
+        const auto resource = relativeParts(FResourcePath);
+        if (!resource)
+            return R::failure(resource.error());
+        parts = *resource;
+        path.remove(0, 1);
+    } else if (path.startsWith(QLatin1String(".\\")) || path.startsWith(QLatin1String("./"))) {
+        path.remove(0, 2);
+    }
+    const auto rest = relativeParts(path);
+    if (!rest)
+        return R::failure(rest.error());
+    parts += *rest;
+    QString full = withSeparator(FHomePath);
+    if (!parts.isEmpty())
+        full += joined(parts) + QDir::separator();
+    return full;
+}
+
+core::Result<QString> TUpdateTool::FullName() const {
+    using R = core::Result<QString>;
+    const auto folder = FullPath();
+    if (!folder)
+        return folder;
+    const auto name = relativeParts(FUpdateItem.FileName);
+    if (!name)
+        return R::failure(name.error());
+    if (name->isEmpty())
+        return R::failure(QStringLiteral("the item names no file"));
+    return QString(*folder + joined(*name));
+}
+
+void TUpdateTool::print(const QString& text) const {
+    if (OnPrint)
+        OnPrint(&FUpdateItem, text);
+}
+
+void TUpdateTool::progress(qint64 total, qint64 position) const {
+    if (OnProgress)
+        OnProgress(&FUpdateItem, total, position);
+}
+
+core::Result<bool> TUpdateTool::CheckNeedUpdate() {
+    using R = core::Result<bool>;
+    if (OnCheckNeedUpdateEvent) {
+        bool need = false;
+        OnCheckNeedUpdateEvent(&FUpdateItem, need);
+        return need;
+    }
+    print(QStringLiteral("正在检查：") + FUpdateItem.FileName);
+    const auto name = FullName();
+    if (!name)
+        return R::failure(name.error());
+    if (!QFileInfo::exists(*name))
+        return true;
+    if (FUpdateItem.Code.isEmpty())
+        return false;
+    const auto digest = platform::MD5FileHex(*name);
+    if (!digest)
+        return R::failure(digest.error());
+    return digest->compare(FUpdateItem.Code, Qt::CaseInsensitive) != 0;
+}
+
+core::Status TUpdateTool::Download() {
+    // A destination outside the launcher's folder is refused before anything is fetched.
+    if (const auto name = FullName(); !name) {
+        core::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, name.error()));
+        print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(FUpdateItem.FileName));
+        return core::Status::failure(name.error());
+    }
+    const auto need = CheckNeedUpdate();
+    if (!need)
+        return core::Status::failure(need.error());
+    if (!*need)
+        return core::success();
+    print(QStringLiteral("正在更新：") + FUpdateItem.FileName);
+    Prepare();
+    const auto fetched = DoDownload();
+    if (!fetched)
+        return core::Status::failure(fetched.error());
+    if (!*fetched) {
+        print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
+        return core::success();
+    }
+    print(QStringLiteral("更新完成：") + FUpdateItem.FileName);
+    return Setup();
+}
+
+core::Status TUpdateTool::Setup() {
+    using S = core::Status;
+    if (!FFileISOk || FTempFileName.isEmpty() || !QFileInfo::exists(FTempFileName))
+        return core::success();
+    const auto fullPath = FullPath();
+    if (!fullPath)
+        return S::failure(fullPath.error());
+    if (!QDir().mkpath(*fullPath))
+        return S::failure(QStringLiteral("cannot create the folder %1").arg(*fullPath));
+    if (!FUpdateItem.Zip) {
+        const auto fullName = FullName();
+        if (!fullName)
+            return S::failure(fullName.error());
+        const QString target = *fullName;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return S::failure(QStringLiteral("cannot create the folder of %1").arg(target));
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return S::failure(QStringLiteral("cannot replace %1").arg(target));
+        if (!QFile::copy(FTempFileName, target))
+            return S::failure(QStringLiteral("cannot write %1").arg(target));
+        return core::success();
+    }
+    const auto members = unpackArchive();
+    if (!members)
+        return S::failure(members.error());
+    const core::Status installed = installMembers(*members, *fullPath);
+    QDir(FExtractPath).removeRecursively();
+    return installed;
+}
+
+core::Status TUpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
+    using S = core::Status;
+    for (const QString& member : members) {
+        const QString source = FExtractPath + QDir::toNativeSeparators(member);
+        const QString target = fullPath + QDir::toNativeSeparators(member);
+        if (QFileInfo(source).isDir()) {
+            if (!QDir().mkpath(target))
+                return S::failure(QStringLiteral("cannot create the folder %1").arg(target));
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return S::failure(QStringLiteral("cannot create the folder of %1").arg(target));
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return S::failure(QStringLiteral("cannot replace %1").arg(target));
+        if (!QFile::copy(source, target))
+            return S::failure(QStringLiteral("cannot write %1").arg(target));
+        QFile::remove(source);
+    }
+    return core::success();
+}
+
+core::Result<QStringList> TUpdateTool::unpackArchive() {
+    using R = core::Result<QStringList>;
+    FFileList.clear();
+    FExtractPath =
+        os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
+    QStringList names;
+    ArchiveExtractor extractor(os::ansiCodePage());
+    extractor.onMember = [&names](const QString& name, int) {
+        names.append(joined(*relativeParts(name)));
+    };
+    const auto summary = extractor.Extract(FTempFileName, FExtractPath);
+    if (!summary) {
+        QDir(FExtractPath).removeRecursively();
+        return R::failure(summary.error());
+    }
+    if (!summary->refused.isEmpty()) {
+        QDir(FExtractPath).removeRecursively();
+        const QString reason = summary->refused.join(QStringLiteral("; "));
+        core::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, reason));
+        print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(FUpdateItem.FileName));
+        return R::failure(reason);
+    }
+    FFileList = names;
+    return names;
+}
+
+core::Status TUpdateTool::ExtractFiles(QStringList& List) {
+    if (!FUpdateItem.Zip) {
+        FExtractPath =
+            withSeparator(QDir::toNativeSeparators(QFileInfo(FTempFileName).absolutePath()));
+        List.append(FTempFileName);
+        return core::success();
+    }
+    const auto members = unpackArchive();
+    if (!members)
+        return core::Status::failure(members.error());
+    for (const QString& member : *members) {
+        const QString path = FExtractPath + QDir::toNativeSeparators(member);
+        if (!QFileInfo(path).isDir())
+            List.append(path);
+    }
+    return core::success();
+}
+
+void TUpdateTool::DeleteFile() {
+    if (!FTempFileName.isEmpty() && QFileInfo::exists(FTempFileName))
+        QFile::remove(FTempFileName);
+}
+
+} // namespace update

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/core/BuildSettings.h"
+#include "app/core/Result.h"
+#include "catalogue/ServerInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace update {
+
+using catalogue::TUpdateItem;
+
+using TUpdateEvent = std::function<void(const TUpdateItem* UpdateItem)>;
+using TPrintEvent = std::function<void(const TUpdateItem* UpdateItem, const QString& Value)>;
+using TProgressEvent =
+    std::function<void(const TUpdateItem* UpdateItem, qint64 AllSize, qint64 APosition)>;
+using TUpdateItemEvent = std::function<void(const TUpdateItem* UpdateItem, qint64 AllSize)>;
+using TCheckNeedUpdateEvent = std::function<void(const TUpdateItem* UpdateItem, bool& Need)>;
+
+// The outside services some download kinds resolve their links through.
+struct UpdateServices {
+    QString NetDisk360Url;  // base address of the 360 netdisk service
+    QString AlbumDetailUrl; // picture-detail address prefix of the photo album
+
+    static UpdateServices fromSettings(const core::BuildSettings& settings) {
+        return {settings.NetDisk360Url, settings.AlbumDetailUrl};
+    }
+};
+
+// Fetches one update item by its download kind and installs it below the
+// home folder. Lives for one item: created, configured, run once, destroyed.
+// A failure result stands for an operation that could not complete (a file
+// that cannot be read, written or fetched); the caller decides what follows.
+class TUpdateTool {
+public:
+    // The tool for the item's download kind; null for an unknown kind. Fails
+    // when the temporary file cannot be created. The item must outlive the tool.
+    static core::Result<std::unique_ptr<TUpdateTool>> CreateTool(TUpdateItem& AUpdateItem,
+                                                                 const UpdateServices& services);
+
+    virtual ~TUpdateTool();
+    TUpdateTool(const TUpdateTool&) = delete;
+    TUpdateTool& operator=(const TUpdateTool&) = delete;
+
+    const QString& HomePath() const { return FHomePath; }
+    void setHomePath(const QString& path);
+    // The folder a Path beginning with "$" stands for, relative to the home folder.
+    const QString& ResourcePath() const { return FResourcePath; }
+    void setResourcePath(const QString& path) { FResourcePath = path; }
+    bool DeleteTempFile() const { return FDeleteTempFile; }
+    void setDeleteTempFile(bool remove) { FDeleteTempFile = remove; }
+
+    // The destination folder (ending in a separator) and file. Paths from the
+    // server are split on both separators; one that would leave the home
+    // folder fails.
+    core::Result<QString> FullPath() const;
+    core::Result<QString> FullName() const;
+    const QString& TempFileName() const { return FTempFileName; }
+    // Where the last archive was unpacked, or the temporary file's folder;
+    // ends in a separator once set.
+    const QString& ExtractPath() const { return FExtractPath; }
+    // The amount progress is counted against.
+    virtual qint64 Size() const = 0;
+
+    // True when the item must be fetched. Fails when the present file cannot be read.
+    core::Result<bool> CheckNeedUpdate();
+    // Need check, Prepare, DoDownload and Setup, with the player's messages.
+    core::Status Download();
+    // Resolves what the download needs (share links, album parts).
+    virtual void Prepare() {}
+    // Fetches into the temporary file: true with a non-empty file, false when
+    // the transfer failed; a failure result when the run could not go on.
+    virtual core::Result<bool> DoDownload() = 0;
+    // Installs the fetched file (or the archive's members) below FullPath.
+    core::Status Setup();
+    // Unpacks an archive item into a new ExtractPath and lists the unpacked
+    // files' full paths (folders are not listed: their files carry them);
+    // an item without Zip lists its temporary file alone.
+    core::Status ExtractFiles(QStringList& List);
+    // Removes the temporary file.
+    void DeleteFile();
+
+    TUpdateEvent OnBegin;
+    TUpdateEvent OnEnd;
+    TProgressEvent OnProgress;
+    TPrintEvent OnPrint;
+    // When set, it alone decides whether the item is fetched; nothing is printed.
+    TCheckNeedUpdateEvent OnCheckNeedUpdateEvent;
+
+protected:
+    TUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName);
+
+    void print(const QString& text) const;
+    void progress(qint64 total, qint64 position) const;
+
+    TUpdateItem& FUpdateItem;
+    bool FFileISOk = false;
+
+private:
+    // Unpacks the archive into a new ExtractPath; the members' relative
+    // names in archive order. Refuses the whole archive when one member
+    // would leave the folder.
+    core::Result<QStringList> unpackArchive();
+    core::Status installMembers(const QStringList& members, const QString& fullPath);
+
+    QString FExtractPath;
+    QString FTempFileName;
+    QStringList FFileList;
+    QString FHomePath;
+    QString FResourcePath;
+    bool FDeleteTempFile = true;
+};
+
+// A new empty file with a unique name in the user's temporary folder.
+core::Result<QString> createTemporaryFile();
+
+} // namespace update

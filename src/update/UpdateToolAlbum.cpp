@@ -1,0 +1,75 @@
+#include "update/UpdateToolAlbum.h"
+
+#include "update/FilePICConverter.h"
+#include "update/UpdateToolPages.h"
+
+namespace update {
+
+TAlbumItem::~TAlbumItem() {
+    FileStream.reset();
+    if (!FFileName.isEmpty())
+        QFile::remove(FFileName);
+}
+
+TAlbumUpdateTool::TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
+                                   QString albumDetailUrl)
+    : TUpdateTool(AUpdateItem, std::move(tempFileName)),
+      m_albumDetailUrl(std::move(albumDetailUrl)) {}
+
+void TAlbumUpdateTool::Prepare() {
+    QString page;
+    if (!GetHttpText(FUpdateItem.Url, page))
+        return;
+    const QString signature = AlbumSignature(page);
+    if (signature.isEmpty())
+        return;
+    QString list;
+    if (!GetHttpText(m_albumDetailUrl + signature, list))
+        return;
+    for (const QString& url : AlbumPartUrls(list))
+        FItems.push_back(std::make_unique<TAlbumItem>(url));
+}
+
+core::Result<bool> TAlbumUpdateTool::DoDownload() {
+    using R = core::Result<bool>;
+    if (OnBegin)
+        OnBegin(&FUpdateItem);
+    FPosition = 0;
+    for (const auto& part : FItems) {
+        const auto temp = createTemporaryFile();
+        if (!temp)
+            return R::failure(temp.error());
+        part->FFileName = *temp;
+        part->FileStream = std::make_unique<QFile>(*temp);
+        if (!part->FileStream->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            return R::failure(QStringLiteral("cannot write %1").arg(*temp));
+        const auto response = FHttp.fetch(net::HttpRequest::get(QUrl(part->Url))
+                                              .withUserAgent(kUpdateUserAgent)
+                                              .withRedirects(5)
+                                              .streamingTo(part->FileStream.get()));
+        if (!response)
+            return R::failure(QStringLiteral("picture %1: %2").arg(part->Url, response.error()));
+        ++FPosition;
+        progress(Size(), FPosition);
+    }
+    if (OnEnd)
+        OnEnd(&FUpdateItem);
+
+    QFile target(TempFileName());
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return R::failure(QStringLiteral("cannot write %1").arg(TempFileName()));
+    for (const auto& part : FItems) {
+        part->FileStream->flush();
+        part->FileStream->seek(0);
+        const auto payload = DecodePictureData(part->FileStream->readAll());
+        if (!payload)
+            return R::failure(QStringLiteral("picture %1: %2").arg(part->Url, payload.error()));
+        if (target.write(*payload) != payload->size())
+            return R::failure(QStringLiteral("cannot write %1").arg(TempFileName()));
+    }
+    target.flush();
+    FFileISOk = target.size() > 0;
+    return true;
+}
+
+} // namespace update

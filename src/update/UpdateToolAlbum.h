@@ -1,0 +1,46 @@
+#pragma once
+
+#include "net/HttpClient.h"
+#include "update/UpdateTool.h"
+
+#include <QFile>
+#include <memory>
+#include <vector>
+
+namespace update {
+
+// One picture of an album download, held in a temporary file of its own
+// that goes with it.
+class TAlbumItem {
+public:
+    explicit TAlbumItem(QString url) : Url(std::move(url)) {}
+    ~TAlbumItem();
+    TAlbumItem(const TAlbumItem&) = delete;
+    TAlbumItem& operator=(const TAlbumItem&) = delete;
+
+    QString FFileName;
+    std::unique_ptr<QFile> FileStream;
+    QString Url;
+};
+
+// The item's file is carried, slice by slice, in the pictures of an online
+// photo album; the slices are joined in the order of the pictures' names.
+class TAlbumUpdateTool : public TUpdateTool {
+public:
+    TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, QString albumDetailUrl);
+
+    // The number of pictures.
+    qint64 Size() const override { return static_cast<qint64>(FItems.size()); }
+    void Prepare() override;
+    // Always true once every picture arrived: an album without pictures
+    // installs nothing. A picture that cannot be fetched or read fails the run.
+    core::Result<bool> DoDownload() override;
+
+private:
+    QString m_albumDetailUrl;
+    net::HttpClient FHttp;
+    qint64 FPosition = 0;
+    std::vector<std::unique_ptr<TAlbumItem>> FItems;
+};
+
+} // namespace update

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "update/UpdateToolHttp.h"
+
+namespace update {
+
+// The item's address is a Baidu netdisk share page whose download link is
+// fetched over plain HTTP.
+class TBAIDUStoreUpdateTool : public THttpUpdateTool {
+public:
+    using THttpUpdateTool::THttpUpdateTool;
+
+    // Writes the resolved link back into the item's Url.
+    void Prepare() override;
+    core::Result<bool> DoDownload() override;
+
+private:
+    bool FURLChecked = false;
+};
+
+} // namespace update

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "update/UpdateTool.h"
+
+namespace update {
+
+// FTP items have no transfer: one that needs updating always fails, one
+// whose file is current passes silently.
+class TFtpUpdateTool : public TUpdateTool {
+public:
+    TFtpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
+        : TUpdateTool(AUpdateItem, std::move(tempFileName)) {}
+
+    qint64 Size() const override { return 0; }
+    core::Result<bool> DoDownload() override { return false; }
+};
+
+} // namespace update

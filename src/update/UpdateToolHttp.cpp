@@ -1,0 +1,41 @@
+#include "update/UpdateToolHttp.h"
+
+#include "app/core/RunLog.h"
+#include "update/UpdateToolPages.h"
+
+#include <QFile>
+
+namespace update {
+
+THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
+    : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_url(AUpdateItem.Url) {}
+
+core::Result<bool> THttpUpdateTool::DoDownload() {
+    FPosition = 0;
+    QFile file(TempFileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    net::HttpRequest request = net::HttpRequest::get(m_url)
+                                   .withUserAgent(kUpdateUserAgent)
+                                   .withRedirects(5)
+                                   .streamingTo(&file);
+    request.onBegin = [this](int, qint64 length, const net::HeaderList&) {
+        FAllSize = std::max<qint64>(length, 0);
+        return QString();
+    };
+    request.onProgress = [this](qint64 received, qint64) {
+        FPosition = received;
+        progress(FAllSize, FPosition);
+    };
+    const auto response = FHttp.fetch(request);
+    if (!response) {
+        core::WriteLog(
+            QStringLiteral("更新下载失败 %1: %2").arg(m_url.toString(), response.error()));
+        return false;
+    }
+    file.flush();
+    FFileISOk = file.size() > 0;
+    return FFileISOk;
+}
+
+} // namespace update

@@ -1,0 +1,42 @@
+#include "update/UpdateToolNetDisk360.h"
+
+#include "update/UpdateToolPages.h"
+
+#include <QUrlQuery>
+
+namespace update {
+
+T360StoreUpdateTool::T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
+                                         QString serviceUrl)
+    : THttpUpdateTool(AUpdateItem, std::move(tempFileName)), m_serviceUrl(std::move(serviceUrl)) {}
+
+void T360StoreUpdateTool::Prepare() {
+    QString page;
+    if (!GetHttpText(FUpdateItem.Url, page))
+        return;
+    const NetDisk360Share share = NetDisk360ShareIds(page);
+    if (share.shortUrl.isEmpty() || share.nid.isEmpty())
+        return;
+    QUrl address(m_serviceUrl + QStringLiteral("/share/downloadfile"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("nid"), share.nid);
+    query.addQueryItem(QStringLiteral("shorturl"), share.shortUrl);
+    address.setQuery(query);
+    QString answer;
+    if (!GetHttpText(address.toString(QUrl::FullyEncoded), answer))
+        return;
+    const QString link = NetDisk360DownloadLink(answer);
+    if (link.isEmpty())
+        return;
+    setDownloadUrl(QUrl(link));
+    FURLChecked = true;
+}
+
+core::Result<bool> T360StoreUpdateTool::DoDownload() {
+    if (FURLChecked)
+        return THttpUpdateTool::DoDownload();
+    print(FUpdateItem.FileName + QStringLiteral("下载失败"));
+    return false;
+}
+
+} // namespace update

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "update/UpdateToolHttp.h"
+
+namespace update {
+
+// The item's address is a 360 netdisk share page; the service named by
+// `serviceUrl` answers with the download link, fetched over plain HTTP.
+class T360StoreUpdateTool : public THttpUpdateTool {
+public:
+    T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, QString serviceUrl);
+
+    void Prepare() override;
+    core::Result<bool> DoDownload() override;
+
+private:
+    QString m_serviceUrl;
+    bool FURLChecked = false;
+};
+
+} // namespace update
