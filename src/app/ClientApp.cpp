@@ -2,6 +2,8 @@
 
 #include "app/core/RunLog.h"
 #include "os/DeviceInfo.h"
+#include "os/StateFolder.h"
+#include "os/TempFolder.h"
 #include "os/VersionInfo.h"
 #include "platform/SignInState.h"
 #include "system/FirstAid.h"
@@ -12,6 +14,7 @@
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/dialogs/LauncherDialogs.h"
+#include "update/SelfUpdate.h"
 #include "update/TDownManager.h"
 
 #include <QAbstractItemView>
@@ -204,11 +207,25 @@ void TuClientApp::StartupCheck() {
         return;
     }
     DoHttp();
-    WriteLog(QStringLiteral("UpdateMySelf: 自动更新未接入"));
+    if (UpdateMySelf()) {
+        endLauncher();
+        return;
+    }
     m_gameFolder->CreateGameShortcut(FServerInfo.CreateShortCut,
                                      launch::withTrailingSeparator(launcher.absolutePath()));
     WriteLog(QStringLiteral("UpdateSysFiles UpdateBgFiles: 文件更新未接入"));
     finish(QStringLiteral("StartupCheck 完成"));
+}
+
+bool TuClientApp::UpdateMySelf() {
+    update::SelfUpdate selfUpdate(
+        *this,
+        {m_env.launcherPath, os::tempFolder(),
+         os::stateFolder(QStringLiteral("game-launcher")) + QStringLiteral("self-update.log"),
+         QCoreApplication::applicationPid(), update::UpdateServices::fromSettings(m_settings)});
+    selfUpdate.OnProgress = [this](const catalogue::TUpdateItem* item, qint64 total,
+                                   qint64 position) { DoProgress(item, total, position); };
+    return selfUpdate.UpdateMySelf(FServerInfo);
 }
 
 void TuClientApp::DoHttp() {

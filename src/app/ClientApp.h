@@ -95,6 +95,8 @@ public:
     void StartupCheck();
     // Starts the package downloader's client run.
     void DoHttp();
+    // True when a new launcher is being swapped in: the launcher ends at once.
+    bool UpdateMySelf();
     void Print(const QString& text, core::TMessageType type) override;
     void PrintEx(const catalogue::TUpdateItem* item, const QString& text);
 

@@ -1,0 +1,172 @@
+#include "update/SelfUpdate.h"
+
+#include "app/core/RunLog.h"
+#include "platform/MD5.h"
+#include "update/WriteSwapScript.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+namespace update {
+
+namespace {
+
+using core::WriteLog;
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
+#endif
+
+QString withSeparator(const QString& folder) {
+    const QString native = QDir::toNativeSeparators(folder);
+    return native.endsWith(QDir::separator()) ? native : native + QDir::separator();
+}
+
+// The configured name of the launcher file: a name in the launcher's folder,
+// never a path.
+bool isPlainFileName(const QString& name) {
+    static const QRegularExpression pathCharacters(QStringLiteral("[\\\\/:]"));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(pathCharacters);
+}
+
+bool isDigest(const QString& text) {
+    static const QRegularExpression hex32(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex32.match(text).hasMatch();
+}
+
+} // namespace
+
+SelfUpdate::SelfUpdate(core::IPrintSink& printer, Environment environment)
+    : m_printer(printer), m_env(std::move(environment)) {}
+
+void SelfUpdate::fail(const QString& reason) {
+    WriteLog(QStringLiteral("UpdateMySelf 失败: ") + reason);
+    m_printer.Print(QStringLiteral("登陆器更新失败"), core::mtError);
+}
+
+bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
+    if (serverInfo.LoginVerURL.isEmpty())
+        return false;
+    // Without a digest nothing could tell the new launcher from the old one,
+    // and every start would fetch it again.
+    if (serverInfo.LoginVerMD5.isEmpty()) {
+        WriteLog(QStringLiteral("UpdateMySelf: 未配置 LoginVerMD5，不更新登陆器"));
+        return false;
+    }
+    m_printer.Print(QStringLiteral("检查登陆器版本..."), core::mtNormal);
+
+    const QString home = withSeparator(QFileInfo(m_env.runningFile).absolutePath());
+    const SwapScriptInputs names{m_env.runningFile, {}, home + serverInfo.LoginVerFile, {}, {}, {}};
+    if (!isPlainFileName(serverInfo.LoginVerFile) ||
+        !unsafeScriptName(names, {m_env.tempFolder, 0, m_env.giveUpLog}).isEmpty()) {
+        fail(QStringLiteral("登陆器文件名不可用: ") + serverInfo.LoginVerFile);
+        return false;
+    }
+    if (!isDigest(serverInfo.LoginVerMD5)) {
+        fail(QStringLiteral("LoginVerMD5 不是 32 位十六进制数: ") + serverInfo.LoginVerMD5);
+        return false;
+    }
+
+    catalogue::TUpdateItem item(nullptr);
+    item.Url = serverInfo.LoginVerURL;
+    item.Zip = serverInfo.LoginVerZip;
+    item.DownKind = serverInfo.LoginVerKind;
+    item.Path = QStringLiteral("\\");
+    item.FileName = serverInfo.LoginVerFile;
+    item.Code = serverInfo.LoginVerMD5;
+
+    auto created = TUpdateTool::CreateTool(item, m_env.services);
+    if (!created || !*created) {
+        WriteLog(QStringLiteral("UpdateMySelf: 无法建立更新工具 ") +
+                 (created ? QStringLiteral("(下载方式 %1)").arg(item.DownKind) : created.error()));
+        return false;
+    }
+    TUpdateTool& tool = **created;
+    tool.setHomePath(home);
+    tool.OnProgress = OnProgress;
+    tool.OnPrint = [this](const catalogue::TUpdateItem*, const QString& text) {
+        m_printer.Print(text, core::mtNormal);
+    };
+    tool.OnCheckNeedUpdateEvent = [this](const catalogue::TUpdateItem* updateItem, bool& need) {
+        const auto digest = platform::MD5FileHex(m_env.runningFile);
+        if (!digest)
+            WriteLog(QStringLiteral("UpdateMySelf: 无法读取登陆器 ") + digest.error());
+        need = digest && digest->compare(updateItem->Code, Qt::CaseInsensitive) != 0;
+    };
+    const auto need = tool.CheckNeedUpdate();
+    if (!need || !*need)
+        return false;
+
+    m_printer.Print(QStringLiteral("开始下载登陆器..."), core::mtNormal);
+    tool.Prepare();
+    const auto fetched = tool.DoDownload();
+    if (!fetched || !*fetched) {
+        WriteLog(QStringLiteral("UpdateMySelf: 下载失败 ") +
+                 (fetched ? QString() : fetched.error()));
+        return false;
+    }
+    return installFetched(tool, item);
+}
+
+bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem& item) {
+    QStringList sources;
+    const core::Status extracted = tool.ExtractFiles(sources);
+    // An unpacking folder of its own is removed here unless the script takes it over.
+    const QString extractFolder = tool.ExtractPath();
+    const bool ownFolder = item.Zip && !extractFolder.isEmpty() &&
+                           withSeparator(extractFolder) != withSeparator(m_env.tempFolder);
+    auto removeFolder = qScopeGuard([&] {
+        if (ownFolder)
+            QDir(extractFolder).removeRecursively();
+    });
+    if (!extracted) {
+        fail(extracted.error());
+        return false;
+    }
+
+    const QString home = tool.HomePath();
+    QStringList destinations;
+    QString newLauncher;
+    for (const QString& source : std::as_const(sources)) {
+        const QString relative = item.Zip ? source.mid(extractFolder.size()) : item.FileName;
+        destinations << home + relative;
+        if (relative.compare(item.FileName, kFileNameCase) == 0)
+            newLauncher = source;
+    }
+    if (newLauncher.isEmpty()) {
+        fail(QStringLiteral("压缩包中没有 ") + item.FileName);
+        return false;
+    }
+    const auto digest = platform::MD5FileHex(newLauncher);
+    if (!digest || digest->compare(item.Code, Qt::CaseInsensitive) != 0) {
+        fail(QStringLiteral("%1 的 MD5 为 %2，应为 %3")
+                 .arg(item.FileName, digest ? *digest : digest.error(), item.Code));
+        return false;
+    }
+
+    const SwapScriptInputs inputs{m_env.runningFile,
+                                  home + QFileInfo(m_env.runningFile).fileName(),
+                                  home + item.FileName,
+                                  destinations,
+                                  sources,
+                                  extractFolder};
+    const auto script =
+        WriteSwapScript(inputs, {m_env.tempFolder, m_env.processId, m_env.giveUpLog}, home);
+    if (!script) {
+        fail(script.error());
+        return false;
+    }
+    WriteLog(QStringLiteral("UpdateMySelf: 替换脚本 ") + *script);
+    removeFolder.dismiss();
+    // The script moves the downloaded file itself; an archive is no longer needed.
+    tool.setDeleteTempFile(item.Zip);
+    m_printer.Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"), core::mtNormal);
+    return true;
+}
+
+} // namespace update

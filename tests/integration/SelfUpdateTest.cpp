@@ -1,0 +1,215 @@
+#include "update/SelfUpdate.h"
+
+#include "peers/FakeHttpServer.h"
+#include "support/Files.h"
+#include "support/RecordingPrinter.h"
+#include "support/Wait.h"
+#include "support/ZipBuilder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using peers::FakeHttpServer;
+using testsupport::readFileBytes;
+using testsupport::RecordingPrinter;
+using testsupport::waitUntil;
+using testsupport::writeFileBytes;
+
+namespace {
+
+QString md5Of(const QByteArray& bytes, bool upper = true) {
+    const QString hex =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    return upper ? hex.toUpper() : hex;
+}
+
+// A launcher folder with the running launcher in it, a temporary folder of
+// the test's own, a package server, and a process standing in for the
+// running launcher (the swap waits for it to end).
+class SelfUpdateTest : public ::testing::Test {
+public: // the cases of a table reach the fixture from outside
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        home = root.filePath(QStringLiteral("game")) + QLatin1Char('/');
+        temp = root.filePath(QStringLiteral("tmp")) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(temp));
+        savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(QDir(temp).absolutePath()));
+        marker = root.filePath(QStringLiteral("new launcher started"));
+        newLauncher = "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n";
+        ASSERT_TRUE(writeFileBytes(home + QStringLiteral("launcher"), "the running launcher"));
+        ASSERT_TRUE(writeFileBytes(home + QStringLiteral("lib/keep.so"), "old library"));
+
+        server.setHandler([this](const QHttpServerRequest& request) {
+            const QString path = request.url().path();
+            if (path == QLatin1String("/launcher"))
+                return FakeHttpServer::Reply(200, newLauncher, "application/octet-stream");
+            if (path == QLatin1String("/launcher.zip"))
+                return FakeHttpServer::Reply(200, archive, "application/zip");
+            return FakeHttpServer::Reply(404, "no such file", "text/plain");
+        });
+        ASSERT_TRUE(server.listening());
+        running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        ASSERT_TRUE(running.waitForStarted());
+
+        info.LoginVerURL = server.baseUrl() + QStringLiteral("/launcher");
+        info.LoginVerFile = QStringLiteral("new launcher");
+        info.LoginVerMD5 = md5Of(newLauncher, false);
+    }
+    void TearDown() override {
+        running.kill();
+        running.waitForFinished();
+        qputenv("TMPDIR", savedTemp);
+    }
+
+    bool update() {
+        update::SelfUpdate selfUpdate(printer,
+                                      {home + QStringLiteral("launcher"),
+                                       temp,
+                                       root.filePath(QStringLiteral("logs/self-update.log")),
+                                       running.processId(),
+                                       {}});
+        return selfUpdate.UpdateMySelf(info);
+    }
+    // Lets the launcher stand-in end and waits for the swap to start the new one.
+    bool swapFinishes() {
+        running.kill();
+        running.waitForFinished();
+        return waitUntil([&] { return QFileInfo::exists(marker); }, 15000) &&
+               waitUntil([&] { return QDir(temp).isEmpty(); }, 5000);
+    }
+    QStringList tempLeftovers() const {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir root;
+    QString home, temp, marker;
+    QByteArray savedTemp, newLauncher, archive;
+    FakeHttpServer server;
+    QProcess running;
+    catalogue::TServerInfo info;
+    RecordingPrinter printer;
+};
+
+const QString kChecking = QStringLiteral("检查登陆器版本...");
+const QString kDownloading = QStringLiteral("开始下载登陆器...");
+const QString kDone = QStringLiteral("登陆器更新完成，请重新打开登陆器");
+const QString kFailed = QStringLiteral("登陆器更新失败");
+
+} // namespace
+
+TEST_F(SelfUpdateTest, ADownloadWithTheConfiguredDigestReplacesTheLauncher) {
+    ASSERT_TRUE(update());
+    EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("launcher")), "the running launcher")
+        << "nothing is replaced while the launcher runs";
+
+    ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("launcher")));
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("lib/keep.so")), "old library");
+}
+
+TEST_F(SelfUpdateTest, AnArchiveInstallsTheLauncherAndItsCompanions) {
+    archive = testsupport::ZipBuilder()
+                  .addFile("new launcher", newLauncher)
+                  .addFolder("lib/")
+                  .addFile("lib/keep.so", "new library")
+                  .build();
+    info.LoginVerURL = server.baseUrl() + QStringLiteral("/launcher.zip");
+    info.LoginVerZip = true;
+
+    ASSERT_TRUE(update());
+    EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
+    ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("launcher")));
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("lib/keep.so")), "new library");
+}
+
+// Every way the update must not happen: the launcher stays, nothing is
+// left in the temporary folder, and the player reads why where it matters.
+TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) {
+    struct Case {
+        const char* name;
+        std::function<void(SelfUpdateTest&)> configure;
+        QStringList prints;
+        bool lastIsError;
+        int downloads;
+    };
+    const Case cases[] = {
+        {"no address", [](SelfUpdateTest& t) { t.info.LoginVerURL.clear(); }, {}, false, 0},
+        {"no digest", [](SelfUpdateTest& t) { t.info.LoginVerMD5.clear(); }, {}, false, 0},
+        {"the running launcher is current, digest in another case",
+         [](SelfUpdateTest& t) { t.info.LoginVerMD5 = md5Of("the running launcher", false); },
+         {kChecking},
+         false,
+         0},
+        {"a download with another digest",
+         [](SelfUpdateTest& t) { t.info.LoginVerMD5 = md5Of("another launcher"); },
+         {kChecking, kDownloading, kFailed},
+         true,
+         1},
+        {"a digest that is no digest",
+         [](SelfUpdateTest& t) { t.info.LoginVerMD5 = QStringLiteral("latest"); },
+         {kChecking, kFailed},
+         true,
+         0},
+        {"a file name that leaves the folder",
+         [](SelfUpdateTest& t) { t.info.LoginVerFile = QStringLiteral("../launcher"); },
+         {kChecking, kFailed},
+         true,
+         0},
+        {"a file name that would change the script",
+         [](SelfUpdateTest& t) { t.info.LoginVerFile = QStringLiteral("x';reboot;'"); },
+         {kChecking, kFailed},
+         true,
+         0},
+        {"an archive without the launcher",
+         [](SelfUpdateTest& t) {
+             t.archive = testsupport::ZipBuilder().addFile("other", t.newLauncher).build();
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/launcher.zip");
+             t.info.LoginVerZip = true;
+         },
+         {kChecking, kDownloading, kFailed},
+         true,
+         1},
+        {"a download that fails",
+         [](SelfUpdateTest& t) {
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/gone");
+         },
+         {kChecking, kDownloading},
+         false,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            printer.lines.clear();
+            info.LoginVerZip = false;
+            SetUp();
+        }
+        c.configure(*this);
+        const int requestsBefore = server.requests().size();
+
+        EXPECT_FALSE(update());
+        QStringList prints = printer.texts();
+        // The download's own lines ("更新失败：…") may come between.
+        prints.removeIf([](const QString& line) { return line.contains(QStringLiteral("：")); });
+        EXPECT_EQ(prints, c.prints);
+        if (c.lastIsError) {
+            EXPECT_EQ(printer.lines.constLast().type, core::mtError);
+        }
+        EXPECT_EQ(server.requests().size() - requestsBefore, c.downloads);
+        EXPECT_TRUE(tempLeftovers().isEmpty())
+            << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(readFileBytes(home + QStringLiteral("launcher")), "the running launcher");
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("new launcher")));
+    }
+}
