@@ -9,3 +9,12 @@ if(LAUNCHER_FUZZ)
                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# LAUNCHER_SANITIZE: the whole build, tests included, under AddressSanitizer and
+# UndefinedBehaviorSanitizer; undefined behaviour stops the program like a fault.
+option(LAUNCHER_SANITIZE "Build everything with AddressSanitizer and UBSan" OFF)
+if(LAUNCHER_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
