@@ -214,14 +214,14 @@ bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
     }
 }
 
-core::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
+base::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
     if (m_abandoned)
-        return core::Result<QString>::failure(QStringLiteral("the launcher is closing"));
+        return base::Result<QString>::failure(QStringLiteral("the launcher is closing"));
     net::HttpClient client;
     const auto response =
         client.fetch(net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());
     if (!response)
-        return core::Result<QString>::failure(response.error());
+        return base::Result<QString>::failure(response.error());
     return net::utf8Text(response->body);
 }
 

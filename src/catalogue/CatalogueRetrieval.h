@@ -39,7 +39,7 @@ QList<QList<TServerItem*>> GroupServers(const TServerList& servers);
 class CatalogueRetrieval : public QObject {
     Q_OBJECT
 public:
-    using ConfigurationReader = std::function<core::Result<core::TExecutableStructure>()>;
+    using ConfigurationReader = std::function<base::Result<core::TExecutableStructure>()>;
 
     CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model, QString& gameType,
                        core::TLocalSettings& localSettings, core::IPrintSink& printer,
@@ -76,7 +76,7 @@ private:
     bool ApplyModInfo(const QString& text);
     bool ReportServerListAddress();
     void runLocalTestMode();
-    core::Result<QString> requestModText(const QString& address);
+    base::Result<QString> requestModText(const QString& address);
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -94,7 +94,7 @@ QJsonObject saveProperties(const R& object, const JsonProperties<R>& properties)
 
 // Members not given keep their value; unknown members and wrong types are refused.
 template <typename R>
-core::Status loadProperties(R& object, const QJsonObject& json, const JsonProperties<R>& properties,
+base::Status loadProperties(R& object, const QJsonObject& json, const JsonProperties<R>& properties,
                             const QString& where) {
     for (auto it = json.begin(); it != json.end(); ++it) {
         const JsonProperty<R>* found = nullptr;
@@ -102,14 +102,14 @@ core::Status loadProperties(R& object, const QJsonObject& json, const JsonProper
             if (property.name == it.key())
                 found = &property;
         if (!found)
-            return core::Status::failure(
+            return base::Status::failure(
                 QStringLiteral("%1: \"%2\" is not a known property").arg(where, it.key()));
         const QString problem = found->set(object, it.value());
         if (!problem.isEmpty())
-            return core::Status::failure(
+            return base::Status::failure(
                 QStringLiteral("%1: \"%2\" %3").arg(where, it.key(), problem));
     }
-    return core::success();
+    return base::success();
 }
 
 } // namespace catalogue

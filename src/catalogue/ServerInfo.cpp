@@ -334,7 +334,7 @@ QJsonObject TServerInfo::toJson() const {
     return saveProperties(*this, infoProperties());
 }
 
-core::Status TServerInfo::fromJson(const QJsonObject& json) {
+base::Status TServerInfo::fromJson(const QJsonObject& json) {
     // Checked on a scratch model first, so a refused text changes nothing here.
     const QString where = QStringLiteral("server configuration");
     TServerInfo scratch;
@@ -349,7 +349,7 @@ bool TServerInfo::SaveToSteam(QIODevice& stream) const {
     return stream.write(bytes) == bytes.size();
 }
 
-core::Status TServerInfo::LoadFromStream(QIODevice& stream) {
+base::Status TServerInfo::LoadFromStream(QIODevice& stream) {
     return LoadFromString(QString::fromUtf8(stream.readAll()));
 }
 
@@ -358,10 +358,10 @@ bool TServerInfo::SaveToFile(const QString& fileName) const {
     return file.open(QIODevice::WriteOnly) && SaveToSteam(file) && file.commit();
 }
 
-core::Status TServerInfo::LoadFromFile(const QString& fileName) {
+base::Status TServerInfo::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return core::Status::failure(
+        return base::Status::failure(
             QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
     return LoadFromStream(file);
 }
@@ -370,11 +370,11 @@ QString TServerInfo::SaveToString() const {
     return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }
 
-core::Status TServerInfo::LoadFromString(const QString& text) {
+base::Status TServerInfo::LoadFromString(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return core::Status::failure(
+        return base::Status::failure(
             QStringLiteral("the server configuration is not a JSON object"));
     return fromJson(document.object());
 }

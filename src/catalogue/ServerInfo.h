@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "catalogue/Collections.h"
 #include "catalogue/Modinfo.h"
 #include "catalogue/Srvlist.h"
@@ -156,13 +156,13 @@ public:
     // collection replaces the whole collection) and refuses unknown members
     // and wrong types, changing nothing then.
     QJsonObject toJson() const;
-    core::Status fromJson(const QJsonObject& json);
+    base::Status fromJson(const QJsonObject& json);
     bool SaveToSteam(QIODevice& stream) const;
-    core::Status LoadFromStream(QIODevice& stream);
+    base::Status LoadFromStream(QIODevice& stream);
     bool SaveToFile(const QString& fileName) const;
-    core::Status LoadFromFile(const QString& fileName);
+    base::Status LoadFromFile(const QString& fileName);
     QString SaveToString() const;
-    core::Status LoadFromString(const QString& text);
+    base::Status LoadFromString(const QString& text);
 
 private:
     QString FResFolder;

@@ -38,11 +38,11 @@ QByteArray TLaunchRecord::toBytes() const {
     return core::encodeRecord(*this);
 }
 
-core::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys) {
+base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys) {
     const QByteArray plain =
         core::blowfishDecrypt(core::fromBase64Text(base64.trimmed()), keys.LaunchKey());
     if (plain.size() != TLaunchRecord::kSize)
-        return core::Result<TLaunchRecord>::failure(
+        return base::Result<TLaunchRecord>::failure(
             QStringLiteral("the text deciphers to %1 bytes, not a %2-byte launch record")
                 .arg(plain.size())
                 .arg(TLaunchRecord::kSize));

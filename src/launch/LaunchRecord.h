@@ -36,6 +36,6 @@ struct TLaunchRecord {
 
 // The Base64 text of the command line back into the record; fails when the
 // text does not decipher to exactly one record.
-core::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys);
+base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys);
 
 } // namespace launch

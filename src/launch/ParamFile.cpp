@@ -99,7 +99,7 @@ bool isSecretEnvMember(const QString& key) {
            key == QLatin1String("signkey") || key == QLatin1String("sdkAppkey");
 }
 
-core::Status WriteParamFile(const QString& path, const EnvObject& object, QByteArrayView key) {
+base::Status WriteParamFile(const QString& path, const EnvObject& object, QByteArrayView key) {
     EnvObject masked = object;
     for (auto& [name, value] : masked)
         if (isSecretEnvMember(name))
@@ -119,13 +119,13 @@ core::Status WriteParamFile(const QString& path, const EnvObject& object, QByteA
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(kParamFileSignature, kSignatureSize) != kSignatureSize ||
         file.write(cipher) != cipher.size() || !file.commit())
-        return core::Status::failure(
+        return base::Status::failure(
             QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    return core::success();
+    return base::success();
 }
 
-core::Result<QString> ReadParamFile(const QString& path, QByteArrayView key) {
-    using R = core::Result<QString>;
+base::Result<QString> ReadParamFile(const QString& path, QByteArrayView key) {
+    using R = base::Result<QString>;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return R::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));

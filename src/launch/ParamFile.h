@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -26,9 +26,9 @@ bool isSecretEnvMember(const QString& key);
 
 // Writes the signature and the XXTEA ciphertext of the UTF-8 JSON text,
 // logging the text with its secret members masked.
-core::Status WriteParamFile(const QString& path, const EnvObject& object, QByteArrayView key);
+base::Status WriteParamFile(const QString& path, const EnvObject& object, QByteArrayView key);
 
 // The JSON text of a parameter file.
-core::Result<QString> ReadParamFile(const QString& path, QByteArrayView key);
+base::Result<QString> ReadParamFile(const QString& path, QByteArrayView key);
 
 } // namespace launch

@@ -155,18 +155,18 @@ void HttpCall::onFinished() {
         m_response.headers.append(pair);
     const QString address = m_request.url.toDisplayString();
     if (!m_abortReason.isEmpty()) {
-        m_result = core::Result<HttpResponse>::failure(
+        m_result = base::Result<HttpResponse>::failure(
             QStringLiteral("%1: %2").arg(address, m_abortReason));
     } else if (m_response.status != 0 && !accepted(m_response.status)) {
         const QString reason =
             m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        m_result = core::Result<HttpResponse>::failure(QStringLiteral("%1: HTTP %2 %3")
+        m_result = base::Result<HttpResponse>::failure(QStringLiteral("%1: HTTP %2 %3")
                                                            .arg(address)
                                                            .arg(m_response.status)
                                                            .arg(reason)
                                                            .trimmed());
     } else if (transportFailed()) {
-        m_result = core::Result<HttpResponse>::failure(
+        m_result = base::Result<HttpResponse>::failure(
             QStringLiteral("%1: %2").arg(address, m_reply->errorString()));
     } else {
         m_result = m_response;
@@ -207,7 +207,7 @@ HttpCall* HttpClient::start(const HttpRequest& request, QObject* parent) {
     return new HttpCall(reply, request, parent);
 }
 
-core::Result<HttpResponse> HttpClient::fetch(const HttpRequest& request) {
+base::Result<HttpResponse> HttpClient::fetch(const HttpRequest& request) {
     std::unique_ptr<HttpCall> call(start(request));
     if (!call->isFinished()) {
         QEventLoop loop;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "net/HttpRequest.h"
 
 #include <QObject>
@@ -27,7 +27,7 @@ class HttpCall : public QObject {
     Q_OBJECT
 public:
     bool isFinished() const { return m_finished; }
-    const core::Result<HttpResponse>& result() const { return m_result; }
+    const base::Result<HttpResponse>& result() const { return m_result; }
     void abort();
 
 Q_SIGNALS:
@@ -52,7 +52,7 @@ private:
     QTimer* m_timer;
     HttpResponse m_response;
     QByteArray m_chunk; // the reused block of a streamed body
-    core::Result<HttpResponse> m_result = core::Result<HttpResponse>::failure(QString());
+    base::Result<HttpResponse> m_result = base::Result<HttpResponse>::failure(QString());
     QString m_abortReason;
     qint64 m_received = 0;
     bool m_begun = false;
@@ -73,7 +73,7 @@ public:
     HttpCall* start(const HttpRequest& request, QObject* parent = nullptr);
     // Runs the request to its end in a local event loop, so the thread's
     // timers and windows keep working meanwhile.
-    core::Result<HttpResponse> fetch(const HttpRequest& request);
+    base::Result<HttpResponse> fetch(const HttpRequest& request);
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -28,17 +28,17 @@ QString MD5UpperHex(const QString& text) {
     return QString::fromLatin1(md5(os::toAnsi(text)).toHex().toUpper());
 }
 
-core::Result<QString> MD5FileHex(const QString& fileName) {
+base::Result<QString> MD5FileHex(const QString& fileName) {
     os::SharedReadFile file;
     if (!file.open(fileName))
-        return core::Result<QString>::failure(
+        return base::Result<QString>::failure(
             QStringLiteral("cannot open %1: %2").arg(fileName, file.errorString()));
     QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray block(kMD5FileBlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.readNext(block.data(), block.size());
         if (got < 0)
-            return core::Result<QString>::failure(
+            return base::Result<QString>::failure(
                 QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
         if (got == 0)
             break;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ QString MD5LowerHex(const QString& text);
 // Hashes the text in the 8-bit code page; upper-case digits.
 QString MD5UpperHex(const QString& text);
 // Hashes the whole file in 102400-byte blocks while others may write it.
-core::Result<QString> MD5FileHex(const QString& fileName);
+base::Result<QString> MD5FileHex(const QString& fileName);
 
 inline constexpr qint64 kMD5FileBlockSize = 102400;
 

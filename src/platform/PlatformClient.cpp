@@ -84,14 +84,14 @@ bool PlatformClient::refuseWhileRunning(const QString& what) const {
     return m_requestRunning;
 }
 
-core::Result<QString> PlatformClient::post(const QString& aUrl, const QStringList& entries) {
+base::Result<QString> PlatformClient::post(const QString& aUrl, const QStringList& entries) {
     if (refuseWhileRunning(aUrl))
-        return core::Result<QString>::failure(QStringLiteral("平台请求进行中"));
+        return base::Result<QString>::failure(QStringLiteral("平台请求进行中"));
     const QScopedValueRollback running(m_requestRunning, true);
     net::HttpClient client;
     const auto response = client.fetch(net::HttpRequest::postForm(QUrl(aUrl), formBody(entries)));
     if (!response)
-        return core::Result<QString>::failure(response.error());
+        return base::Result<QString>::failure(response.error());
     return replyText(response->body, response->header("Content-Type"));
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/core/BuildSettings.h"
 #include "app/core/Prompt.h"
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "platform/SignInState.h"
 
 #include <QStringList>
@@ -28,7 +28,7 @@ public:
     // Writes the refusal to the run log when a request runs; answers whether it did.
     bool refuseWhileRunning(const QString& what) const;
     // Posts the form entries; the reply text, or why there is none.
-    core::Result<QString> post(const QString& aUrl, const QStringList& entries);
+    base::Result<QString> post(const QString& aUrl, const QStringList& entries);
 
     // Signs and posts the entries; true with the JSON text of "data" in `ResultStr`.
     // An empty `aError` keeps platform-reported failures silent.

@@ -26,8 +26,8 @@ QString FirstAid::launcherFolder() const {
     return QFileInfo(m_launcher.executablePath()).absolutePath() + QDir::separator();
 }
 
-core::Result<bool> FirstAid::Put360File(bool bo64) {
-    using R = core::Result<bool>;
+base::Result<bool> FirstAid::Put360File(bool bo64) {
+    using R = base::Result<bool>;
     const auto layout = m_launcher.ReadLayout();
     if (!layout)
         return R::failure(layout.error());

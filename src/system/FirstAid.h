@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 
@@ -34,7 +34,7 @@ public:
     // Writes the carried package for the given kind beside the launcher:
     // true when written, false when the launcher carries none; fails when
     // the launcher cannot be read or the file cannot be written.
-    core::Result<bool> Put360File(bool bo64);
+    base::Result<bool> Put360File(bool bo64);
     // Starts every first-aid program found, depth first, in the unpack folder.
     void FindAndStart360(bool bo64);
 

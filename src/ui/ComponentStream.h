@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QList>

@@ -474,12 +474,12 @@ public:
         advance();
     }
 
-    core::Result<StreamComponent> parse() {
+    base::Result<StreamComponent> parse() {
         StreamComponent root;
         if (!component(root, 0))
-            return core::Result<StreamComponent>::failure(m_error);
+            return base::Result<StreamComponent>::failure(m_error);
         if (m_token.kind != Token::End)
-            return core::Result<StreamComponent>::failure(
+            return base::Result<StreamComponent>::failure(
                 where(QStringLiteral("text after the last end")));
         return root;
     }
@@ -961,15 +961,15 @@ QByteArray graphicClassFor(const QByteArray& image) {
     return {};
 }
 
-core::Result<QString> componentToText(const StreamComponent& root) {
+base::Result<QString> componentToText(const StreamComponent& root) {
     TextWriter writer;
     writer.component(0, root);
     if (!writer.error.isEmpty())
-        return core::Result<QString>::failure(writer.error);
+        return base::Result<QString>::failure(writer.error);
     return writer.out;
 }
 
-core::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder) {
+base::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder) {
     return Parser(text, baseFolder).parse();
 }
 

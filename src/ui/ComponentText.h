@@ -26,8 +26,8 @@
 // name, then its data); paths are relative to the text's folder.
 namespace ui {
 
-core::Result<QString> componentToText(const StreamComponent& root);
-core::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder);
+base::Result<QString> componentToText(const StreamComponent& root);
+base::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder);
 
 // The graphic class name for an image file's bytes (by signature), or empty.
 QByteArray graphicClassFor(const QByteArray& image);

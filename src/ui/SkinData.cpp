@@ -7,8 +7,8 @@
 
 namespace ui {
 
-core::Result<QByteArray> inflateZlib(QByteArrayView compressed, qint64 limit) {
-    using R = core::Result<QByteArray>;
+base::Result<QByteArray> inflateZlib(QByteArrayView compressed, qint64 limit) {
+    using R = base::Result<QByteArray>;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return R::failure(QStringLiteral("zlib cannot start"));
@@ -35,8 +35,8 @@ core::Result<QByteArray> inflateZlib(QByteArrayView compressed, qint64 limit) {
     return out;
 }
 
-core::Result<QByteArray> readSkinData(const QString& launcherPath, const core::KeyRing& keys) {
-    using R = core::Result<QByteArray>;
+base::Result<QByteArray> readSkinData(const QString& launcherPath, const core::KeyRing& keys) {
+    using R = base::Result<QByteArray>;
     core::AppendedConfig config(launcherPath, keys);
     const auto info = config.ReadExeInfo();
     if (!info)

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "app/core/CipherWrappers.h"
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "ui/SkinLimits.h"
 
 namespace ui {
 
 // The skin's component stream as a launcher carries it: the byte range the
 // appended configuration names, deciphered with SkinKey and inflated (zlib).
-core::Result<QByteArray> readSkinData(const QString& launcherPath, const core::KeyRing& keys);
+base::Result<QByteArray> readSkinData(const QString& launcherPath, const core::KeyRing& keys);
 
 // The zlib stream inflated; fails on damaged data or when the result would
 // pass `limit` bytes.
-core::Result<QByteArray> inflateZlib(QByteArrayView compressed,
+base::Result<QByteArray> inflateZlib(QByteArrayView compressed,
                                      qint64 limit = limits::kMaxInflatedSkin);
 
 } // namespace ui

@@ -75,9 +75,9 @@ constexpr int kWriterFlags =
 
 ArchiveExtractor::ArchiveExtractor(unsigned nameCodePage) : m_codePage(nameCodePage) {}
 
-core::Result<ArchiveExtractor::Summary>
+base::Result<ArchiveExtractor::Summary>
 ArchiveExtractor::Extract(const QString& archivePath, const QString& destination) const {
-    using R = core::Result<Summary>;
+    using R = base::Result<Summary>;
     if (!QDir().mkpath(destination))
         return R::failure(QStringLiteral("cannot create the folder %1").arg(destination));
     // Without symbolic links in the destination itself, the writer's link check

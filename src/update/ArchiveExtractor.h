@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,7 @@ public:
 
     // Fails when the archive cannot be read, a member cannot be written or a
     // stop was requested; what was unpacked until then stays.
-    core::Result<Summary> Extract(const QString& archivePath, const QString& destination) const;
+    base::Result<Summary> Extract(const QString& archivePath, const QString& destination) const;
 
 private:
     unsigned m_codePage;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,6 +13,6 @@ namespace update {
 // top, are the payload, row padding excluded. A length below zero gives
 // nothing; one beyond the picture gives what the picture holds. Fails for a
 // picture that is no uncompressed 24-bit BMP or is cut short.
-core::Result<QByteArray> DecodePictureData(QByteArrayView picture);
+base::Result<QByteArray> DecodePictureData(QByteArrayView picture);
 
 } // namespace update

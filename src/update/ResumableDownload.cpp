@@ -79,22 +79,22 @@ void ResumableDownload::discardPartial() {
     QFile::remove(validatorPath(m_target));
 }
 
-core::Status ResumableDownload::Run(net::HttpClient& client) {
+base::Status ResumableDownload::Run(net::HttpClient& client) {
     QString error;
     // A start-over happens at most once: the second request asks for no range.
     for (int round = 0; round < 2; ++round) {
         switch (attempt(client, error)) {
         case Outcome::Complete:
-            return core::success();
+            return base::success();
         case Outcome::Failed:
-            return core::Status::failure(error);
+            return base::Status::failure(error);
         case Outcome::StartOver:
             core::WriteLog(QStringLiteral("重新下载 %1: %2").arg(m_target, error));
             discardPartial();
             break;
         }
     }
-    return core::Status::failure(error);
+    return base::Status::failure(error);
 }
 
 ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, QString& error) {

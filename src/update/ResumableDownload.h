@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <QUrl>
@@ -32,7 +32,7 @@ public:
     int idleTimeoutMs = 30000;
 
     // Succeeds when the file on disk is complete.
-    core::Status Run(net::HttpClient& client);
+    base::Status Run(net::HttpClient& client);
 
     static QString validatorPath(const QString& target);
 

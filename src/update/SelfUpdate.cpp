@@ -115,7 +115,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
 
 bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem& item) {
     QStringList sources;
-    const core::Status extracted = tool.ExtractFiles(sources);
+    const base::Status extracted = tool.ExtractFiles(sources);
     // An unpacking folder of its own is removed here unless the script takes it over.
     const QString extractFolder = tool.ExtractPath();
     const bool ownFolder = item.Zip && !extractFolder.isEmpty() &&

@@ -6,7 +6,7 @@
 
 namespace update {
 
-core::Result<net::HttpResponse> RunStoppable(net::HttpClient& client,
+base::Result<net::HttpResponse> RunStoppable(net::HttpClient& client,
                                              const net::HttpRequest& request,
                                              const std::atomic_bool* stop) {
     std::unique_ptr<net::HttpCall> call(client.start(request));

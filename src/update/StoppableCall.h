@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "net/HttpClient.h"
 
 #include <atomic>
@@ -9,7 +9,7 @@ namespace update {
 
 // Runs the request to its end like HttpClient::fetch, and abandons it within
 // 100 ms once `stop` is set.
-core::Result<net::HttpResponse> RunStoppable(net::HttpClient& client,
+base::Result<net::HttpResponse> RunStoppable(net::HttpClient& client,
                                              const net::HttpRequest& request,
                                              const std::atomic_bool* stop);
 

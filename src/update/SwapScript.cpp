@@ -22,15 +22,15 @@ bool removesExtractFolder(const SwapScriptInputs& inputs, const SwapScriptContex
                                                   withTrailing(context.tempFolder, separator);
 }
 
-core::Status checkInputs(const SwapScriptInputs& inputs, const SwapScriptContext& context) {
+base::Status checkInputs(const SwapScriptInputs& inputs, const SwapScriptContext& context) {
     if (inputs.destinations.size() != inputs.sources.size())
-        return core::Status::failure(QStringLiteral("%1 个目标文件与 %2 个源文件不对应")
+        return base::Status::failure(QStringLiteral("%1 个目标文件与 %2 个源文件不对应")
                                          .arg(inputs.destinations.size())
                                          .arg(inputs.sources.size()));
     const QString unsafe = unsafeScriptName(inputs, context);
     if (!unsafe.isEmpty())
-        return core::Status::failure(QStringLiteral("文件名含有脚本字符: ") + unsafe);
-    return core::success();
+        return base::Status::failure(QStringLiteral("文件名含有脚本字符: ") + unsafe);
+    return base::success();
 }
 
 QString batchQuoted(const QString& name) {
@@ -56,10 +56,10 @@ QString unsafeScriptName(const SwapScriptInputs& inputs, const SwapScriptContext
     return {};
 }
 
-core::Result<QString> windowsSwapScript(const SwapScriptInputs& inputs,
+base::Result<QString> windowsSwapScript(const SwapScriptInputs& inputs,
                                         const SwapScriptContext& context) {
-    if (const core::Status checked = checkInputs(inputs, context); !checked)
-        return core::Result<QString>::failure(checked.error());
+    if (const base::Status checked = checkInputs(inputs, context); !checked)
+        return base::Result<QString>::failure(checked.error());
 
     QStringList lines;
     // Each delete and move is retried, a second apart, until the launcher has
@@ -102,10 +102,10 @@ core::Result<QString> windowsSwapScript(const SwapScriptInputs& inputs,
     return QString(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-core::Result<QString> posixSwapScript(const SwapScriptInputs& inputs,
+base::Result<QString> posixSwapScript(const SwapScriptInputs& inputs,
                                       const SwapScriptContext& context) {
-    if (const core::Status checked = checkInputs(inputs, context); !checked)
-        return core::Result<QString>::failure(checked.error());
+    if (const base::Status checked = checkInputs(inputs, context); !checked)
+        return base::Result<QString>::failure(checked.error());
 
     QStringList lines{
         QStringLiteral("#!/bin/sh"),

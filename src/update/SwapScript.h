@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,11 +35,11 @@ QString unsafeScriptName(const SwapScriptInputs& inputs, const SwapScriptContext
 
 // The batch script, lines ended by CR LF. Fails on an unsafe name or on
 // destinations and sources of different counts.
-core::Result<QString> windowsSwapScript(const SwapScriptInputs& inputs,
+base::Result<QString> windowsSwapScript(const SwapScriptInputs& inputs,
                                         const SwapScriptContext& context);
 // The same steps as a /bin/sh script that first waits for the running
 // launcher's process to end.
-core::Result<QString> posixSwapScript(const SwapScriptInputs& inputs,
+base::Result<QString> posixSwapScript(const SwapScriptInputs& inputs,
                                       const SwapScriptContext& context);
 
 } // namespace update

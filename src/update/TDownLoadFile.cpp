@@ -68,7 +68,7 @@ bool TDownLoadFile::fetch(net::HttpClient& client) {
     ResumableDownload download(QUrl(FUrl), FFullName);
     download.stopRequested = &FStop;
     download.onProgress = [this](qint64 have, qint64 total) { noteProgress(have, total); };
-    const core::Status status = download.Run(client);
+    const base::Status status = download.Run(client);
     if (!status.ok())
         core::WriteLog(QStringLiteral("下载失败 ") + status.error());
     FBytesPerSecond = 0;

@@ -241,7 +241,7 @@ void TDownLoads::finish() {
         const launch::EnvObject object{{QStringLiteral("channel"), env.nGMChannel},
                                        {QStringLiteral("gm"), env.nGMNum},
                                        {QStringLiteral("oper_mode"), 1}};
-        const core::Status written = launch::WriteParamFile(path, object, env.paramFileKey);
+        const base::Status written = launch::WriteParamFile(path, object, env.paramFileKey);
         if (!written)
             core::WriteLog(QStringLiteral(" StartInOne ") + written.error());
     }

@@ -29,14 +29,14 @@ QString withSeparator(const QString& path) {
 }
 
 // A relative path from the server as its parts; both separators split it.
-core::Result<QStringList> relativeParts(const QString& path) {
+base::Result<QStringList> relativeParts(const QString& path) {
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     QStringList parts;
     for (const QString& part : path.split(separators, Qt::SkipEmptyParts)) {
         if (part == QLatin1String("."))
             continue;
         if (part == QLatin1String("..") || part.contains(QLatin1Char(':')))
-            return core::Result<QStringList>::failure(
+            return base::Result<QStringList>::failure(
                 QStringLiteral("%1 leaves the launcher's folder").arg(path));
         parts.append(part);
     }
@@ -49,18 +49,18 @@ QString joined(const QStringList& parts) {
 
 } // namespace
 
-core::Result<QString> createTemporaryFile() {
+base::Result<QString> createTemporaryFile() {
     QTemporaryFile file(os::tempFolder() + QStringLiteral("upd-XXXXXX.tmp"));
     file.setAutoRemove(false);
     if (!file.open())
-        return core::Result<QString>::failure(
+        return base::Result<QString>::failure(
             QStringLiteral("cannot create a temporary file: %1").arg(file.errorString()));
     return QDir::toNativeSeparators(file.fileName());
 }
 
-core::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
+base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
                                                                    const UpdateServices& services) {
-    using R = core::Result<std::unique_ptr<TUpdateTool>>;
+    using R = base::Result<std::unique_ptr<TUpdateTool>>;
     const auto temp = createTemporaryFile();
     if (!temp)
         return R::failure(temp.error());
@@ -100,8 +100,8 @@ void TUpdateTool::setHomePath(const QString& path) {
     FHomePath = path;
 }
 
-core::Result<QString> TUpdateTool::FullPath() const {
-    using R = core::Result<QString>;
+base::Result<QString> TUpdateTool::FullPath() const {
+    using R = base::Result<QString>;
     QString path = FUpdateItem.Path;
     QStringList parts;
     if (path.startsWith(QLatin1Char('$'))) {
@@ -123,8 +123,8 @@ core::Result<QString> TUpdateTool::FullPath() const {
     return full;
 }
 
-core::Result<QString> TUpdateTool::FullName() const {
-    using R = core::Result<QString>;
+base::Result<QString> TUpdateTool::FullName() const {
+    using R = base::Result<QString>;
     const auto folder = FullPath();
     if (!folder)
         return folder;
@@ -146,8 +146,8 @@ void TUpdateTool::progress(qint64 total, qint64 position) const {
         OnProgress(&FUpdateItem, total, position);
 }
 
-core::Result<bool> TUpdateTool::CheckNeedUpdate() {
-    using R = core::Result<bool>;
+base::Result<bool> TUpdateTool::CheckNeedUpdate() {
+    using R = base::Result<bool>;
     if (OnCheckNeedUpdateEvent) {
         bool need = false;
         OnCheckNeedUpdateEvent(&FUpdateItem, need);
@@ -167,35 +167,35 @@ core::Result<bool> TUpdateTool::CheckNeedUpdate() {
     return digest->compare(FUpdateItem.Code, Qt::CaseInsensitive) != 0;
 }
 
-core::Status TUpdateTool::Download() {
+base::Status TUpdateTool::Download() {
     // A destination outside the launcher's folder is refused before anything is fetched.
     if (const auto name = FullName(); !name) {
         core::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, name.error()));
         print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(FUpdateItem.FileName));
-        return core::Status::failure(name.error());
+        return base::Status::failure(name.error());
     }
     const auto need = CheckNeedUpdate();
     if (!need)
-        return core::Status::failure(need.error());
+        return base::Status::failure(need.error());
     if (!*need)
-        return core::success();
+        return base::success();
     print(QStringLiteral("正在更新：") + FUpdateItem.FileName);
     Prepare();
     const auto fetched = DoDownload();
     if (!fetched)
-        return core::Status::failure(fetched.error());
+        return base::Status::failure(fetched.error());
     if (!*fetched) {
         print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
-        return core::success();
+        return base::success();
     }
     print(QStringLiteral("更新完成：") + FUpdateItem.FileName);
     return Setup();
 }
 
-core::Status TUpdateTool::Setup() {
-    using S = core::Status;
+base::Status TUpdateTool::Setup() {
+    using S = base::Status;
     if (!FFileISOk || FTempFileName.isEmpty() || !QFileInfo::exists(FTempFileName))
-        return core::success();
+        return base::success();
     const auto fullPath = FullPath();
     if (!fullPath)
         return S::failure(fullPath.error());
@@ -212,18 +212,18 @@ core::Status TUpdateTool::Setup() {
             return S::failure(QStringLiteral("cannot replace %1").arg(target));
         if (!QFile::copy(FTempFileName, target))
             return S::failure(QStringLiteral("cannot write %1").arg(target));
-        return core::success();
+        return base::success();
     }
     const auto members = unpackArchive();
     if (!members)
         return S::failure(members.error());
-    const core::Status installed = installMembers(*members, *fullPath);
+    const base::Status installed = installMembers(*members, *fullPath);
     QDir(FExtractPath).removeRecursively();
     return installed;
 }
 
-core::Status TUpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
-    using S = core::Status;
+base::Status TUpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
+    using S = base::Status;
     for (const QString& member : members) {
         const QString source = FExtractPath + QDir::toNativeSeparators(member);
         const QString target = fullPath + QDir::toNativeSeparators(member);
@@ -240,11 +240,11 @@ core::Status TUpdateTool::installMembers(const QStringList& members, const QStri
             return S::failure(QStringLiteral("cannot write %1").arg(target));
         QFile::remove(source);
     }
-    return core::success();
+    return base::success();
 }
 
-core::Result<QStringList> TUpdateTool::unpackArchive() {
-    using R = core::Result<QStringList>;
+base::Result<QStringList> TUpdateTool::unpackArchive() {
+    using R = base::Result<QStringList>;
     FFileList.clear();
     FExtractPath =
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
@@ -269,22 +269,22 @@ core::Result<QStringList> TUpdateTool::unpackArchive() {
     return names;
 }
 
-core::Status TUpdateTool::ExtractFiles(QStringList& List) {
+base::Status TUpdateTool::ExtractFiles(QStringList& List) {
     if (!FUpdateItem.Zip) {
         FExtractPath =
             withSeparator(QDir::toNativeSeparators(QFileInfo(FTempFileName).absolutePath()));
         List.append(FTempFileName);
-        return core::success();
+        return base::success();
     }
     const auto members = unpackArchive();
     if (!members)
-        return core::Status::failure(members.error());
+        return base::Status::failure(members.error());
     for (const QString& member : *members) {
         const QString path = FExtractPath + QDir::toNativeSeparators(member);
         if (!QFileInfo(path).isDir())
             List.append(path);
     }
-    return core::success();
+    return base::success();
 }
 
 void TUpdateTool::DeleteFile() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/BuildSettings.h"
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "catalogue/ServerInfo.h"
 
 #include <QString>
@@ -38,7 +38,7 @@ class TUpdateTool {
 public:
     // The tool for the item's download kind; null for an unknown kind. Fails
     // when the temporary file cannot be created. The item must outlive the tool.
-    static core::Result<std::unique_ptr<TUpdateTool>> CreateTool(TUpdateItem& AUpdateItem,
+    static base::Result<std::unique_ptr<TUpdateTool>> CreateTool(TUpdateItem& AUpdateItem,
                                                                  const UpdateServices& services);
 
     virtual ~TUpdateTool();
@@ -56,8 +56,8 @@ public:
     // The destination folder (ending in a separator) and file. Paths from the
     // server are split on both separators; one that would leave the home
     // folder fails.
-    core::Result<QString> FullPath() const;
-    core::Result<QString> FullName() const;
+    base::Result<QString> FullPath() const;
+    base::Result<QString> FullName() const;
     const QString& TempFileName() const { return FTempFileName; }
     // Where the last archive was unpacked, or the temporary file's folder;
     // ends in a separator once set.
@@ -66,20 +66,20 @@ public:
     virtual qint64 Size() const = 0;
 
     // True when the item must be fetched. Fails when the present file cannot be read.
-    core::Result<bool> CheckNeedUpdate();
+    base::Result<bool> CheckNeedUpdate();
     // Need check, Prepare, DoDownload and Setup, with the player's messages.
-    core::Status Download();
+    base::Status Download();
     // Resolves what the download needs (share links, album parts).
     virtual void Prepare() {}
     // Fetches into the temporary file: true with a non-empty file, false when
     // the transfer failed; a failure result when the run could not go on.
-    virtual core::Result<bool> DoDownload() = 0;
+    virtual base::Result<bool> DoDownload() = 0;
     // Installs the fetched file (or the archive's members) below FullPath.
-    core::Status Setup();
+    base::Status Setup();
     // Unpacks an archive item into a new ExtractPath and lists the unpacked
     // files' full paths (folders are not listed: their files carry them);
     // an item without Zip lists its temporary file alone.
-    core::Status ExtractFiles(QStringList& List);
+    base::Status ExtractFiles(QStringList& List);
     // Removes the temporary file.
     void DeleteFile();
 
@@ -103,8 +103,8 @@ private:
     // Unpacks the archive into a new ExtractPath; the members' relative
     // names in archive order. Refuses the whole archive when one member
     // would leave the folder.
-    core::Result<QStringList> unpackArchive();
-    core::Status installMembers(const QStringList& members, const QString& fullPath);
+    base::Result<QStringList> unpackArchive();
+    base::Status installMembers(const QStringList& members, const QString& fullPath);
 
     QString FExtractPath;
     QString FTempFileName;
@@ -115,6 +115,6 @@ private:
 };
 
 // A new empty file with a unique name in the user's temporary folder.
-core::Result<QString> createTemporaryFile();
+base::Result<QString> createTemporaryFile();
 
 } // namespace update

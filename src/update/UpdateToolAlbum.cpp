@@ -30,8 +30,8 @@ void TAlbumUpdateTool::Prepare() {
         FItems.push_back(std::make_unique<TAlbumItem>(url));
 }
 
-core::Result<bool> TAlbumUpdateTool::DoDownload() {
-    using R = core::Result<bool>;
+base::Result<bool> TAlbumUpdateTool::DoDownload() {
+    using R = base::Result<bool>;
     if (OnBegin)
         OnBegin(&FUpdateItem);
     FPosition = 0;

@@ -34,7 +34,7 @@ public:
     void Prepare() override;
     // Always true once every picture arrived: an album without pictures
     // installs nothing. A picture that cannot be fetched or read fails the run.
-    core::Result<bool> DoDownload() override;
+    base::Result<bool> DoDownload() override;
 
 private:
     QString m_albumDetailUrl;

@@ -16,7 +16,7 @@ void TBAIDUStoreUpdateTool::Prepare() {
     FURLChecked = true;
 }
 
-core::Result<bool> TBAIDUStoreUpdateTool::DoDownload() {
+base::Result<bool> TBAIDUStoreUpdateTool::DoDownload() {
     if (FURLChecked)
         return THttpUpdateTool::DoDownload();
     print(FUpdateItem.FileName + QStringLiteral("下载失败"));

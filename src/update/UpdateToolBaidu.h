@@ -12,7 +12,7 @@ public:
 
     // Writes the resolved link back into the item's Url.
     void Prepare() override;
-    core::Result<bool> DoDownload() override;
+    base::Result<bool> DoDownload() override;
 
 private:
     bool FURLChecked = false;

@@ -12,7 +12,7 @@ public:
         : TUpdateTool(AUpdateItem, std::move(tempFileName)) {}
 
     qint64 Size() const override { return 0; }
-    core::Result<bool> DoDownload() override { return false; }
+    base::Result<bool> DoDownload() override { return false; }
 };
 
 } // namespace update

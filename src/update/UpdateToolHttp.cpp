@@ -10,7 +10,7 @@ namespace update {
 THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
     : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_url(AUpdateItem.Url) {}
 
-core::Result<bool> THttpUpdateTool::DoDownload() {
+base::Result<bool> THttpUpdateTool::DoDownload() {
     FPosition = 0;
     QFile file(TempFileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

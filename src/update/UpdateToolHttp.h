@@ -14,7 +14,7 @@ public:
     THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName);
 
     qint64 Size() const override { return FAllSize; }
-    core::Result<bool> DoDownload() override;
+    base::Result<bool> DoDownload() override;
 
 protected:
     // The address DoDownload fetches.

@@ -32,7 +32,7 @@ void T360StoreUpdateTool::Prepare() {
     FURLChecked = true;
 }
 
-core::Result<bool> T360StoreUpdateTool::DoDownload() {
+base::Result<bool> T360StoreUpdateTool::DoDownload() {
     if (FURLChecked)
         return THttpUpdateTool::DoDownload();
     print(FUpdateItem.FileName + QStringLiteral("下载失败"));

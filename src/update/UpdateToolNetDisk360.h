@@ -11,7 +11,7 @@ public:
     T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, QString serviceUrl);
 
     void Prepare() override;
-    core::Result<bool> DoDownload() override;
+    base::Result<bool> DoDownload() override;
 
 private:
     QString m_serviceUrl;

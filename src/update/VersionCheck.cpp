@@ -27,11 +27,11 @@ bool CheckVersionNeedUpate(const QString& Local, const QString& Remote) {
     return need;
 }
 
-core::Result<QString> ReadVersionDocument(const QByteArray& text) {
+base::Result<QString> ReadVersionDocument(const QByteArray& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (!document.isObject())
-        return core::Result<QString>::failure(
+        return base::Result<QString>::failure(
             QStringLiteral("the version document is not a JSON object: %1")
                 .arg(error.errorString()));
     const QJsonValue version = document.object().value(QStringLiteral("version"));

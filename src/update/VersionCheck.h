@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,7 @@ bool CheckVersionNeedUpate(const QString& Local, const QString& Remote);
 
 // The member "version" of a version document, as text; numbers as written
 // by a JSON writer (3, 1.5). Fails when the text is not a JSON object.
-core::Result<QString> ReadVersionDocument(const QByteArray& text);
+base::Result<QString> ReadVersionDocument(const QByteArray& text);
 
 // The reset document of the first-aid run.
 inline constexpr char kResetVersionDocument[] = "{\"version\": 0}";

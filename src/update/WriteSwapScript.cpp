@@ -16,50 +16,50 @@ namespace {
 #ifdef Q_OS_WIN
 const QString kScriptSuffix = QStringLiteral(".bat");
 
-core::Result<QByteArray> scriptBytes(const SwapScriptInputs& inputs,
+base::Result<QByteArray> scriptBytes(const SwapScriptInputs& inputs,
                                      const SwapScriptContext& context) {
     const auto text = windowsSwapScript(inputs, context);
     if (!text)
-        return core::Result<QByteArray>::failure(text.error());
+        return base::Result<QByteArray>::failure(text.error());
     // The command processor reads the code page; a name it cannot hold would
     // turn into another name.
     QByteArray bytes = os::toAnsi(*text);
     if (os::fromAnsi(bytes) != *text)
-        return core::Result<QByteArray>::failure(QStringLiteral("文件名超出系统代码页"));
+        return base::Result<QByteArray>::failure(QStringLiteral("文件名超出系统代码页"));
     return bytes;
 }
 #else
 const QString kScriptSuffix = QStringLiteral(".sh");
 
-core::Result<QByteArray> scriptBytes(const SwapScriptInputs& inputs,
+base::Result<QByteArray> scriptBytes(const SwapScriptInputs& inputs,
                                      const SwapScriptContext& context) {
     const auto text = posixSwapScript(inputs, context);
     if (!text)
-        return core::Result<QByteArray>::failure(text.error());
+        return base::Result<QByteArray>::failure(text.error());
     return QFile::encodeName(*text);
 }
 #endif
 
 } // namespace
 
-core::Result<QString> WriteSwapScript(const SwapScriptInputs& inputs,
+base::Result<QString> WriteSwapScript(const SwapScriptInputs& inputs,
                                       const SwapScriptContext& context,
                                       const QString& workingFolder) {
     const auto bytes = scriptBytes(inputs, context);
     if (!bytes)
-        return core::Result<QString>::failure(bytes.error());
+        return base::Result<QString>::failure(bytes.error());
     // A move into a folder that is not there would never succeed.
     for (const QString& destination : inputs.destinations)
         if (const QString folder = QFileInfo(destination).absolutePath(); !QDir().mkpath(folder))
-            return core::Result<QString>::failure(QStringLiteral("无法建立目录 ") + folder);
+            return base::Result<QString>::failure(QStringLiteral("无法建立目录 ") + folder);
     const QString path =
         context.tempFolder + QUuid::createUuid().toString(QUuid::Id128).toUpper() + kScriptSuffix;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        return core::Result<QString>::failure(
+        return base::Result<QString>::failure(
             QStringLiteral("无法写入 %1: %2").arg(path, file.errorString()));
     if (const int error = os::startScript(path, workingFolder); error != 0)
-        return core::Result<QString>::failure(
+        return base::Result<QString>::failure(
             QStringLiteral("无法启动 %1: 错误 %2").arg(path).arg(error));
     return path;
 }

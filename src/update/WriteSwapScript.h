@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "update/SwapScript.h"
 
 namespace update {
@@ -11,7 +11,7 @@ namespace update {
 // are made first. Answers the script's path;
 // a script that cannot be written is not started, one that does not start is
 // left in place.
-core::Result<QString> WriteSwapScript(const SwapScriptInputs& inputs,
+base::Result<QString> WriteSwapScript(const SwapScriptInputs& inputs,
                                       const SwapScriptContext& context,
                                       const QString& workingFolder);
 

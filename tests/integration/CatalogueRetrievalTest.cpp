@@ -92,7 +92,7 @@ protected:
     TServerInfo m_model{m_settings.ModSubstitution};
     QString m_gameType = QStringLiteral("vq");
     core::TLocalSettings m_local;
-    core::Result<core::TExecutableStructure> m_config = core::TExecutableStructure();
+    base::Result<core::TExecutableStructure> m_config = core::TExecutableStructure();
     View m_view;
     CatalogueRetrieval m_retrieval;
 };

@@ -42,7 +42,7 @@ protected:
         return QUrl(nginx->baseUrl() + path);
     }
     QString target() const { return work.filePath(QStringLiteral("pkg.zip")); }
-    core::Status run(const QUrl& from) {
+    base::Status run(const QUrl& from) {
         ResumableDownload download(from, target());
         return download.Run(client);
     }

@@ -62,7 +62,7 @@ QStringList filesBelow(const QString& root) {
 }
 
 struct ToolRun {
-    core::Status status = core::success();
+    base::Status status = base::success();
     QStringList prints;
     QList<std::pair<qint64, qint64>> progress;
     QStringList events; // "begin", "end"

@@ -31,7 +31,7 @@ ToolCatalogue::ToolCatalogue(const ToolContext& context, core::TExecutableStruct
     : model(context.settings.ModSubstitution), m_config(titled(config)),
       m_localSettings(settingsFolderOf(std::move(settingsFolder)), m_config.sTitle, context.keys),
       m_retrieval(context.settings, model, gameType, m_localSettings, m_prints,
-                  [this] { return core::Result<core::TExecutableStructure>(m_config); }) {
+                  [this] { return base::Result<core::TExecutableStructure>(m_config); }) {
     m_localSettings.ReadSettings();
     m_localSettings.ReadServerListCache();
     m_retrieval.setView(&m_view);

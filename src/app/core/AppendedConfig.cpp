@@ -17,8 +17,8 @@ qint32 int32At(QByteArrayView bytes, qsizetype offset) {
     return qFromLittleEndian<qint32>(bytes.data() + offset);
 }
 
-template <typename T> Result<T> readError(const os::SharedReadFile& file) {
-    return Result<T>::failure(
+template <typename T> base::Result<T> readError(const os::SharedReadFile& file) {
+    return base::Result<T>::failure(
         QStringLiteral("cannot read %1: %2").arg(file.path(), file.errorString()));
 }
 
@@ -97,7 +97,7 @@ template <typename ReadAt> CertificateEntry certificateEntry(ReadAt readAt) {
 
 } // namespace
 
-Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file) {
+base::Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file) {
     return certificateEntry(
         [&file](qint64 position, qint64 count) { return file.readAt(position, count); });
 }
@@ -113,12 +113,12 @@ CertificateEntry ReadCertificateEntry(QByteArrayView image) {
 AppendedConfig::AppendedConfig(QString executablePath, const KeyRing& keys)
     : m_path(std::move(executablePath)), m_keys(keys) {}
 
-Result<qint32> AppendedConfig::LocateTrailer(os::SharedReadFile& file) {
+base::Result<qint32> AppendedConfig::LocateTrailer(os::SharedReadFile& file) {
     if (m_n)
         return *m_n;
     const auto certificate = ReadCertificateEntry(file);
     if (!certificate)
-        return Result<qint32>::failure(certificate.error());
+        return base::Result<qint32>::failure(certificate.error());
     WriteLog(QStringLiteral("证书偏移 ") + hex8(certificate->offset));
     WriteLog(QStringLiteral("证书大小 ") + hex8(certificate->size));
     if (certificate->offset <= 0 || certificate->size <= 0) {
@@ -149,10 +149,10 @@ Result<qint32> AppendedConfig::LocateTrailer(os::SharedReadFile& file) {
     return n;
 }
 
-Result<AppendedLayout> AppendedConfig::readLayout(os::SharedReadFile& file) {
+base::Result<AppendedLayout> AppendedConfig::readLayout(os::SharedReadFile& file) {
     const auto n = LocateTrailer(file);
     if (!n)
-        return Result<AppendedLayout>::failure(n.error());
+        return base::Result<AppendedLayout>::failure(n.error());
     const qint64 fileSize = file.size();
     const auto trailerBytes = file.readAt(fileSize - *n - Trailer::kSize, Trailer::kSize);
     if (!trailerBytes)
@@ -162,7 +162,7 @@ Result<AppendedLayout> AppendedConfig::readLayout(os::SharedReadFile& file) {
     layout.N = *n;
     layout.trailer = Trailer::fromBytes(*trailerBytes);
     if (layout.trailer.Flag != Trailer::kFlag)
-        return Result<AppendedLayout>::failure(
+        return base::Result<AppendedLayout>::failure(
             QStringLiteral("%1 carries no launcher configuration").arg(m_path));
     const qint64 archives = qint64(layout.trailer.Archive32Size) + layout.trailer.Archive64Size;
     layout.configOffset = fileSize - *n - archives - Trailer::kSize - kConfigBlockSize;
@@ -170,39 +170,39 @@ Result<AppendedLayout> AppendedConfig::readLayout(os::SharedReadFile& file) {
     layout.archive64Offset = layout.archive32Offset + layout.trailer.Archive32Size;
     if (layout.configOffset < 0 || layout.trailer.Archive32Size < 0 ||
         layout.trailer.Archive64Size < 0)
-        return Result<AppendedLayout>::failure(
+        return base::Result<AppendedLayout>::failure(
             QStringLiteral(
                 "%1 carries no launcher configuration (its sizes point outside the file)")
                 .arg(m_path));
     return layout;
 }
 
-Result<AppendedLayout> AppendedConfig::ReadLayout() {
+base::Result<AppendedLayout> AppendedConfig::ReadLayout() {
     os::SharedReadFile file;
     if (!file.open(m_path))
         return readError<AppendedLayout>(file);
     return readLayout(file);
 }
 
-Result<TExecutableStructure> AppendedConfig::ReadExeInfo() {
+base::Result<TExecutableStructure> AppendedConfig::ReadExeInfo() {
     os::SharedReadFile file;
     if (!file.open(m_path))
         return readError<TExecutableStructure>(file);
     const auto layout = readLayout(file);
     if (!layout)
-        return Result<TExecutableStructure>::failure(layout.error());
+        return base::Result<TExecutableStructure>::failure(layout.error());
     const auto block = file.readAt(layout->configOffset, kConfigBlockSize);
     if (!block)
         return readError<TExecutableStructure>(file);
     QByteArray plain = decipherConfigBlock(*block, m_keys);
     if (plain.size() < kMinimumPlainSize)
-        return Result<TExecutableStructure>::failure(
+        return base::Result<TExecutableStructure>::failure(
             QStringLiteral("%1: the launcher configuration is damaged").arg(m_path));
     plain.resize(TExecutableStructure::kSize, '\0');
     return TExecutableStructure::fromBytes(plain);
 }
 
-Result<TExecutableStructure> AppendedConfig::LoadExeInfo() {
+base::Result<TExecutableStructure> AppendedConfig::LoadExeInfo() {
     WriteLog(QStringLiteral("LoadExeInfo ") + m_path);
     auto info = ReadExeInfo();
     if (!info)

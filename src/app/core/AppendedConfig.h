@@ -2,7 +2,7 @@
 
 #include "app/core/CipherWrappers.h"
 #include "app/core/ExecutableStructure.h"
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <optional>
 
@@ -47,7 +47,7 @@ struct CertificateEntry {
     qint32 offset = 0;
     qint32 size = 0;
 };
-Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file);
+base::Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file);
 // The same from an image's bytes in memory.
 CertificateEntry ReadCertificateEntry(QByteArrayView image);
 
@@ -59,14 +59,14 @@ public:
     const QString& executablePath() const { return m_path; }
 
     // Computed once and remembered.
-    Result<qint32> LocateTrailer(os::SharedReadFile& file);
-    Result<AppendedLayout> ReadLayout();
-    Result<TExecutableStructure> ReadExeInfo();
+    base::Result<qint32> LocateTrailer(os::SharedReadFile& file);
+    base::Result<AppendedLayout> ReadLayout();
+    base::Result<TExecutableStructure> ReadExeInfo();
     // As ReadExeInfo, with the run-log lines of the controller's first read.
-    Result<TExecutableStructure> LoadExeInfo();
+    base::Result<TExecutableStructure> LoadExeInfo();
 
 private:
-    Result<AppendedLayout> readLayout(os::SharedReadFile& file);
+    base::Result<AppendedLayout> readLayout(os::SharedReadFile& file);
 
     QString m_path;
     const KeyRing& m_keys;

@@ -135,7 +135,7 @@ const QList<Entry>& entries() {
 
 } // namespace
 
-Result<BuildSettings> BuildSettings::parse(QByteArrayView iniText) {
+base::Result<BuildSettings> BuildSettings::parse(QByteArrayView iniText) {
     const QString text = QString::fromUtf8(iniText);
     QHash<QString, QString> values; // "section/key" -> value
     QString section;
@@ -152,7 +152,7 @@ Result<BuildSettings> BuildSettings::parse(QByteArrayView iniText) {
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0)
-            return Result<BuildSettings>::failure(
+            return base::Result<BuildSettings>::failure(
                 QStringLiteral("line %1 is neither a section nor key=value").arg(lineNumber));
         const QString key = section + QLatin1Char('/') + line.left(equals).trimmed().toString();
         values.insert(key, line.mid(equals + 1).trimmed().toString());
@@ -163,20 +163,20 @@ Result<BuildSettings> BuildSettings::parse(QByteArrayView iniText) {
         const QString name = entry.section + QLatin1Char('/') + entry.key;
         const auto found = values.constFind(name);
         if (found == values.cend())
-            return Result<BuildSettings>::failure(QStringLiteral("%1 is missing").arg(name));
+            return base::Result<BuildSettings>::failure(QStringLiteral("%1 is missing").arg(name));
         const QString problem = entry.set(settings, *found);
         if (!problem.isEmpty())
-            return Result<BuildSettings>::failure(QStringLiteral("%1 %2").arg(name, problem));
+            return base::Result<BuildSettings>::failure(QStringLiteral("%1 %2").arg(name, problem));
         values.remove(name);
     }
     if (!values.isEmpty())
-        return Result<BuildSettings>::failure(
+        return base::Result<BuildSettings>::failure(
             QStringLiteral("%1 is not a known setting").arg(values.keys().constFirst()));
     return settings;
 }
 
-Result<QHash<char16_t, QChar>> BuildSettings::parseModSubstitution(QByteArrayView tsvText) {
-    using R = Result<QHash<char16_t, QChar>>;
+base::Result<QHash<char16_t, QChar>> BuildSettings::parseModSubstitution(QByteArrayView tsvText) {
+    using R = base::Result<QHash<char16_t, QChar>>;
     QHash<char16_t, QChar> table;
     int lineNumber = 0;
     const QString text = QString::fromUtf8(tsvText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -41,10 +41,10 @@ struct BuildSettings {
     QHash<char16_t, QChar> ModSubstitution;
 
     // Parses the INI text of a settings file; every key must be present and valid.
-    static Result<BuildSettings> parse(QByteArrayView iniText);
+    static base::Result<BuildSettings> parse(QByteArrayView iniText);
     // Parses the substitution table: lines of a character (or the word SPACE),
     // a tab and the code units (hexadecimal, blank-separated) that stand for it.
-    static Result<QHash<char16_t, QChar>> parseModSubstitution(QByteArrayView tsvText);
+    static base::Result<QHash<char16_t, QChar>> parseModSubstitution(QByteArrayView tsvText);
     // The settings this program was built with.
     static const BuildSettings& compiledIn();
 };

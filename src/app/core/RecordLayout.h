@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Result.h"
+#include "base/Result.h"
 #include "os/AnsiCodec.h"
 
 #include <QByteArray>
@@ -114,14 +114,15 @@ template <typename R> QJsonObject fieldsToJson(const R& record, const RecordFiel
 // unknown members, wrong types, numbers out of range and texts longer than
 // their capacity in the 8-bit code page are refused.
 template <typename R>
-Status fieldsFromJson(R& record, const QJsonObject& json, const RecordFields<R>& fields) {
+base::Status fieldsFromJson(R& record, const QJsonObject& json, const RecordFields<R>& fields) {
     for (auto it = json.begin(); it != json.end(); ++it) {
         const RecordField<R>* field = nullptr;
         for (const auto& candidate : fields)
             if (it.key() == QLatin1String(candidate.name))
                 field = &candidate;
         if (!field)
-            return Status::failure(QStringLiteral("\"%1\" is not a known member").arg(it.key()));
+            return base::Status::failure(
+                QStringLiteral("\"%1\" is not a known member").arg(it.key()));
         const QJsonValue value = it.value();
         QString problem;
         std::visit(detail::Overloaded{
@@ -153,9 +154,9 @@ Status fieldsFromJson(R& record, const QJsonObject& json, const RecordFields<R>&
                        }},
                    field->member);
         if (!problem.isEmpty())
-            return Status::failure(QStringLiteral("\"%1\" %2").arg(it.key(), problem));
+            return base::Status::failure(QStringLiteral("\"%1\" %2").arg(it.key(), problem));
     }
-    return success();
+    return base::success();
 }
 
 } // namespace core

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-namespace core {
+namespace base {
 
 // A value or the reason there is none, for errors handed across layers as
 // values rather than exceptions.
@@ -40,4 +40,4 @@ inline Status success() {
     return Done{};
 }
 
-} // namespace core
+} // namespace base

@@ -1,0 +1,2 @@
+// Must not compile: net sits below core, so core's headers are out of its reach.
+#include "app/core/RunLog.h"
