@@ -1,15 +1,15 @@
 #include "catalogue/CatalogueRetrieval.h"
 
 #include "app/core/RunLog.h"
+#include "catalogue/CatalogueAddresses.h"
 #include "catalogue/JsonMembers.h"
+#include "catalogue/ServerListSettings.h"
+#include "catalogue/ServerTreeFill.h"
 #include "net/HttpClient.h"
-#include "platform/MD5.h"
 #include "system/NetworkHelpers.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
-#include <QThread>
 #include <QTimer>
 
 namespace catalogue {
@@ -24,70 +24,7 @@ QString stamped(const QString& rest) {
     return core::logTimestamp() + rest;
 }
 
-// Everything from the first "/" after the host up to a "?" or "#".
-QString addressPath(const QString& address) {
-    const qsizetype scheme = address.indexOf(QLatin1String("://"));
-    const qsizetype slash = address.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
-    if (slash < 0)
-        return QString();
-    qsizetype end = address.size();
-    for (QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
-        const qsizetype at = address.indexOf(stop, slash);
-        if (at >= 0)
-            end = std::min(end, at);
-    }
-    return address.mid(slash, end - slash);
-}
-
-QString withoutFirst(QString text, const QString& part) {
-    const qsizetype at = text.indexOf(part);
-    if (at >= 0)
-        text.remove(at, part.size());
-    return text;
-}
-
 } // namespace
-
-QString GatewayAddress(const QString& mainAddress, const QString& signKey, qint64 time) {
-    const QString t = QString::number(time);
-    const QString sign =
-        platform::MD5LowerHex(QStringLiteral("key=") + signKey + QStringLiteral("&time=") + t);
-    return mainAddress + QStringLiteral("?time=") + t + QStringLiteral("&sign=") + sign +
-           QStringLiteral("&type=getaway");
-}
-
-QString DocumentAddress(const QString& address, DocumentKind kind, const QString& signKey,
-                        qint64 time) {
-    const QString variant = kind == DocumentKind::ModList
-                                ? QStringLiteral("/gsl/auth/mod_list_auth")
-                                : QStringLiteral("/gsl/auth/server_list_auth");
-    const QString data =
-        withoutFirst(withoutFirst(addressPath(address), variant), QStringLiteral("/gsl/main/"));
-    const QString t = QString::number(time);
-    const QString sign =
-        platform::MD5LowerHex(QStringLiteral("data=") + data + QStringLiteral("&key=") + signKey +
-                              QStringLiteral("&time=") + t);
-    return address + QStringLiteral("?time=") + t + QStringLiteral("&sign=") + sign;
-}
-
-QList<QList<TServerItem*>> GroupServers(const TServerList& servers) {
-    QList<QList<TServerItem*>> groups;
-    QList<bool> placed(servers.Count(), false);
-    for (int first = 0; first < servers.Count(); ++first) {
-        if (placed[first])
-            continue;
-        QList<TServerItem*> group;
-        const QString name = servers.Items(first)->GroupName;
-        for (int i = first; i < servers.Count(); ++i) {
-            if (!placed[i] && servers.Items(i)->GroupName == name) {
-                placed[i] = true;
-                group.append(servers.Items(i));
-            }
-        }
-        groups.append(group);
-    }
-    return groups;
-}
 
 CatalogueRetrieval::CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model,
                                        QString& gameType, core::TLocalSettings& localSettings,
@@ -95,16 +32,13 @@ CatalogueRetrieval::CatalogueRetrieval(const core::BuildSettings& settings, TSer
                                        ConfigurationReader readConfiguration, QObject* parent)
     : QObject(parent), m_settings(settings), m_model(model), m_gameType(gameType),
       m_localSettings(localSettings), m_printer(printer),
-      m_readConfiguration(std::move(readConfiguration)) {}
-
-CatalogueRetrieval::~CatalogueRetrieval() {
-    // Ends the local event loop of a fetch still running; its answer is dropped.
-    for (const QPointer<QThread>& worker : std::as_const(m_workers)) {
-        if (worker) {
-            worker->quit();
-            worker->wait();
-        }
-    }
+      m_readConfiguration(std::move(readConfiguration)) {
+    connect(&m_serverLists, &ServerListFetch::begun, this,
+            [this] { print(QStringLiteral("开始请求服务器列表信息")); });
+    connect(&m_serverLists, &ServerListFetch::fetched, this,
+            &CatalogueRetrieval::serverListFetched);
+    connect(&m_serverLists, &ServerListFetch::failed, this,
+            &CatalogueRetrieval::serverListFetchFailed);
 }
 
 void CatalogueRetrieval::print(const QString& text, core::TMessageType type) {
@@ -189,29 +123,11 @@ bool CatalogueRetrieval::ReportServerListAddress() {
 }
 
 bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
-    QElapsedTimer clock;
-    clock.start();
     const QString address =
         GatewayAddress(mainAddress, m_settings.CatalogueSignKey, sys::LocalToUnixTime());
-    int attempts = 0;
-    qint64 last = -1; // no attempt yet, or the next one may start at once
-    for (;;) {
-        if (m_abandoned || clock.elapsed() > m_timing.overallMs)
-            return false;
-        if (last >= 0 && clock.elapsed() - last <= m_timing.betweenAttemptsMs) {
-            waitMs(m_timing.betweenAttemptsMs - (clock.elapsed() - last) + 1);
-            continue;
-        }
-        last = clock.elapsed();
-        ++attempts;
-        const int answer = QueryGateway(address);
-        if (answer == 1)
-            return true;
-        if (attempts >= m_timing.maxAttempts)
-            return false;
-        if (answer == -1)
-            last = -1;
-    }
+    return AskGatewayWithRetries(
+        m_timing, [&] { return QueryGateway(address); }, [this](qint64 ms) { waitMs(ms); },
+        [this] { return m_abandoned; });
 }
 
 base::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
@@ -225,24 +141,24 @@ base::Result<QString> CatalogueRetrieval::requestModText(const QString& address)
     return net::utf8Text(response->body);
 }
 
-int CatalogueRetrieval::QueryGateway(const QString& address) {
+GatewayAnswer CatalogueRetrieval::QueryGateway(const QString& address) {
     WriteLog(stamped(QStringLiteral(" 请求 Mod 列表")));
     const auto text = requestModText(address);
     if (!text) {
         WriteLog(stamped(QStringLiteral(" 请求 Mod 列表失败 ")) + text.error());
-        return -1;
+        return GatewayAnswer::RequestFailed;
     }
     WriteLog(stamped(QStringLiteral(" 处理 Mod 列表 ")) + *text);
     const auto document = parseDocument(*text);
     if (!document || !document->value(QLatin1String("data")).isArray())
-        return 0;
-    int answer = 0;
+        return GatewayAnswer::NotLoaded;
+    GatewayAnswer answer = GatewayAnswer::NotLoaded;
     for (const QJsonValue& element : document->value(QLatin1String("data")).toArray()) {
         answer = FetchSignedModList(DocumentAddress(valueText(element), DocumentKind::ModList,
                                                     m_settings.CatalogueSignKey,
                                                     sys::LocalToUnixTime()));
-        if (answer == 1)
-            return 1;
+        if (answer == GatewayAnswer::Loaded)
+            return answer;
     }
     return answer;
 }
@@ -260,9 +176,11 @@ std::optional<bool> CatalogueRetrieval::fetchAndApply(const QString& address) {
     return applied;
 }
 
-int CatalogueRetrieval::FetchSignedModList(const QString& address) {
+GatewayAnswer CatalogueRetrieval::FetchSignedModList(const QString& address) {
     const auto applied = fetchAndApply(address);
-    return !applied ? -1 : (*applied ? 1 : 0);
+    if (!applied)
+        return GatewayAnswer::RequestFailed;
+    return *applied ? GatewayAnswer::Loaded : GatewayAnswer::NotLoaded;
 }
 
 bool CatalogueRetrieval::FetchModList(const QString& address) {
@@ -291,58 +209,25 @@ void CatalogueRetrieval::DownLoadSrvList(const QString& address) {
     const QUrl url(DocumentAddress(address, DocumentKind::ServerList, m_settings.CatalogueSignKey,
                                    sys::LocalToUnixTime()));
     ++m_pendingServerLists;
-    QThread* worker = QThread::create([this, url] {
-        QMetaObject::invokeMethod(
-            this, [this] { print(QStringLiteral("开始请求服务器列表信息")); },
-            Qt::QueuedConnection);
-        WriteLog(stamped(QStringLiteral(" 请求 Server 列表")));
-        net::HttpClient client;
-        const auto response = client.fetch(net::HttpRequest::get(url));
-        if (!response) {
-            WriteLog(QStringLiteral("下载服务器列表信息失败, 原因:%1").arg(response.error()));
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    --m_pendingServerLists;
-                    Q_EMIT serverListFetchEnded();
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        WriteLog(stamped(QStringLiteral(" 读取 Server 列表")));
-        const QString text = net::utf8Text(response->body);
-        QMetaObject::invokeMethod(
-            this,
-            [this, text] {
-                LoadServerListText(text);
-                print(QStringLiteral("服务器列表信息获取完毕"));
-                --m_pendingServerLists;
-                Q_EMIT serverListFetchEnded();
-            },
-            Qt::QueuedConnection);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_workers.removeAll(nullptr);
-    m_workers.append(worker);
-    worker->start();
+    m_serverLists.start(url);
+}
+
+void CatalogueRetrieval::serverListFetched(const QString& text) {
+    LoadServerListText(text);
+    print(QStringLiteral("服务器列表信息获取完毕"));
+    --m_pendingServerLists;
+    Q_EMIT serverListFetchEnded();
+}
+
+void CatalogueRetrieval::serverListFetchFailed() {
+    --m_pendingServerLists;
+    Q_EMIT serverListFetchEnded();
 }
 
 bool CatalogueRetrieval::LoadServerListText(const QString& text) {
     WriteLog(stamped(QStringLiteral(" 载入服务器信息-字符串")));
     const bool result = m_model.LoadServerListFromJSONString(text);
-    m_localSettings.FullScreen = m_model.FullScreen;
-    m_localSettings.WaitVBlank = m_model.VBlank;
-    m_localSettings.Do3D = m_model.Do3D;
-    if (m_model.ClassicsUI)
-        m_localSettings.InterfaceStyle = 0;
-    if (m_model.DisplaySize == ds1024) {
-        m_localSettings.ScreenWidth = 1024;
-        m_localSettings.ScreenHeight = 768;
-    } else if (m_model.DisplaySize == ds800) {
-        m_localSettings.ScreenWidth = 800;
-        m_localSettings.ScreenHeight = 600;
-    }
-    m_localSettings.ReadSettings();
+    ApplyServerListSettings(m_model, m_localSettings);
     if (result) {
         m_localSettings.CachedServerList = text;
         m_localSettings.SaveServerListCache();
@@ -364,39 +249,9 @@ void CatalogueRetrieval::FillServerTree() {
     if (!tree)
         return;
 
-    tree->beginUpdate();
-    tree->clear();
-    const int images = tree->imageCount();
     const qint32 selectedId = m_localSettings.SelectedServerId;
-    ITreeNode* defaultNode = nullptr;
-    ITreeNode* defaultGroup = nullptr;
-    for (const QList<TServerItem*>& group : GroupServers(m_model.ServerList())) {
-        ITreeNode* groupNode = tree->addTopLevel(group.constFirst()->GroupName);
-        if (images > 0) {
-            groupNode->setImageIndex(0);
-            groupNode->setSelectedIndex(0);
-        }
-        for (TServerItem* server : group) {
-            ITreeNode* node =
-                groupNode->addChild(server->DisplayName + server->StateText(), server);
-            // Bound, so that freeing the server (a new document clears the model)
-            // removes its node.
-            server->setNode(node);
-            const bool hasImage =
-                images > 0 && server->ImageIndex() >= 0 && server->ImageIndex() < images;
-            node->setImageIndex(hasImage ? server->ImageIndex() : -1);
-            node->setSelectedIndex(hasImage ? server->ImageIndex() : -1);
-            const bool chosen = selectedId != 0 ? decimalInteger(server->Srvid) == selectedId
-                                                : m_defaultServer == nullptr;
-            if (chosen) {
-                m_defaultServer = server;
-                defaultNode = node;
-                defaultGroup = groupNode;
-            }
-        }
-    }
-    tree->expandAll();
-    tree->endUpdate();
+    const TreeDefault chosen = FillTree(*tree, m_model.ServerList(), selectedId);
+    m_defaultServer = chosen.server;
 
     if (tree->nodeCount() == 0)
         return;
@@ -404,8 +259,8 @@ void CatalogueRetrieval::FillServerTree() {
         m_view->EnableAccountButtons(false);
     if (m_defaultServer) {
         WriteLog(stamped(QStringLiteral("  设置默认服务器  %1").arg(selectedId)));
-        tree->setTopItem(defaultGroup);
-        tree->select(defaultNode);
+        tree->setTopItem(chosen.group);
+        tree->select(chosen.node);
     }
     WriteLog(QStringLiteral("载入游戏列表-完成 ") + core::logTimestamp());
     if (tree->isEnabled())

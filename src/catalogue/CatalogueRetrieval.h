@@ -5,33 +5,15 @@
 #include "app/core/LocalSettings.h"
 #include "app/core/Print.h"
 #include "catalogue/CatalogueView.h"
+#include "catalogue/GatewayRetry.h"
 #include "catalogue/ServerInfo.h"
+#include "catalogue/ServerListFetch.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
-
-class QThread;
+#include <optional>
 
 namespace catalogue {
-
-// How patiently the main catalogue address is asked.
-struct CatalogueTiming {
-    qint64 overallMs = 360000;
-    qint64 betweenAttemptsMs = 10000;
-    int maxAttempts = 4;
-};
-
-enum class DocumentKind { ModList, ServerList };
-
-// Signed request addresses of the catalogue web service.
-QString GatewayAddress(const QString& mainAddress, const QString& signKey, qint64 time);
-QString DocumentAddress(const QString& address, DocumentKind kind, const QString& signKey,
-                        qint64 time);
-
-// The servers in groups: groups in the order their names first occur,
-// servers in list order within a group.
-QList<QList<TServerItem*>> GroupServers(const TServerList& servers);
 
 // Learns at start which servers the launcher can offer: the mod information
 // with retries and backups, the server list on a worker thread, the cached
@@ -44,7 +26,6 @@ public:
     CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model, QString& gameType,
                        core::TLocalSettings& localSettings, core::IPrintSink& printer,
                        ConfigurationReader readConfiguration, QObject* parent = nullptr);
-    ~CatalogueRetrieval() override;
 
     void setView(ICatalogueView* view) { m_view = view; }
     void setTiming(const CatalogueTiming& timing) { m_timing = timing; }
@@ -70,12 +51,14 @@ Q_SIGNALS:
 
 private:
     bool FetchModListViaGateway(const QString& mainAddress);
-    int QueryGateway(const QString& address);
-    int FetchSignedModList(const QString& address);
+    GatewayAnswer QueryGateway(const QString& address);
+    GatewayAnswer FetchSignedModList(const QString& address);
     bool FetchModList(const QString& address);
     bool ApplyModInfo(const QString& text);
     bool ReportServerListAddress();
     void runLocalTestMode();
+    void serverListFetched(const QString& text);
+    void serverListFetchFailed();
     base::Result<QString> requestModText(const QString& address);
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
@@ -94,7 +77,7 @@ private:
     TServerItem* m_defaultServer = nullptr;
     int m_pendingServerLists = 0;
     bool m_abandoned = false;
-    QList<QPointer<QThread>> m_workers;
+    ServerListFetch m_serverLists;
 };
 
 } // namespace catalogue

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueRetrieval.h"
 
+#include "catalogue/CatalogueAddresses.h"
 #include "catalogue/MemoryServerTree.h"
 #include "peers/FakeCatalogueService.h"
 #include "platform/MD5.h"

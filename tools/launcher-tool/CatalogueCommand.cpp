@@ -2,6 +2,7 @@
 #include "OperatorConfig.h"
 #include "ToolCatalogue.h"
 #include "ToolSupport.h"
+#include "catalogue/ServerGroups.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

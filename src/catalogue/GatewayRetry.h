@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+namespace catalogue {
+
+// How patiently the main catalogue address is asked.
+struct CatalogueTiming {
+    qint64 overallMs = 360000;
+    qint64 betweenAttemptsMs = 10000;
+    int maxAttempts = 4;
+};
+
+// What one question to the gateway gave.
+enum class GatewayAnswer { Loaded, NotLoaded, RequestFailed };
+
+// Asks until a document loads, the attempts or the overall time run out, or
+// `abandoned` says stop. Attempts are `betweenAttemptsMs` apart, except that
+// a failed request may be repeated at once.
+bool AskGatewayWithRetries(const CatalogueTiming& timing, const std::function<GatewayAnswer()>& ask,
+                           const std::function<void(qint64 ms)>& wait,
+                           const std::function<bool()>& abandoned);
+
+} // namespace catalogue

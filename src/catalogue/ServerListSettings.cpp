@@ -1,0 +1,21 @@
+#include "catalogue/ServerListSettings.h"
+
+namespace catalogue {
+
+void ApplyServerListSettings(const TServerInfo& model, core::TLocalSettings& localSettings) {
+    localSettings.FullScreen = model.FullScreen;
+    localSettings.WaitVBlank = model.VBlank;
+    localSettings.Do3D = model.Do3D;
+    if (model.ClassicsUI)
+        localSettings.InterfaceStyle = 0;
+    if (model.DisplaySize == ds1024) {
+        localSettings.ScreenWidth = 1024;
+        localSettings.ScreenHeight = 768;
+    } else if (model.DisplaySize == ds800) {
+        localSettings.ScreenWidth = 800;
+        localSettings.ScreenHeight = 600;
+    }
+    localSettings.ReadSettings();
+}
+
+} // namespace catalogue

@@ -1,0 +1,40 @@
+#include "catalogue/ServerTreeFill.h"
+
+#include "catalogue/JsonMembers.h"
+#include "catalogue/ServerGroups.h"
+
+namespace catalogue {
+
+TreeDefault FillTree(IServerTree& tree, const TServerList& servers, qint32 selectedId) {
+    TreeDefault chosen;
+    tree.beginUpdate();
+    tree.clear();
+    const int images = tree.imageCount();
+    for (const QList<TServerItem*>& group : GroupServers(servers)) {
+        ITreeNode* groupNode = tree.addTopLevel(group.constFirst()->GroupName);
+        if (images > 0) {
+            groupNode->setImageIndex(0);
+            groupNode->setSelectedIndex(0);
+        }
+        for (TServerItem* server : group) {
+            ITreeNode* node =
+                groupNode->addChild(server->DisplayName + server->StateText(), server);
+            // Bound, so that freeing the server (a new document clears the model)
+            // removes its node.
+            server->setNode(node);
+            const bool hasImage =
+                images > 0 && server->ImageIndex() >= 0 && server->ImageIndex() < images;
+            node->setImageIndex(hasImage ? server->ImageIndex() : -1);
+            node->setSelectedIndex(hasImage ? server->ImageIndex() : -1);
+            const bool isDefault = selectedId != 0 ? decimalInteger(server->Srvid) == selectedId
+                                                   : chosen.server == nullptr;
+            if (isDefault)
+                chosen = {server, node, groupNode};
+        }
+    }
+    tree.expandAll();
+    tree.endUpdate();
+    return chosen;
+}
+
+} // namespace catalogue

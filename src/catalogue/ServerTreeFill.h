@@ -1,0 +1,20 @@
+#pragma once
+
+#include "catalogue/CatalogueView.h"
+#include "catalogue/ServerInfo.h"
+
+namespace catalogue {
+
+// The default server FillTree chose and where it sits, all null when none.
+struct TreeDefault {
+    TServerItem* server = nullptr;
+    ITreeNode* node = nullptr;
+    ITreeNode* group = nullptr;
+};
+
+// Refills the tree with the servers under their group nodes, each node bound
+// to its server. The default is the server of `selectedId`, or the first one
+// when no server was ever selected (`selectedId` 0).
+TreeDefault FillTree(IServerTree& tree, const TServerList& servers, qint32 selectedId);
+
+} // namespace catalogue
