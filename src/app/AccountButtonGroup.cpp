@@ -8,16 +8,16 @@ namespace app {
 AccountButtonGroup::AccountButtonGroup(ui::TMainForm& mainForm) {
     for (ui::SkinControl* control : mainForm.controls()) {
         QWidget* w = control->widget();
-        auto* button = dynamic_cast<ui::TuImageButton*>(w);
+        auto* button = qobject_cast<ui::TuImageButton*>(w);
         if (!button)
             continue;
-        if (dynamic_cast<ui::TuQQBtton*>(w))
+        if (qobject_cast<ui::TuQQBtton*>(w))
             m_buttons.append({button, Button::QQ});
-        else if (dynamic_cast<ui::TuWeiXinBtton*>(w))
+        else if (qobject_cast<ui::TuWeiXinBtton*>(w))
             m_buttons.append({button, Button::WeChat});
-        else if (dynamic_cast<ui::TuStartBtton*>(w) || dynamic_cast<ui::TuRegisterButton*>(w) ||
-                 dynamic_cast<ui::TuChangePassButton*>(w) ||
-                 dynamic_cast<ui::TuGetBackPassButton*>(w))
+        else if (qobject_cast<ui::TuStartBtton*>(w) || qobject_cast<ui::TuRegisterButton*>(w) ||
+                 qobject_cast<ui::TuChangePassButton*>(w) ||
+                 qobject_cast<ui::TuGetBackPassButton*>(w))
             m_buttons.append({button, Button::Account});
     }
 }

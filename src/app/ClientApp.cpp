@@ -255,7 +255,7 @@ void TuClientApp::showOnInfoLabels(const QString& text, core::TMessageType type)
     if (!FMainForm)
         return;
     for (ui::SkinControl* control : FMainForm->controls())
-        if (auto* label = dynamic_cast<ui::TuInfLable*>(control->widget()))
+        if (auto* label = qobject_cast<ui::TuInfLable*>(control->widget()))
             label->showStatus(text, messageColor(type));
 }
 
@@ -445,7 +445,7 @@ bool TuClientApp::HasInfoLabel() const {
         return false;
     const auto controls = FMainForm->controls();
     return std::any_of(controls.begin(), controls.end(), [](ui::SkinControl* control) {
-        return dynamic_cast<ui::TuInfLable*>(control->widget()) != nullptr;
+        return qobject_cast<ui::TuInfLable*>(control->widget()) != nullptr;
     });
 }
 
@@ -636,7 +636,7 @@ QList<core::IResolutionCombobox*> TuClientApp::resolutionComboboxes() const {
     QList<core::IResolutionCombobox*> boxes;
     if (FMainForm)
         for (ui::SkinControl* control : FMainForm->controls())
-            if (auto* box = dynamic_cast<ui::TuResolutionCombobox*>(control->widget()))
+            if (auto* box = qobject_cast<ui::TuResolutionCombobox*>(control->widget()))
                 boxes.append(box);
     return boxes;
 }
