@@ -111,6 +111,8 @@ QString hexOf(const QByteArray& bytes) {
 QString floatText(double value) {
     if (std::isnan(value) || std::isinf(value))
         return QString();
+    if (value == 0 && std::signbit(value)) // printed as plain 0 otherwise
+        return QStringLiteral("-0.0");
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");

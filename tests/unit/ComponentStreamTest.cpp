@@ -134,6 +134,7 @@ TEST(ComponentStream, TextFormGivesTheSameBytesBackOrRefuses) {
         {property("P", "\x10" + le64(std::numeric_limits<qint64>::max())), true},
         {property("P", "\x10" + le64(std::numeric_limits<qint64>::min())), true},
         {property("P", "\x10" + le64((qint64(1) << 53) + 1)), true},
+        {property("P", QByteArray("\x05\0\0\0\0\0\0\0\0\0\x80", 11)), true},   // -0.0 extended
         {property("P", QByteArray("\x14\x02\x00\x00\x00\xc3\x28", 7)), false}, // invalid UTF-8
         {property("P", QByteArray("\x0b\x04"
                                   "a bc\x00",
