@@ -408,7 +408,10 @@ TEST_F(DialogsTest, TheGameFolderChoiceIsRememberedForTheChannel) {
     QFile blocker(m_dir.filePath(QStringLiteral("a-file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    dialog->chooseFolder = [&] { return blocker.fileName() + QStringLiteral("/games"); };
+    // QString, not the deduced string builder that would outlive fileName()'s temporary.
+    dialog->chooseFolder = [&]() -> QString {
+        return blocker.fileName() + QStringLiteral("/games");
+    };
     dialog->show();
     press(dialog, "btnCustom");
     EXPECT_EQ(lastPrompt().icon, core::PromptIcon::Error);
