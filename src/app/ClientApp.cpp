@@ -16,6 +16,7 @@
 #include "ui/dialogs/LauncherDialogs.h"
 #include "update/SelfUpdate.h"
 #include "update/TDownManager.h"
+#include "update/UpdateManager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -213,7 +214,21 @@ void TuClientApp::StartupCheck() {
     }
     m_gameFolder->CreateGameShortcut(FServerInfo.CreateShortCut,
                                      launch::withTrailingSeparator(launcher.absolutePath()));
-    WriteLog(QStringLiteral("UpdateSysFiles UpdateBgFiles: 文件更新未接入"));
+    const catalogue::TUpdateItems& items = FServerInfo.UpdateItems();
+    for (int index = 0; index < items.Count(); ++index) {
+        const catalogue::TUpdateItem* item = items.Items(index);
+        if (item->Enable() && item->DownType == catalogue::dtDownIfNeed)
+            m_fileDownManager.AddFile(item->FileName, item->Url, item->DownKind, item->Zip, false,
+                                      item->Path);
+    }
+    if (FServerInfo.SysFileCount() > 0)
+        UpdateSysFiles();
+    if (m_closing)
+        return;
+    if (FServerInfo.BgFileCount() > 0)
+        UpdateBgFiles();
+    if (m_closing)
+        return;
     finish(QStringLiteral("StartupCheck 完成"));
 }
 
@@ -226,6 +241,51 @@ bool TuClientApp::UpdateMySelf() {
     selfUpdate.OnProgress = [this](const catalogue::TUpdateItem* item, qint64 total,
                                    qint64 position) { DoProgress(item, total, position); };
     return selfUpdate.UpdateMySelf(FServerInfo);
+}
+
+void TuClientApp::UpdateSysFiles() {
+    runFileSet(catalogue::dtSystem, FServerInfo.SysFileCount(),
+               QStringLiteral("关键更新已完成,可以进入游戏了"));
+}
+
+void TuClientApp::UpdateBgFiles() {
+    runFileSet(catalogue::dtBackground, FServerInfo.BgFileCount(),
+               QStringLiteral("所有后台文件更新完成..."));
+}
+
+void TuClientApp::runFileSet(catalogue::TutDownType type, int count, const QString& closingLine) {
+    update::TUpdateManager manager(FServerInfo, update::UpdateServices::fromSettings(m_settings));
+    manager.setHomePath(QFileInfo(m_env.launcherPath).absolutePath());
+    if (FMainForm)
+        for (ui::SkinControl* control : FMainForm->controls()) {
+            QWidget* widget = control->widget();
+            if (widget && widget->metaObject() == &ui::TuAllProgressBar::staticMetaObject) {
+                auto* overall = static_cast<ui::TuAllProgressBar*>(widget);
+                overall->setRange(0, count);
+                overall->setValue(0);
+            }
+        }
+    manager.OnFileBegin = [this] { DoFileBegin(); };
+    manager.OnFileEnd = [this] { DoFileEnd(); };
+    manager.OnProgress = [this](const catalogue::TUpdateItem* item, qint64 total, qint64 position) {
+        DoProgress(item, total, position);
+    };
+    manager.OnPrint = [this](const catalogue::TUpdateItem* item, const QString& text) {
+        PrintEx(item, text);
+    };
+    manager.OnBeginUpdateItem = [this](const catalogue::TUpdateItem* item, qint64 total) {
+        DoBeginUpdateItem(item, total);
+    };
+    manager.OnEndUpdateItem = [this](const catalogue::TUpdateItem* item, qint64 total) {
+        DoEndUpdateItem(item, total);
+    };
+    const base::Status done = manager.DownloadBy(type);
+    if (done) {
+        Print(closingLine, core::mtNormal);
+        return;
+    }
+    WriteLog(QStringLiteral("更新异常 %1").arg(done.error()));
+    Print(QStringLiteral("更新异常..."), core::mtError);
 }
 
 void TuClientApp::DoHttp() {

@@ -26,6 +26,7 @@
 #include "ui/SkinBinding.h"
 #include "ui/dialogs/AccountOperations.h"
 #include "update/DownloadView.h"
+#include "update/FileDownManager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -105,6 +106,11 @@ public:
     void DoFileEnd();
     void DoBeginUpdateItem(const catalogue::TUpdateItem* item, qint64 total);
     void DoEndUpdateItem(const catalogue::TUpdateItem* item, qint64 total);
+    // The configuration's system files, then its background files.
+    void UpdateSysFiles();
+    void UpdateBgFiles();
+    // The update items kept for fetching when needed.
+    const update::TFileDownManager& FileDownManager() const { return m_fileDownManager; }
 
     // The backdrop's timer: ended clients are forgotten, a deferred connection made.
     void reapEndedClients();
@@ -205,6 +211,8 @@ private:
     static QColor messageColor(core::TMessageType type);
     void showOnInfoLabels(const QString& text, core::TMessageType type);
     ui::TuProgressBar* bar(update::DownloadBar which) const;
+    // Runs one file set with the overall bar counting `count` items.
+    void runFileSet(catalogue::TutDownType type, int count, const QString& closingLine);
 
     const core::BuildSettings& m_settings;
     const core::KeyRing m_keys;
@@ -223,6 +231,7 @@ private:
     QPointer<ui::TMainForm> FMainForm;
     QTimer FTimer;
     catalogue::TServerInfo FServerInfo;
+    update::TFileDownManager m_fileDownManager;
     QString m_gameType = QStringLiteral("vq");
 
     platform::PlatformClient m_platform;

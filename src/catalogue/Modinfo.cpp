@@ -26,6 +26,7 @@ QString UnscrambleModText(const QString& text, const QHash<char16_t, QChar>& sub
 
 bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
                            const QHash<char16_t, QChar>& substitution) {
+    updates = QJsonValue(QJsonValue::Undefined);
     if (Source.isEmpty())
         return false;
     WriteLog(Source);
@@ -42,6 +43,7 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     urlsuffix = readInteger(json, QStringLiteral("urlsuffix"));
     currVersion = readInteger(json, QStringLiteral("currVersion"));
     reviewVersion = readInteger(json, QStringLiteral("reviewVersion"));
+    updates = json.value(QLatin1String("updates"));
     if (readText(json, QStringLiteral("gameType")) == kUnityGameType)
         GameType = kUnityGameType;
     WriteLog(QStringLiteral("resURL ") + resURL);

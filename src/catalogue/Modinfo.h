@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonValue>
 #include <QString>
 
 namespace catalogue {
@@ -20,6 +21,8 @@ public:
     qint32 currVersion = 0;
     qint32 reviewVersion = 0;
     TModDateItem ModeItemAray;
+    // The optional "updates" member as given; undefined when absent.
+    QJsonValue updates;
 
     QString WinUrl() const { return ModeItemAray.winURL; }
     QString NoticeUrl() const { return ModeItemAray.noticeURL; }

@@ -290,7 +290,33 @@ bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& Game
     PayURL = FModinfo->HomeUrl();
     HomeURL = FModinfo->HomeUrl();
     ContactURL = FModinfo->HelpUrl();
+    if (result)
+        applyUpdates(FModinfo->updates);
     return result;
+}
+
+void TServerInfo::applyUpdates(const QJsonValue& updates) {
+    if (updates.isUndefined())
+        return;
+    if (!updates.isObject()) {
+        WriteLog(QStringLiteral("updates 无效: 不是 JSON 对象"));
+        return;
+    }
+    QJsonObject taken;
+    const QJsonObject given = updates.toObject();
+    for (auto member = given.begin(); member != given.end(); ++member) {
+        if (kUpdatesMembers.contains(member.key()))
+            taken.insert(member.key(), member.value());
+        else
+            WriteLog(QStringLiteral("updates 忽略成员 %1").arg(member.key()));
+    }
+    const base::Status applied = fromJson(taken);
+    if (!applied)
+        WriteLog(QStringLiteral("updates 无效: %1").arg(applied.error()));
+    else
+        WriteLog(QStringLiteral("updates %1 项, 登陆器 %2")
+                     .arg(FUpdateItems->Count())
+                     .arg(LoginVerURL.isEmpty() ? QStringLiteral("-") : LoginVerURL));
 }
 
 bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QStringList>
 
 class QIODevice;
 
@@ -165,6 +166,11 @@ public:
     base::Status LoadFromString(const QString& text);
 
 private:
+    // The mod information's "updates" member: update items and the launcher
+    // update fields, in the form of toJson; other members are ignored, a
+    // malformed value changes nothing. Both are logged.
+    void applyUpdates(const QJsonValue& updates);
+
     QString FResFolder;
     QString FModInfoMd5;
     QString FSrvLstMd5;
@@ -178,5 +184,10 @@ private:
 };
 
 inline const QString kDefaultResFolder = QStringLiteral("VokResource\\");
+
+// The members an "updates" object of the mod information may carry.
+inline const QStringList kUpdatesMembers = {
+    QStringLiteral("UpdateItems"), QStringLiteral("LoginVerURL"),  QStringLiteral("LoginVerFile"),
+    QStringLiteral("LoginVerMD5"), QStringLiteral("LoginVerKind"), QStringLiteral("LoginVerZip")};
 
 } // namespace catalogue

@@ -73,3 +73,33 @@ TEST_F(CatalogueFetchToolTest, RefusesAConfigurationWithoutTitle) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("sTitle")) << run.err.constData();
 }
+
+TEST_F(CatalogueFetchToolTest, ShowsTheUpdateItemsAndLauncherFieldsTheDocumentCarries) {
+    m_service.serveGateway(QStringLiteral("/gw"),
+                           {m_service.url(QStringLiteral("/gsl/main/mod.json"))});
+    m_service.serveModList(QStringLiteral("/gsl/main/mod.json"),
+                           QStringLiteral(R"({"modData":[{"srvlist":"%1"}],"updates":{
+            "UpdateItems":[{"Url":"http://cdn/a.dll","FileName":"a.dll","Code":"ABC",
+                            "DownKind":"dkAlbum","DownType":"dtBackground"}],
+            "LoginVerURL":"http://cdn/l.exe","LoginVerFile":"l.exe","LoginVerZip":true,
+            "MaxClient":9}})")
+                               .arg(m_service.url(QStringLiteral("/gsl/main/srv.json")))
+                               .toUtf8());
+    m_service.serveServerList(QStringLiteral("/gsl/main/srv.json"), R"({"serverData":[]})");
+
+    const auto run = fetch(QStringLiteral(R"({"sTitle":"工具测试","ServerListURL":"%1"})")
+                               .arg(m_service.url(QStringLiteral("/gw")))
+                               .toUtf8());
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QJsonObject updates = run.json()[u"updates"].toObject();
+    const QJsonObject item = updates[u"UpdateItems"][0].toObject();
+    EXPECT_EQ(updates[u"UpdateItems"].toArray().size(), 1);
+    EXPECT_EQ(item[u"FileName"].toString(), QStringLiteral("a.dll"));
+    EXPECT_EQ(item[u"DownKind"].toString(), QStringLiteral("dkAlbum"));
+    EXPECT_EQ(item[u"DownType"].toString(), QStringLiteral("dtBackground"));
+    EXPECT_EQ(updates[u"LoginVerURL"].toString(), QStringLiteral("http://cdn/l.exe"));
+    EXPECT_EQ(updates[u"LoginVerFile"].toString(), QStringLiteral("l.exe"));
+    EXPECT_TRUE(updates[u"LoginVerZip"].toBool());
+    EXPECT_EQ(updates[u"LoginVerKind"].toString(), QStringLiteral("dkHttp"));
+    EXPECT_FALSE(updates.contains(u"MaxClient"));
+}

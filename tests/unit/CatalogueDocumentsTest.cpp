@@ -1,6 +1,7 @@
 #include "app/core/BuildSettings.h"
 #include "catalogue/JsonMembers.h"
 #include "catalogue/ServerInfo.h"
+#include "support/RunLogCapture.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -197,4 +198,55 @@ TEST(ServerListDocument, EmptyAndBrokenTextsAndMissingMembers) {
         QStringLiteral(R"({"serverGroup":[{"tag":1,"name":"G"}],"custom":{},"serverData":[]})")));
     EXPECT_EQ(info.Srvlist().Count(), 1);
     EXPECT_EQ(info.ServerList().Count(), 2);
+}
+
+TEST(Modinfo, UpdatesMemberCarriesUpdateItemsAndLauncherFields) {
+    struct Case {
+        const char* name;
+        QString updates; // the member's JSON text; empty: absent
+        int items;       // update items after loading
+        QString loginVerUrl;
+        QStringList logged; // run-log lines that must appear
+    };
+    const QString item =
+        QStringLiteral(R"({"Url":"http://x/a.dll","FileName":"a.dll","DownType":"dtBackground"})");
+    const QList<Case> cases = {
+        {"absent", {}, 0, {}, {}},
+        {"items and launcher fields",
+         QStringLiteral(R"({"UpdateItems":[%1,%1],"LoginVerURL":"http://x/l.exe",)"
+                        R"("LoginVerMD5":"ABC","LoginVerFile":"l.exe","LoginVerKind":"dkHttp",)"
+                        R"("LoginVerZip":false})")
+             .arg(item),
+         2,
+         QStringLiteral("http://x/l.exe"),
+         {}},
+        {"other members ignored",
+         QStringLiteral(R"({"UpdateItems":[%1],"MaxClient":9})").arg(item),
+         1,
+         {},
+         {QStringLiteral("updates 忽略成员 MaxClient")}},
+        {"not an object", QStringLiteral("[1]"), 0, {}, {QStringLiteral("updates 无效")}},
+        {"wrong type changes nothing",
+         QStringLiteral(R"({"UpdateItems":[%1],"LoginVerURL":7})").arg(item),
+         0,
+         {},
+         {QStringLiteral("updates 无效")}},
+    };
+    for (const Case& c : cases) {
+        testsupport::RunLogCapture log;
+        TServerInfo info = model();
+        QString gameType;
+        const QString document =
+            c.updates.isEmpty() ? QStringLiteral(R"({"resVer":"1"})")
+                                : QStringLiteral(R"({"resVer":"1","updates":%1})").arg(c.updates);
+        ASSERT_TRUE(info.LoadModInfoFromJSONString(document, gameType)) << c.name;
+        EXPECT_EQ(info.UpdateItems().Count(), c.items) << c.name;
+        EXPECT_EQ(info.LoginVerURL, c.loginVerUrl) << c.name;
+        if (c.items > 0) {
+            EXPECT_EQ(info.UpdateItems().Items(0)->DownType, dtBackground) << c.name;
+        }
+        const QString lines = log.lines().join(u'\n');
+        for (const QString& expected : c.logged)
+            EXPECT_TRUE(lines.contains(expected)) << c.name << ": " << lines.toStdString();
+    }
 }

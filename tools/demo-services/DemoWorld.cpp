@@ -2,6 +2,7 @@
 
 #include "launch/ParamFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,21 @@ const DemoServer kServers[] = {
 
 QByteArray json(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The update items the demo catalogue publishes: a system file fetched before
+// the game may start and a background archive fetched after it.
+QByteArray demoSystemFile() {
+    QByteArray bytes;
+    for (int block = 0; bytes.size() < 3 * 1024 * 1024; ++block)
+        bytes += QByteArray::number(block).rightJustified(16, '0') + QByteArray(48, 'd');
+    return bytes;
+}
+
+const QByteArray kDemoTheme = QByteArrayLiteral("demo background theme 1.0\n");
+
+QString md5Of(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
 } // namespace
@@ -92,7 +108,8 @@ void DemoWorld::serveCatalogue() {
                QJsonArray{QJsonObject{
                    {QStringLiteral("srvlist"), url(base, QStringLiteral("/gsl/server_list.json"))},
                    {QStringLiteral("winURL"),
-                    url(static_cast<quint16>(base + 1), QStringLiteral("/packages/"))}}}}}));
+                    url(static_cast<quint16>(base + 1), QStringLiteral("/packages/"))}}}},
+              {QStringLiteral("updates"), updateItems()}}));
 
     QJsonArray servers;
     for (const DemoServer& server : kServers) {
@@ -116,6 +133,29 @@ void DemoWorld::serveCatalogue() {
               {QStringLiteral("serverData"), servers}}));
 }
 
+QJsonObject DemoWorld::updateItems() const {
+    const auto packageUrl = [this](const QString& path) {
+        return url(static_cast<quint16>(m_options.basePort + 1), path);
+    };
+    return {
+        {QStringLiteral("UpdateItems"),
+         QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("patch")},
+                                {QStringLiteral("Url"),
+                                 packageUrl(QStringLiteral("/updates/DemoPatch.dat"))},
+                                {QStringLiteral("Code"), md5Of(demoSystemFile())},
+                                {QStringLiteral("FileName"), QStringLiteral("DemoPatch.dat")},
+                                {QStringLiteral("Path"), QStringLiteral("data")},
+                                {QStringLiteral("DownType"), QStringLiteral("dtSystem")}},
+                    QJsonObject{{QStringLiteral("Name"), QStringLiteral("music")},
+                                {QStringLiteral("Url"),
+                                 packageUrl(QStringLiteral("/updates/DemoMusic.zip"))},
+                                {QStringLiteral("Code"), md5Of(kDemoTheme)},
+                                {QStringLiteral("Zip"), true},
+                                {QStringLiteral("FileName"), QStringLiteral("theme.txt")},
+                                {QStringLiteral("Path"), QStringLiteral("music")},
+                                {QStringLiteral("DownType"), QStringLiteral("dtBackground")}}}}};
+}
+
 void DemoWorld::servePackages() {
     QFile client(m_options.clientProgram);
     if (!client.open(QIODevice::ReadOnly)) {
@@ -130,6 +170,12 @@ void DemoWorld::servePackages() {
                            m_settings.ParamFileKey);
     QFile env(envPath);
     env.open(QIODevice::ReadOnly);
+
+    m_packages->serveFile(QStringLiteral("/updates/DemoPatch.dat"), demoSystemFile());
+    m_packages->serveFile(
+        QStringLiteral("/updates/DemoMusic.zip"),
+        peers::makeZip({{QStringLiteral("theme.txt"), kDemoTheme},
+                        {QStringLiteral("credits.txt"), QByteArrayLiteral("demo music\n")}}));
 
     const QString root = QStringLiteral("/packages/");
     m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),

@@ -38,6 +38,8 @@ private:
     QString url(quint16 port, const QString& path) const;
     void serveCatalogue();
     void servePackages();
+    // The "updates" member of the demo's mod information.
+    QJsonObject updateItems() const;
 
     const core::BuildSettings& m_settings;
     core::KeyRing m_keys;

@@ -48,11 +48,17 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
         groups.append(QJsonObject{{QStringLiteral("name"), group.constFirst()->GroupName},
                                   {QStringLiteral("servers"), servers}});
     }
+    // What the "updates" member gave: the update items and the launcher's update fields.
+    const QJsonObject configuration = model.toJson();
+    QJsonObject updates;
+    for (const QString& name : catalogue::kUpdatesMembers)
+        updates.insert(name, configuration.value(name));
     const catalogue::TServerItem* chosen = retrieval.defaultServer();
     printJson({{QStringLiteral("ok"), ok},
                {QStringLiteral("gameType"), fetched.gameType},
                {QStringLiteral("serverListUrl"), model.Modinfo().ServerLstUrl()},
                {QStringLiteral("messages"), fetched.messages()},
                {QStringLiteral("groups"), groups},
+               {QStringLiteral("updates"), updates},
                {QStringLiteral("default"), chosen ? QJsonValue(chosen->Srvid) : QJsonValue()}});
 }

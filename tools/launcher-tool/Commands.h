@@ -30,3 +30,5 @@ class Arguments;
 void runGateProbe(const Arguments& args, const ToolContext& context);
 void runSkinRender(const Arguments& args, const ToolContext& context);
 void runUpdateSwapScript(const QStringList& words, const ToolContext& context);
+void runUpdateRun(const QStringList& words, const ToolContext& context);
+void runUpdatePicture(const QStringList& words, const ToolContext& context);

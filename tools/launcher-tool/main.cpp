@@ -43,7 +43,8 @@ const Subcommand kSubcommands[] = {
      "password | platform sign --entries FILE"},
     {"update", runUpdate,
      "update swap-script --platform windows|posix --running P --old P --new P [--pair DEST SRC]... "
-     "[--extract DIR] [--temp DIR] [--pid N] [--log FILE]"},
+     "[--extract DIR] [--temp DIR] [--pid N] [--log FILE] | update run --items ITEMS.json --home "
+     "DIR [--resource-path DIR] --category system|background | update picture FILE.bmp"},
 };
 
 void printUsage(const Subcommand* only) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "update/UpdateTool.h"
+
+#include <functional>
+
+namespace update {
+
+// Runs the update tool of every enabled item of one category, in list order,
+// and relays the tools' events. A failing item never stops the run.
+class TUpdateManager {
+public:
+    TUpdateManager(catalogue::TServerInfo& AServerInfo, UpdateServices services);
+
+    const QString& HomePath() const { return FHomePath; }
+    void setHomePath(const QString& path) { FHomePath = path; }
+
+    // Fails only when the run itself cannot go on (a tool cannot be made);
+    // the remaining items are then not run.
+    base::Status DownloadBy(catalogue::TutDownType ADownType);
+
+    std::function<void()> OnFileBegin;
+    std::function<void()> OnFileEnd;
+    TProgressEvent OnProgress;
+    TPrintEvent OnPrint;
+    TUpdateItemEvent OnBeginUpdateItem;
+    TUpdateItemEvent OnEndUpdateItem;
+
+private:
+    void wire(TUpdateTool& tool);
+
+    catalogue::TServerInfo& FServerInfo;
+    UpdateServices m_services;
+    TUpdateTool* FActiveItem = nullptr;
+    QString FHomePath;
+};
+
+} // namespace update

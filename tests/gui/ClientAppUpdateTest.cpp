@@ -1,0 +1,117 @@
+#include "app/ClientApp.h"
+#include "app/core/AppendedConfig.h"
+#include "app/core/BuildSettings.h"
+#include "peers/FakeCatalogueService.h"
+#include "peers/FakePackageServer.h"
+#include "support/Files.h"
+#include "support/RunLogCapture.h"
+#include "support/Wait.h"
+#include "ui/ComponentText.h"
+#include "ui/MainForm.h"
+#include "ui/OtherControls.h"
+#include "ui/SkinBinding.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* kSkin = R"(object F: TMainForm
+  object Info: TuInfLable
+  end
+  object Cur: TuCurProgressBar
+  end
+  object All: TuAllProgressBar
+  end
+end)";
+
+QByteArray packedLauncher(const core::TExecutableStructure& record) {
+    const core::KeyRing keys(core::BuildSettings::compiledIn());
+    QByteArray file(512, 'x');
+    file.replace(0, 2, "MZ");
+    const auto imageSize = static_cast<qint32>(file.size());
+    file += core::EncryptConfigBlock(record, keys);
+    file += core::Trailer{imageSize, 0, 0, core::Trailer::kFlag}.toBytes();
+    return file;
+}
+
+// The run log's "Print" lines, in order.
+QStringList printed(const testsupport::RunLogCapture& log) {
+    QStringList lines;
+    for (const QString& line : log.lines())
+        if (const qsizetype at = line.indexOf(u"Print "_s); at >= 0)
+            lines.append(line.mid(at + 6));
+    return lines;
+}
+
+} // namespace
+
+// The catalogue's update items arrive with the mod information: system files
+// first, then background files, on-demand ones only recorded.
+TEST(ClientAppUpdate, CatalogueUpdateItemsAreFetchedAtStartUp) {
+    QTemporaryDir dir;
+    testsupport::RunLogCapture log;
+    peers::FakePackageServer files;
+    files.serveFile(u"/up/sys.dll"_s, "system file");
+    files.serveFile(u"/up/bg.dat"_s, "background file");
+    peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
+    catalogue.serveGateway(u"/gw"_s, {catalogue.url(u"/gsl/main/mod.json"_s)});
+    const QString updates = uR"({"UpdateItems":[
+              {"Url":"%1","FileName":"sys.dll","Path":"bin","DownType":"dtSystem"},
+              {"Url":"%2","FileName":"bg.dat","Path":"data","DownType":"dtBackground"},
+              {"Url":"%1","FileName":"off.dll","DownType":"dtSystem","Enable":false},
+              {"Url":"%1","FileName":"later.dll","DownType":"dtDownIfNeed"}]})"_s.arg(
+        files.url(u"/up/sys.dll"_s), files.url(u"/up/bg.dat"_s));
+    catalogue.serveModList(u"/gsl/main/mod.json"_s,
+                           uR"({"modData":[{"srvlist":"%1"}],"updates":%2})"_s
+                               .arg(catalogue.url(u"/gsl/main/srv.json"_s), updates)
+                               .toUtf8());
+
+    core::TExecutableStructure record;
+    record.sTitle = u"更新测试"_s;
+    record.sAppName = u"Demo"_s;
+    record.ServerListURL = catalogue.url(u"/gw"_s);
+    record.nGMChannel = 9;
+    const QString launcher = dir.filePath(u"launcher/Demo.exe"_s);
+    ASSERT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
+
+    app::TuClientApp controller(core::BuildSettings::compiledIn(),
+                                {launcher, record.sTitle, dir.path() + QDir::separator(),
+                                 dir.filePath(u"desktop"_s), dir.filePath(u"registry.ini"_s)});
+    ui::TMainForm form;
+    const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
+    ASSERT_TRUE(root) << root.error().toStdString();
+    form.LoadFromComponent(*root);
+    controller.setMainForm(&form);
+    ui::bindSkin(form, controller);
+
+    controller.Open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !controller.CheckVer(); }, 30000));
+
+    const QString home = dir.filePath(u"launcher/"_s);
+    EXPECT_EQ(testsupport::readFileBytes(home + u"bin/sys.dll"_s), "system file");
+    EXPECT_EQ(testsupport::readFileBytes(home + u"data/bg.dat"_s), "background file");
+    EXPECT_FALSE(QFileInfo::exists(home + u"off.dll"_s));
+    EXPECT_FALSE(QFileInfo::exists(home + u"later.dll"_s));
+    ASSERT_TRUE(controller.FileDownManager().FindFile(u"later.dll"_s));
+    EXPECT_EQ(controller.FileDownManager().Count(), 1);
+
+    const QStringList lines = printed(log);
+    const QStringList expected = {u"正在检查：sys.dll"_s, u"正在更新：sys.dll"_s,
+                                  u"更新完成：sys.dll"_s, u"关键更新已完成,可以进入游戏了"_s,
+                                  u"正在检查：bg.dat"_s,  u"正在更新：bg.dat"_s,
+                                  u"更新完成：bg.dat"_s,  u"所有后台文件更新完成..."_s};
+    qsizetype from = 0;
+    for (const QString& line : expected) {
+        from = lines.indexOf(line, from);
+        EXPECT_GE(from, 0) << line.toStdString() << " missing or out of order in\n"
+                           << lines.join(u'\n').toStdString();
+        if (from < 0)
+            break;
+    }
+    // The background set's overall bar: one item of one.
+    EXPECT_EQ(controller.AllProgressBar()->maximum(), 1);
+}

@@ -1,0 +1,87 @@
+#include "Commands.h"
+#include "ToolSupport.h"
+#include "update/FilePICConverter.h"
+#include "update/UpdateManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+// One event, one line, written at once so a reader follows the run.
+void printEvent(const QString& event, QJsonObject fields = {}) {
+    fields.insert(QStringLiteral("event"), event);
+    printText(QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)));
+    std::fflush(stdout);
+}
+
+QJsonObject fileOf(const catalogue::TUpdateItem* item) {
+    return {{QStringLiteral("file"), item->FileName}};
+}
+
+} // namespace
+
+void runUpdateRun(const QStringList& words, const ToolContext& context) {
+    const Arguments args(words, {QStringLiteral("--items"), QStringLiteral("--home"),
+                                 QStringLiteral("--resource-path"), QStringLiteral("--category")});
+    if (!args.positional.isEmpty())
+        failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+    const QString category = args.required(QStringLiteral("--category"));
+    if (category != QLatin1String("system") && category != QLatin1String("background"))
+        failUsage(QStringLiteral("--category is system or background"));
+    const QString home = args.required(QStringLiteral("--home"));
+    if (!QFileInfo(home).isDir())
+        failInput(QStringLiteral("%1 is not a folder").arg(home));
+
+    const QJsonObject updates = readJsonObject(args.required(QStringLiteral("--items")));
+    for (auto member = updates.begin(); member != updates.end(); ++member)
+        if (!catalogue::kUpdatesMembers.contains(member.key()))
+            failInput(QStringLiteral("%1 is no member of an updates object").arg(member.key()));
+    catalogue::TServerInfo model;
+    if (const base::Status loaded = model.fromJson(updates); !loaded)
+        failInput(loaded.error());
+    if (args.has(QStringLiteral("--resource-path")))
+        model.setResFolder(args.value(QStringLiteral("--resource-path")));
+
+    update::TUpdateManager manager(model, update::UpdateServices::fromSettings(context.settings));
+    manager.setHomePath(QDir::toNativeSeparators(QFileInfo(home).absoluteFilePath()));
+    manager.OnFileBegin = [] { printEvent(QStringLiteral("fileBegin")); };
+    manager.OnFileEnd = [] { printEvent(QStringLiteral("fileEnd")); };
+    manager.OnPrint = [](const catalogue::TUpdateItem* item, const QString& text) {
+        QJsonObject fields = fileOf(item);
+        fields.insert(QStringLiteral("text"), text);
+        printEvent(QStringLiteral("print"), fields);
+    };
+    manager.OnProgress = [](const catalogue::TUpdateItem* item, qint64 total, qint64 position) {
+        QJsonObject fields = fileOf(item);
+        fields.insert(QStringLiteral("total"), total);
+        fields.insert(QStringLiteral("position"), position);
+        printEvent(QStringLiteral("progress"), fields);
+    };
+    manager.OnBeginUpdateItem = [](const catalogue::TUpdateItem* item, qint64 size) {
+        QJsonObject fields = fileOf(item);
+        fields.insert(QStringLiteral("size"), size);
+        printEvent(QStringLiteral("beginItem"), fields);
+    };
+    manager.OnEndUpdateItem = [](const catalogue::TUpdateItem* item, qint64 size) {
+        QJsonObject fields = fileOf(item);
+        fields.insert(QStringLiteral("size"), size);
+        printEvent(QStringLiteral("endItem"), fields);
+    };
+    const base::Status done = manager.DownloadBy(
+        category == QLatin1String("system") ? catalogue::dtSystem : catalogue::dtBackground);
+    if (!done)
+        failInput(done.error());
+}
+
+void runUpdatePicture(const QStringList& words, const ToolContext&) {
+    const Arguments args(words, {});
+    if (args.positional.size() != 1)
+        failUsage(QStringLiteral("expected one picture file"));
+    const auto payload = update::DecodePictureData(readFile(args.positional.constFirst()));
+    if (!payload)
+        failInput(payload.error());
+    std::fwrite(payload->constData(), 1, static_cast<size_t>(payload->size()), stdout);
+}
