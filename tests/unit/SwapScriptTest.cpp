@@ -194,8 +194,11 @@ protected:
         ASSERT_TRUE(writeFileBytes(home + QStringLiteral("old launcher"), "old program"));
         ASSERT_TRUE(writeFileBytes(home + QStringLiteral("data.bin"), "old data"));
         // Written as a plain file, as a download is: the script makes it executable.
+        // Its marker is renamed into place, so the test never reads it half written.
         ASSERT_TRUE(writeFileBytes(extract + QStringLiteral("new launcher"),
-                                   "#!/bin/sh\npwd > '" + QFile::encodeName(marker) + "'\n"));
+                                   "#!/bin/sh\npwd > '" + QFile::encodeName(marker) +
+                                       ".part' && mv '" + QFile::encodeName(marker) + ".part' '" +
+                                       QFile::encodeName(marker) + "'\n"));
         ASSERT_TRUE(writeFileBytes(extract + QStringLiteral("lib/data.bin"), "new data"));
 
         running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
