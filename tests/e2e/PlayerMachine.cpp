@@ -141,15 +141,17 @@ void PlayerMachine::stopDemo() {
         m_demo.kill(), m_demo.waitForFinished(2000);
 }
 
-QString PlayerMachine::packLauncher(const QString& folderName) {
+QString PlayerMachine::packLauncher(const QString& folderName, const QStringList& extra) {
     const QString dir = folder(folderName);
     QDir().mkpath(dir);
     const QString output = dir + QStringLiteral("/launcher");
     QProcess pack;
     pack.start(QStringLiteral(LAUNCHER_TOOL),
-               {QStringLiteral("pack"), QStringLiteral("--launcher"), QStringLiteral(LAUNCHER),
-                QStringLiteral("--config"), m_demoConfig, QStringLiteral("--skin"),
-                QStringLiteral(DEMO_SKIN), QStringLiteral("--output"), output});
+               QStringList{QStringLiteral("pack"), QStringLiteral("--launcher"),
+                           QStringLiteral(LAUNCHER), QStringLiteral("--config"), m_demoConfig,
+                           QStringLiteral("--skin"), QStringLiteral(DEMO_SKIN),
+                           QStringLiteral("--output"), output} +
+                   extra);
     if (!pack.waitForFinished(30000) || pack.exitCode() != 0)
         return {};
     QFile::setPermissions(output, QFile::permissions(output) | QFile::ExeOwner);
@@ -181,6 +183,10 @@ QStringList PlayerMachine::windows(const QString& title) {
                                    QStringLiteral("--name"),
                                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
     return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
+}
+
+qint64 PlayerMachine::windowProcess(const QString& window) {
+    return xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
 }
 
 QRect PlayerMachine::geometry(const QString& window) {

@@ -43,8 +43,11 @@ public:
     // Starts demo-services with the options; false when it did not get ready.
     bool startDemo(const QStringList& options = {});
     void stopDemo();
-    // A launcher packed with the demo configuration and skin.
-    QString packLauncher(const QString& folderName);
+    // A launcher packed with the demo configuration and skin, and `extra`
+    // options of `launcher-tool pack`.
+    QString packLauncher(const QString& folderName, const QStringList& extra = {});
+    // The process that shows the top-level window `window`; 0 when unknown.
+    qint64 windowProcess(const QString& window);
     // The game client stand-in installed as the client's main program.
     void installGameClient(const QString& launcherPath);
 

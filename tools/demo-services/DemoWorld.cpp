@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -63,6 +64,13 @@ DemoWorld::DemoWorld(const core::BuildSettings& settings, Options options)
         QTextStream(stdout) << "demo-services: SMS code for " << phone << ": " << code << Qt::endl;
     });
 
+    m_packages =
+        std::make_unique<peers::FakePackageServer>(static_cast<quint16>(m_options.basePort + 1));
+    if (!m_packages->listening())
+        m_error += QStringLiteral("package server: port %1 is taken\n").arg(m_options.basePort + 1);
+    servePackages();
+
+    // The catalogue may name a launcher the package server carries.
     if (!m_options.catalogueDown) {
         m_catalogue = std::make_unique<peers::FakeCatalogueService>(settings.CatalogueSignKey,
                                                                     m_options.basePort);
@@ -72,12 +80,6 @@ DemoWorld::DemoWorld(const core::BuildSettings& settings, Options options)
         serveCatalogue();
         m_catalogue->http().holdAnswers(m_options.holdCatalogue);
     }
-
-    m_packages =
-        std::make_unique<peers::FakePackageServer>(static_cast<quint16>(m_options.basePort + 1));
-    if (!m_packages->listening())
-        m_error += QStringLiteral("package server: port %1 is taken\n").arg(m_options.basePort + 1);
-    servePackages();
 
     for (const DemoServer& server : kServers) {
         if (server.portOffset == 0)
@@ -100,6 +102,13 @@ void DemoWorld::serveCatalogue() {
     const quint16 base = m_options.basePort;
     m_catalogue->serveGateway(QStringLiteral("/gateway"),
                               {url(base, QStringLiteral("/gsl/mod_list.json"))});
+    QJsonObject updates = updateItems();
+    if (!m_options.newLauncher.isEmpty()) {
+        m_launcherUpdate = launcherUpdate();
+        for (auto field = m_launcherUpdate.constBegin(); field != m_launcherUpdate.constEnd();
+             ++field)
+            updates.insert(field.key(), field.value());
+    }
     m_catalogue->serveModList(
         QStringLiteral("/gsl/mod_list.json"),
         json({{QStringLiteral("resVer"), QStringLiteral("?v=1")},
@@ -109,7 +118,7 @@ void DemoWorld::serveCatalogue() {
                    {QStringLiteral("srvlist"), url(base, QStringLiteral("/gsl/server_list.json"))},
                    {QStringLiteral("winURL"),
                     url(static_cast<quint16>(base + 1), QStringLiteral("/packages/"))}}}},
-              {QStringLiteral("updates"), updateItems()}}));
+              {QStringLiteral("updates"), updates}}));
 
     QJsonArray servers;
     for (const DemoServer& server : kServers) {
@@ -188,6 +197,33 @@ void DemoWorld::servePackages() {
                                            QByteArrayLiteral("demo patch 1.0\n")}}));
 }
 
+QJsonObject DemoWorld::launcherUpdate() {
+    QFile file(m_options.newLauncher);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error += QStringLiteral("package server: cannot read the new launcher %1\n")
+                       .arg(m_options.newLauncher);
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    const QString name = m_options.newLauncherName.isEmpty()
+                             ? QFileInfo(m_options.newLauncher).fileName()
+                             : m_options.newLauncherName;
+    const QString path = QStringLiteral("/launcher/") + name;
+    m_packages->serveFile(path, bytes);
+    const QString digest =
+        m_options.newLauncherDigest.isEmpty()
+            ? QString::fromLatin1(
+                  QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper())
+            : m_options.newLauncherDigest;
+    return {{QStringLiteral("LoginVerURL"),
+             url(static_cast<quint16>(m_options.basePort + 1),
+                 QString::fromLatin1(QUrl::toPercentEncoding(path, "/")))},
+            {QStringLiteral("LoginVerFile"), name},
+            {QStringLiteral("LoginVerMD5"), digest},
+            {QStringLiteral("LoginVerKind"), QStringLiteral("dkHttp")},
+            {QStringLiteral("LoginVerZip"), false}};
+}
+
 QJsonObject DemoWorld::operatorConfig() const {
     return {{QStringLiteral("sTitle"), QStringLiteral("演示登陆器")},
             {QStringLiteral("sAppName"), QStringLiteral("DemoLauncher")},
@@ -210,6 +246,10 @@ QStringList DemoWorld::describe() const {
     lines << QStringLiteral("package server     %1 (mod_fgvq.zip, mod_fgvq_patch.zip, "
                             "mod_fgvq_version.txt)")
                  .arg(url(static_cast<quint16>(base + 1), QStringLiteral("/packages/")));
+    if (!m_options.newLauncher.isEmpty())
+        lines << QStringLiteral("new launcher       %1 as %2, announced with MD5 %3")
+                     .arg(m_options.newLauncher, m_launcherUpdate[u"LoginVerFile"].toString(),
+                          m_launcherUpdate[u"LoginVerMD5"].toString());
     lines << QStringLiteral("accounts           demo / demo1234; phone 13800138000 (codes "
                             "printed here)");
     for (const DemoServer& server : kServers)

@@ -23,6 +23,12 @@ public:
         bool catalogueDown = false;
         bool holdCatalogue = false;
         QString clientProgram; // served as the client's main program
+        // A new launcher the catalogue names: served by the package server
+        // under `newLauncherName` (default: the file's own name), announced
+        // with its MD5 unless `newLauncherDigest` says otherwise.
+        QString newLauncher;
+        QString newLauncherName;
+        QString newLauncherDigest;
     };
 
     DemoWorld(const core::BuildSettings& settings, Options options);
@@ -40,6 +46,8 @@ private:
     void servePackages();
     // The "updates" member of the demo's mod information.
     QJsonObject updateItems() const;
+    // The mod information's "updates" member naming the new launcher.
+    QJsonObject launcherUpdate();
 
     const core::BuildSettings& m_settings;
     core::KeyRing m_keys;
@@ -49,6 +57,7 @@ private:
     std::unique_ptr<peers::FakeAccountPlatform> m_platform;
     std::vector<std::unique_ptr<peers::FakeLoginGate>> m_gates;
     std::unique_ptr<peers::FakePackageServer> m_packages;
+    QJsonObject m_launcherUpdate;
     QString m_error;
 };
 

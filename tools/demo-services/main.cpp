@@ -60,7 +60,21 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The program served as the game client's main program (default: "
                        "game-client-stub beside this program)."),
         QStringLiteral("FILE"));
-    parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram});
+    const QCommandLineOption publishLauncher(
+        QStringLiteral("publish-launcher"),
+        QStringLiteral("Serve FILE as a new launcher and name it, with its MD5, in the mod "
+                       "information's \"updates\", so running launchers replace themselves."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption launcherName(
+        QStringLiteral("launcher-name"),
+        QStringLiteral("The file name the new launcher is installed under (default: FILE's name)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption launcherDigest(
+        QStringLiteral("launcher-digest"),
+        QStringLiteral("Announce this MD5 instead of the new launcher's own (to see a refusal)."),
+        QStringLiteral("HEX"));
+    parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram,
+                       publishLauncher, launcherName, launcherDigest});
     parser.process(application);
 
     bool portOk = false;
@@ -77,6 +91,9 @@ int main(int argc, char* argv[]) {
     options.clientProgram = parser.isSet(clientProgram) ? parser.value(clientProgram)
                                                         : QCoreApplication::applicationDirPath() +
                                                               QStringLiteral("/game-client-stub");
+    options.newLauncher = parser.value(publishLauncher);
+    options.newLauncherName = parser.value(launcherName);
+    options.newLauncherDigest = parser.value(launcherDigest);
     demo::DemoWorld world(core::BuildSettings::compiledIn(), options);
     if (!world.startError().isEmpty()) {
         err << "demo-services: cannot start:\n" << world.startError() << Qt::flush;
