@@ -21,7 +21,7 @@ constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
 constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
 #endif
 
-QString withSeparator(const QString& folder) {
+QString nativeWithSeparator(const QString& folder) {
     const QString native = QDir::toNativeSeparators(folder);
     return native.endsWith(QDir::separator()) ? native : native + QDir::separator();
 }
@@ -60,7 +60,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     }
     m_printer.Print(QStringLiteral("检查登陆器版本..."), core::mtNormal);
 
-    const QString home = withSeparator(QFileInfo(m_env.runningFile).absolutePath());
+    const QString home = nativeWithSeparator(QFileInfo(m_env.runningFile).absolutePath());
     const SwapScriptInputs names{m_env.runningFile, {}, home + serverInfo.LoginVerFile, {}, {}, {}};
     if (!isPlainFileName(serverInfo.LoginVerFile) ||
         !unsafeScriptName(names, {m_env.tempFolder, 0, m_env.giveUpLog}).isEmpty()) {
@@ -118,8 +118,9 @@ bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem&
     const base::Status extracted = tool.ExtractFiles(sources);
     // An unpacking folder of its own is removed here unless the script takes it over.
     const QString extractFolder = tool.ExtractPath();
-    const bool ownFolder = item.Zip && !extractFolder.isEmpty() &&
-                           withSeparator(extractFolder) != withSeparator(m_env.tempFolder);
+    const bool ownFolder =
+        item.Zip && !extractFolder.isEmpty() &&
+        nativeWithSeparator(extractFolder) != nativeWithSeparator(m_env.tempFolder);
     auto removeFolder = qScopeGuard([&] {
         if (ownFolder)
             QDir(extractFolder).removeRecursively();

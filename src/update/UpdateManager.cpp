@@ -2,19 +2,7 @@
 
 #include "app/core/RunLog.h"
 
-#include <QDir>
-
 namespace update {
-
-namespace {
-
-QString withSeparator(const QString& path) {
-    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QDir::separator();
-}
-
-} // namespace
 
 TUpdateManager::TUpdateManager(catalogue::TServerInfo& AServerInfo, UpdateServices services)
     : FServerInfo(AServerInfo), m_services(std::move(services)) {}

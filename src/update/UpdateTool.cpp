@@ -20,13 +20,13 @@
 
 namespace update {
 
-namespace {
-
 QString withSeparator(const QString& path) {
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
         return path;
     return path + QDir::separator();
 }
+
+namespace {
 
 // A relative path from the server as its parts; both separators split it.
 base::Result<QStringList> relativeParts(const QString& path) {

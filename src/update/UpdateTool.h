@@ -114,6 +114,9 @@ private:
     bool FDeleteTempFile = true;
 };
 
+// The folder with one trailing separator, either kind accepted.
+QString withSeparator(const QString& path);
+
 // A new empty file with a unique name in the user's temporary folder.
 base::Result<QString> createTemporaryFile();
 
