@@ -4,6 +4,7 @@
 #include "peers/FakeCatalogueService.h"
 #include "peers/FakePackageServer.h"
 #include "support/Files.h"
+#include "support/PackedLauncher.h"
 #include "support/Wait.h"
 #include "ui/ComponentText.h"
 #include "ui/Labels.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using testsupport::packedLauncher;
 
 namespace {
 
@@ -28,17 +31,6 @@ const char* kSkin = R"(object F: TMainForm
   object Tree: TuTreeView
   end
 end)";
-
-// A launcher file carrying the operator's configuration, as the tool packs it.
-QByteArray packedLauncher(const core::TExecutableStructure& record) {
-    const core::KeyRing keys(core::BuildSettings::compiledIn());
-    QByteArray file(512, 'x');
-    file.replace(0, 2, "MZ");
-    const auto imageSize = static_cast<qint32>(file.size());
-    file += core::EncryptConfigBlock(record, keys);
-    file += core::Trailer{imageSize, 0, 0, core::Trailer::kFlag}.toBytes();
-    return file;
-}
 
 } // namespace
 

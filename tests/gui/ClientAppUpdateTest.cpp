@@ -4,6 +4,7 @@
 #include "peers/FakeCatalogueService.h"
 #include "peers/FakePackageServer.h"
 #include "support/Files.h"
+#include "support/PackedLauncher.h"
 #include "support/RunLogCapture.h"
 #include "support/Wait.h"
 #include "ui/ComponentText.h"
@@ -17,6 +18,8 @@
 
 using namespace Qt::StringLiterals;
 
+using testsupport::packedLauncher;
+
 namespace {
 
 const char* kSkin = R"(object F: TMainForm
@@ -27,16 +30,6 @@ const char* kSkin = R"(object F: TMainForm
   object All: TuAllProgressBar
   end
 end)";
-
-QByteArray packedLauncher(const core::TExecutableStructure& record) {
-    const core::KeyRing keys(core::BuildSettings::compiledIn());
-    QByteArray file(512, 'x');
-    file.replace(0, 2, "MZ");
-    const auto imageSize = static_cast<qint32>(file.size());
-    file += core::EncryptConfigBlock(record, keys);
-    file += core::Trailer{imageSize, 0, 0, core::Trailer::kFlag}.toBytes();
-    return file;
-}
 
 // The run log's "Print" lines, in order.
 QStringList printed(const testsupport::RunLogCapture& log) {
