@@ -75,7 +75,7 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
       m_registry(m_env.registryStorePath.isEmpty() ? os::RegistryRecord::defaultStorePath()
                                                    : m_env.registryStorePath),
       FServerInfo(settings.ModSubstitution),
-      m_platform(settings, platform::signInState(), m_prompts),
+      m_platform(settings, platform::signInState(), m_prompts, m_http),
       m_signIn(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts,
                {[this] { m_gameStart.StartGame(); }, [this](const QString& url) { OpenURL(url); },
                 [this] { showIdentityDialog(); }}),
@@ -87,7 +87,7 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
       m_gate(
           {settings, m_keys, m_coder, m_addressCache, m_local, *this, m_prompts},
           [this] { return FAtCheckVer; }, [this] { m_thirdLogin.stopPoll(); }),
-      m_catalogue(settings, FServerInfo, m_gameType, m_local, *this,
+      m_catalogue(settings, FServerInfo, m_gameType, m_local, *this, m_http,
                   [this] { return m_appendedConfig.ReadExeInfo(); }),
       m_gameStart(
           {settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(), FServerInfo,
@@ -237,7 +237,8 @@ bool TuClientApp::UpdateMySelf() {
         *this,
         {m_env.launcherPath, os::tempFolder(),
          os::stateFolder(QStringLiteral("game-launcher")) + QStringLiteral("self-update.log"),
-         QCoreApplication::applicationPid(), update::UpdateServices::fromSettings(m_settings)});
+         QCoreApplication::applicationPid(),
+         update::UpdateServices::fromSettings(m_http, m_settings)});
     selfUpdate.OnProgress = [this](const catalogue::TUpdateItem* item, qint64 total,
                                    qint64 position) { DoProgress(item, total, position); };
     return selfUpdate.UpdateMySelf(FServerInfo);
@@ -254,7 +255,8 @@ void TuClientApp::UpdateBgFiles() {
 }
 
 void TuClientApp::runFileSet(catalogue::TutDownType type, int count, const QString& closingLine) {
-    update::TUpdateManager manager(FServerInfo, update::UpdateServices::fromSettings(m_settings));
+    update::TUpdateManager manager(FServerInfo,
+                                   update::UpdateServices::fromSettings(m_http, m_settings));
     manager.setHomePath(QFileInfo(m_env.launcherPath).absolutePath());
     if (FMainForm)
         for (ui::SkinControl* control : FMainForm->controls()) {

@@ -17,6 +17,7 @@
 #include "gate/SixBitCodec.h"
 #include "launch/GameFolder.h"
 #include "launch/GameStart.h"
+#include "net/HttpClient.h"
 #include "os/RegistryRecord.h"
 #include "platform/AccountServices.h"
 #include "platform/PlatformClient.h"
@@ -234,6 +235,9 @@ private:
     update::TFileDownManager m_fileDownManager;
     QString m_gameType = QStringLiteral("vq");
 
+    // The UI thread's HTTP client: the platform, the catalogue, the update
+    // tools and the self-update share its connections.
+    net::HttpClient m_http;
     platform::PlatformClient m_platform;
     platform::SignIn m_signIn;
     platform::AccountServices m_accountServices;

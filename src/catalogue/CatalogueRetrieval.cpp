@@ -28,10 +28,10 @@ QString stamped(const QString& rest) {
 
 CatalogueRetrieval::CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model,
                                        QString& gameType, core::TLocalSettings& localSettings,
-                                       core::IPrintSink& printer,
+                                       core::IPrintSink& printer, net::HttpClient& http,
                                        ConfigurationReader readConfiguration, QObject* parent)
     : QObject(parent), m_settings(settings), m_model(model), m_gameType(gameType),
-      m_localSettings(localSettings), m_printer(printer),
+      m_localSettings(localSettings), m_printer(printer), m_http(http),
       m_readConfiguration(std::move(readConfiguration)) {
     connect(&m_serverLists, &ServerListFetch::begun, this,
             [this] { print(QStringLiteral("开始请求服务器列表信息")); });
@@ -133,9 +133,8 @@ bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
 base::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
     if (m_abandoned)
         return base::Result<QString>::failure(QStringLiteral("the launcher is closing"));
-    net::HttpClient client;
     const auto response =
-        client.fetch(net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());
+        m_http.fetch(net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());
     if (!response)
         return base::Result<QString>::failure(response.error());
     return net::utf8Text(response->body);

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace net {
+class HttpClient;
+}
+
 namespace catalogue {
 
 // Learns at start which servers the launcher can offer: the mod information
@@ -23,9 +27,12 @@ class CatalogueRetrieval : public QObject {
 public:
     using ConfigurationReader = std::function<base::Result<core::TExecutableStructure>()>;
 
+    // `http` is the client of the thread the retrieval runs on; the server
+    // list's worker thread has a client of its own.
     CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model, QString& gameType,
                        core::TLocalSettings& localSettings, core::IPrintSink& printer,
-                       ConfigurationReader readConfiguration, QObject* parent = nullptr);
+                       net::HttpClient& http, ConfigurationReader readConfiguration,
+                       QObject* parent = nullptr);
 
     void setView(ICatalogueView* view) { m_view = view; }
     void setTiming(const CatalogueTiming& timing) { m_timing = timing; }
@@ -70,6 +77,7 @@ private:
     QString& m_gameType;
     core::TLocalSettings& m_localSettings;
     core::IPrintSink& m_printer;
+    net::HttpClient& m_http;
     ConfigurationReader m_readConfiguration;
     ICatalogueView* m_view = nullptr;
     CatalogueTiming m_timing;

@@ -60,8 +60,10 @@ private:
     bool m_finished = false;
 };
 
-// Our HTTP client on Qt Network. One client per thread; its calls run on the
-// thread that created it.
+// Our HTTP client on Qt Network. One client per thread, made by the thread's
+// owner and passed by reference to everything that requests on that thread:
+// its manager keeps connections and TLS sessions (and cookies) from one
+// request to the next. Its calls run on the thread that created it.
 class HttpClient {
 public:
     HttpClient();

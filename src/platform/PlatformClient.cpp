@@ -15,8 +15,8 @@ namespace platform {
 using core::WriteLog;
 
 PlatformClient::PlatformClient(const core::BuildSettings& settings, SignInState& signIn,
-                               core::IPromptSink& prompts)
-    : m_settings(settings), m_signIn(signIn), m_prompts(prompts),
+                               core::IPromptSink& prompts, net::HttpClient& http)
+    : m_settings(settings), m_signIn(signIn), m_prompts(prompts), m_http(http),
       m_baseUrl(settings.PlatformBaseUrl) {}
 
 void PlatformClient::message(const QString& text) {
@@ -88,8 +88,7 @@ base::Result<QString> PlatformClient::post(const QString& aUrl, const QStringLis
     if (refuseWhileRunning(aUrl))
         return base::Result<QString>::failure(QStringLiteral("平台请求进行中"));
     const QScopedValueRollback running(m_requestRunning, true);
-    net::HttpClient client;
-    const auto response = client.fetch(net::HttpRequest::postForm(QUrl(aUrl), formBody(entries)));
+    const auto response = m_http.fetch(net::HttpRequest::postForm(QUrl(aUrl), formBody(entries)));
     if (!response)
         return base::Result<QString>::failure(response.error());
     return replyText(response->body, response->header("Content-Type"));

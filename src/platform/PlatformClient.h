@@ -7,14 +7,19 @@
 
 #include <QStringList>
 
+namespace net {
+class HttpClient;
+}
+
 namespace platform {
 
 // Sends signed form requests to the account platform and reads its reply
 // envelope {"msg": ..., "data": ...}. Failures become message boxes.
 class PlatformClient {
 public:
+    // `http` is the client of the thread the requests run on.
     PlatformClient(const core::BuildSettings& settings, SignInState& signIn,
-                   core::IPromptSink& prompts);
+                   core::IPromptSink& prompts, net::HttpClient& http);
 
     // The platform address (the build setting unless replaced, as the operator's tool does).
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
@@ -47,6 +52,7 @@ private:
     const core::BuildSettings& m_settings;
     SignInState& m_signIn;
     core::IPromptSink& m_prompts;
+    net::HttpClient& m_http;
     QString m_baseUrl;
     bool m_requestRunning = false;
 };

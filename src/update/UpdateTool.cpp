@@ -67,19 +67,21 @@ base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& 
     std::unique_ptr<TUpdateTool> tool;
     switch (AUpdateItem.DownKind) {
     case catalogue::dkHttp:
-        tool.reset(new THttpUpdateTool(AUpdateItem, *temp));
+        tool.reset(new THttpUpdateTool(AUpdateItem, *temp, services.http));
         break;
     case catalogue::dkBAIDUNetDisk:
-        tool.reset(new TBAIDUStoreUpdateTool(AUpdateItem, *temp));
+        tool.reset(new TBAIDUStoreUpdateTool(AUpdateItem, *temp, services.http));
         break;
     case catalogue::dt360NetDisk:
-        tool.reset(new T360StoreUpdateTool(AUpdateItem, *temp, services.NetDisk360Url));
+        tool.reset(
+            new T360StoreUpdateTool(AUpdateItem, *temp, services.http, services.NetDisk360Url));
         break;
     case catalogue::dkFtp:
         tool.reset(new TFtpUpdateTool(AUpdateItem, *temp));
         break;
     case catalogue::dkAlbum:
-        tool.reset(new TAlbumUpdateTool(AUpdateItem, *temp, services.AlbumDetailUrl));
+        tool.reset(
+            new TAlbumUpdateTool(AUpdateItem, *temp, services.http, services.AlbumDetailUrl));
         break;
     default:
         QFile::remove(*temp);

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace net {
+class HttpClient;
+}
+
 namespace update {
 
 using catalogue::TUpdateItem;
@@ -20,13 +24,15 @@ using TProgressEvent =
 using TUpdateItemEvent = std::function<void(const TUpdateItem* UpdateItem, qint64 AllSize)>;
 using TCheckNeedUpdateEvent = std::function<void(const TUpdateItem* UpdateItem, bool& Need)>;
 
-// The outside services some download kinds resolve their links through.
+// What the tools fetch with: the HTTP client of the thread they run on, and
+// the outside services some download kinds resolve their links through.
 struct UpdateServices {
+    net::HttpClient& http;
     QString NetDisk360Url;  // base address of the 360 netdisk service
     QString AlbumDetailUrl; // picture-detail address prefix of the photo album
 
-    static UpdateServices fromSettings(const core::BuildSettings& settings) {
-        return {settings.NetDisk360Url, settings.AlbumDetailUrl};
+    static UpdateServices fromSettings(net::HttpClient& http, const core::BuildSettings& settings) {
+        return {http, settings.NetDisk360Url, settings.AlbumDetailUrl};
     }
 };
 

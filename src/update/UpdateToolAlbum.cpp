@@ -1,5 +1,6 @@
 #include "update/UpdateToolAlbum.h"
 
+#include "net/HttpClient.h"
 #include "update/FilePICConverter.h"
 #include "update/UpdateToolPages.h"
 
@@ -12,19 +13,19 @@ TAlbumItem::~TAlbumItem() {
 }
 
 TAlbumUpdateTool::TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
-                                   QString albumDetailUrl)
-    : TUpdateTool(AUpdateItem, std::move(tempFileName)),
+                                   net::HttpClient& http, QString albumDetailUrl)
+    : TUpdateTool(AUpdateItem, std::move(tempFileName)), FHttp(http),
       m_albumDetailUrl(std::move(albumDetailUrl)) {}
 
 void TAlbumUpdateTool::Prepare() {
     QString page;
-    if (!GetHttpText(FUpdateItem.Url, page))
+    if (!GetHttpText(FHttp, FUpdateItem.Url, page))
         return;
     const QString signature = AlbumSignature(page);
     if (signature.isEmpty())
         return;
     QString list;
-    if (!GetHttpText(m_albumDetailUrl + signature, list))
+    if (!GetHttpText(FHttp, m_albumDetailUrl + signature, list))
         return;
     for (const QString& url : AlbumPartUrls(list))
         FItems.push_back(std::make_unique<TAlbumItem>(url));

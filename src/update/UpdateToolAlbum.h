@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/HttpClient.h"
 #include "update/UpdateTool.h"
 
 #include <QFile>
@@ -27,7 +26,8 @@ public:
 // photo album; the slices are joined in the order of the pictures' names.
 class TAlbumUpdateTool : public TUpdateTool {
 public:
-    TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, QString albumDetailUrl);
+    TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http,
+                     QString albumDetailUrl);
 
     // The number of pictures.
     qint64 Size() const override { return static_cast<qint64>(FItems.size()); }
@@ -37,8 +37,8 @@ public:
     base::Result<bool> DoDownload() override;
 
 private:
+    net::HttpClient& FHttp;
     QString m_albumDetailUrl;
-    net::HttpClient FHttp;
     qint64 FPosition = 0;
     std::vector<std::unique_ptr<TAlbumItem>> FItems;
 };

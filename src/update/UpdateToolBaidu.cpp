@@ -6,7 +6,7 @@ namespace update {
 
 void TBAIDUStoreUpdateTool::Prepare() {
     QString page;
-    if (!GetHttpText(FUpdateItem.Url, page))
+    if (!GetHttpText(FHttp, FUpdateItem.Url, page))
         return;
     const QString link = BaiduShareLink(page);
     if (link.isEmpty())

@@ -1,14 +1,16 @@
 #include "update/UpdateToolHttp.h"
 
 #include "app/core/RunLog.h"
+#include "net/HttpClient.h"
 #include "update/UpdateToolPages.h"
 
 #include <QFile>
 
 namespace update {
 
-THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
-    : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_url(AUpdateItem.Url) {}
+THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
+                                 net::HttpClient& http)
+    : TUpdateTool(AUpdateItem, std::move(tempFileName)), FHttp(http), m_url(AUpdateItem.Url) {}
 
 base::Result<bool> THttpUpdateTool::DoDownload() {
     FPosition = 0;

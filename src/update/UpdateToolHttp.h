@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/HttpClient.h"
 #include "update/UpdateTool.h"
 
 #include <QUrl>
@@ -11,7 +10,7 @@ namespace update {
 // reporting progress against the announced length.
 class THttpUpdateTool : public TUpdateTool {
 public:
-    THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName);
+    THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http);
 
     qint64 Size() const override { return FAllSize; }
     base::Result<bool> DoDownload() override;
@@ -20,8 +19,9 @@ protected:
     // The address DoDownload fetches.
     void setDownloadUrl(const QUrl& url) { m_url = url; }
 
+    net::HttpClient& FHttp;
+
 private:
-    net::HttpClient FHttp;
     QUrl m_url;
     qint64 FAllSize = 0;
     qint64 FPosition = 0;

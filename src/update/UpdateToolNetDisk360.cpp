@@ -7,12 +7,13 @@
 namespace update {
 
 T360StoreUpdateTool::T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
-                                         QString serviceUrl)
-    : THttpUpdateTool(AUpdateItem, std::move(tempFileName)), m_serviceUrl(std::move(serviceUrl)) {}
+                                         net::HttpClient& http, QString serviceUrl)
+    : THttpUpdateTool(AUpdateItem, std::move(tempFileName), http),
+      m_serviceUrl(std::move(serviceUrl)) {}
 
 void T360StoreUpdateTool::Prepare() {
     QString page;
-    if (!GetHttpText(FUpdateItem.Url, page))
+    if (!GetHttpText(FHttp, FUpdateItem.Url, page))
         return;
     const NetDisk360Share share = NetDisk360ShareIds(page);
     if (share.shortUrl.isEmpty() || share.nid.isEmpty())
@@ -23,7 +24,7 @@ void T360StoreUpdateTool::Prepare() {
     query.addQueryItem(QStringLiteral("shorturl"), share.shortUrl);
     address.setQuery(query);
     QString answer;
-    if (!GetHttpText(address.toString(QUrl::FullyEncoded), answer))
+    if (!GetHttpText(FHttp, address.toString(QUrl::FullyEncoded), answer))
         return;
     const QString link = NetDisk360DownloadLink(answer);
     if (link.isEmpty())

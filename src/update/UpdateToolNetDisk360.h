@@ -8,7 +8,8 @@ namespace update {
 // `serviceUrl` answers with the download link, fetched over plain HTTP.
 class T360StoreUpdateTool : public THttpUpdateTool {
 public:
-    T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, QString serviceUrl);
+    T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http,
+                        QString serviceUrl);
 
     void Prepare() override;
     base::Result<bool> DoDownload() override;

@@ -24,9 +24,8 @@ QString withoutBackslashes(QString text) {
 
 } // namespace
 
-bool GetHttpText(const QString& url, QString& text) {
-    net::HttpClient client;
-    const auto response = client.fetch(
+bool GetHttpText(net::HttpClient& http, const QString& url, QString& text) {
+    const auto response = http.fetch(
         net::HttpRequest::get(QUrl(url)).withUserAgent(kUpdateUserAgent).withRedirects(5));
     if (!response || response->status != 200)
         return false;

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace net {
+class HttpClient;
+}
+
 // Reading the share and album pages the netdisk and album downloads go through.
 namespace update {
 
@@ -11,7 +15,7 @@ inline constexpr char kUpdateUserAgent[] =
     "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
 
 // The page as text in the 8-bit code page; true only for a final status of 200.
-bool GetHttpText(const QString& url, QString& text);
+bool GetHttpText(net::HttpClient& http, const QString& url, QString& text);
 
 // Finds Start at or after Pos (1-based), then Stop after it: Value is the text
 // between, Pos moves past Stop. False, and nothing changed, when either is missing.

@@ -1,6 +1,7 @@
 // The dialogs as a player uses them, their requests reaching the fake account
 // platform over loopback.
 #include "app/core/BuildSettings.h"
+#include "net/HttpClient.h"
 #include "os/RegistryRecord.h"
 #include "peers/FakeAccountPlatform.h"
 #include "platform/AccountServices.h"
@@ -76,7 +77,7 @@ class DialogsTest : public ::testing::Test {
 protected:
     DialogsTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("dialogs"), m_keys),
-          m_client(m_settings, m_state, m_prompts),
+          m_client(m_settings, m_state, m_prompts, m_http),
           m_services(m_client, m_state, m_exe, m_local, m_prompts),
           m_registry(m_dir.filePath(QStringLiteral("registry.ini"))) {
         m_client.setBaseUrl(m_platform.baseUrl());
@@ -114,6 +115,7 @@ protected:
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;
+    net::HttpClient m_http;
     platform::PlatformClient m_client;
     platform::AccountServices m_services;
     ServiceOperations m_operations{m_services};

@@ -1,3 +1,4 @@
+#include "net/HttpClient.h"
 #include "peers/FakeAccountPlatform.h"
 #include "platform/AccountServices.h"
 #include "platform/SignIn.h"
@@ -18,7 +19,7 @@ class AccountPlatformTest : public ::testing::Test {
 protected:
     AccountPlatformTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("platform"), m_keys),
-          m_client(m_settings, m_state, m_prompts),
+          m_client(m_settings, m_state, m_prompts, m_http),
           m_signIn(m_client, m_state, m_exe, m_local, m_prompts, actions()),
           m_services(m_client, m_state, m_exe, m_local, m_prompts),
           m_third(m_client, m_state, m_exe, m_local, actions()) {
@@ -52,6 +53,7 @@ protected:
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeAccountPlatform m_platform{m_settings.PlatformSignKey};
+    net::HttpClient m_http;
     platform::PlatformClient m_client;
     platform::SignIn m_signIn;
     platform::AccountServices m_services;

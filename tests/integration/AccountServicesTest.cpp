@@ -1,5 +1,6 @@
 #include "platform/AccountServices.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/RecordingPrompts.h"
 #include "support/Wait.h"
@@ -28,7 +29,7 @@ class AccountServicesTest : public ::testing::Test {
 protected:
     AccountServicesTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("acct"), m_keys),
-          m_client(m_settings, m_state, m_prompts),
+          m_client(m_settings, m_state, m_prompts, m_http),
           m_services(m_client, m_state, m_exe, m_local, m_prompts) {
         m_server.setHandler([this](const QHttpServerRequest& request) {
             QByteArray body = request.body();
@@ -59,6 +60,7 @@ protected:
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;
+    net::HttpClient m_http;
     platform::PlatformClient m_client;
     platform::AccountServices m_services;
     PhoneButton m_button;

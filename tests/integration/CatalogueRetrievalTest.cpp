@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueAddresses.h"
 #include "catalogue/MemoryServerTree.h"
+#include "net/HttpClient.h"
 #include "peers/FakeCatalogueService.h"
 #include "platform/MD5.h"
 #include "support/RecordingPrinter.h"
@@ -46,7 +47,7 @@ protected:
     CatalogueRetrievalTest()
         : m_service(m_settings.CatalogueSignKey),
           m_local(m_dir.path() + QDir::separator(), QStringLiteral("测试"), m_keys),
-          m_retrieval(m_settings, m_model, m_gameType, m_local, m_printer,
+          m_retrieval(m_settings, m_model, m_gameType, m_local, m_printer, m_http,
                       [this] { return m_config; }) {
         m_retrieval.setView(&m_view);
         m_retrieval.setTiming({20000, 150, 4});
@@ -95,6 +96,7 @@ protected:
     core::TLocalSettings m_local;
     base::Result<core::TExecutableStructure> m_config = core::TExecutableStructure();
     View m_view;
+    net::HttpClient m_http;
     CatalogueRetrieval m_retrieval;
 };
 
@@ -116,6 +118,9 @@ TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServ
 
     EXPECT_EQ(m_service.rejectedSignatures(), 0);
     EXPECT_EQ(m_service.requestCount(QStringLiteral("/gateway")), 1);
+    // The three requests of the UI thread share its connection; the server
+    // list's worker has one of its own.
+    EXPECT_EQ(m_service.http().connectionCount(), 2);
     EXPECT_EQ(m_gameType, QStringLiteral("vq25D"));
     EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
                                               QStringLiteral("开始请求服务器列表信息"),
@@ -209,7 +214,7 @@ TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
 TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
     core::BuildSettings otherKey = m_settings;
     otherKey.CatalogueSignKey = QStringLiteral("not-the-shared-key");
-    CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer,
+    CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer, m_http,
                                 [this] { return m_config; });
     impostor.setTiming({20000, 150, 2});
     m_service.serveGateway(QStringLiteral("/gateway"), {});

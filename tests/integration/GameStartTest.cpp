@@ -1,5 +1,6 @@
 #include "launch/GameStart.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeAccountPlatform.h"
 #include "platform/SignIn.h"
 #include "support/RecordingPrinter.h"
@@ -272,7 +273,8 @@ TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
 TEST_F(GameStartTest, TheSignInLeadsToTheGameAndAPressDuringItChangesNothing) {
     peers::FakeAccountPlatform platform(m_settings.PlatformSignKey);
     platform.addAccount({QStringLiteral("verified"), QStringLiteral("pw1"), QString(), true});
-    platform::PlatformClient client(m_settings, m_signIn, m_prompts);
+    net::HttpClient http;
+    platform::PlatformClient client(m_settings, m_signIn, m_prompts, http);
     client.setBaseUrl(platform.baseUrl());
     platform::SignIn signIn(client, m_signIn, m_exe, m_local, m_prompts,
                             {[this] { m_start.StartGame(); }, [](const QString&) {}, [] {}});

@@ -1,5 +1,6 @@
 #include "platform/PlatformClient.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/SignedRequest.h"
 #include "support/RecordingPrompts.h"
@@ -22,7 +23,7 @@ QString formDecode(const QByteArray& text) {
 
 class PlatformClientTest : public ::testing::Test {
 protected:
-    PlatformClientTest() : m_client(m_settings, m_signIn, m_prompts) {
+    PlatformClientTest() : m_client(m_settings, m_signIn, m_prompts, m_http) {
         m_server.setHandler([this](const QHttpServerRequest& request) { return answer(request); });
         m_client.setBaseUrl(m_server.baseUrl());
     }
@@ -70,6 +71,7 @@ protected:
     platform::SignInState m_signIn;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;
+    net::HttpClient m_http;
     PlatformClient m_client;
     FakeHttpServer::Reply m_reply;
     int m_verified = 0;
@@ -198,6 +200,15 @@ TEST_F(PlatformClientTest, ASecondRequestWhileOneRunsIsRefused) {
     EXPECT_FALSE(m_client.requestRunning());
     EXPECT_TRUE(post(QStringLiteral("登录失败"), result));
     EXPECT_EQ(m_verified, 2);
+}
+
+TEST_F(PlatformClientTest, RequestsInARowShareOneConnection) {
+    m_reply = {200, R"({"msg":"登录成功","data":"t"})", "application/json; charset=utf-8"};
+    QString result;
+    for (int request = 0; request < 3; ++request)
+        ASSERT_TRUE(post(QStringLiteral("登录失败"), result));
+    EXPECT_EQ(m_verified, 3);
+    EXPECT_EQ(m_server.connectionCount(), 1);
 }
 
 TEST(PlatformLog, SecretsAreMaskedInBothListsAndInTheReply) {

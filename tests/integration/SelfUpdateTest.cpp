@@ -1,5 +1,6 @@
 #include "update/SelfUpdate.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/Files.h"
 #include "support/RecordingPrinter.h"
@@ -73,7 +74,7 @@ public: // the cases of a table reach the fixture from outside
                                        temp,
                                        root.filePath(QStringLiteral("logs/self-update.log")),
                                        running.processId(),
-                                       {}});
+                                       {http, {}, {}}});
         return selfUpdate.UpdateMySelf(info);
     }
     // Lets the launcher stand-in end and waits for the swap to start the new one.
@@ -91,6 +92,7 @@ public: // the cases of a table reach the fixture from outside
     QString home, temp, marker;
     QByteArray savedTemp, newLauncher, archive;
     FakeHttpServer server;
+    net::HttpClient http;
     QProcess running;
     catalogue::TServerInfo info;
     RecordingPrinter printer;

@@ -1,5 +1,6 @@
 #include "platform/SignIn.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/ThirdLogin.h"
 #include "support/RecordingPrompts.h"
@@ -21,7 +22,7 @@ class SignInTest : public ::testing::Test {
 protected:
     SignInTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("signin"), m_keys),
-          m_client(m_settings, m_state, m_prompts),
+          m_client(m_settings, m_state, m_prompts, m_http),
           m_signIn(m_client, m_state, m_exe, m_local, m_prompts,
                    {[this] { ++m_gameStarts; },
                     [this](const QString& url) { m_opened.append(url); },
@@ -59,6 +60,7 @@ protected:
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;
+    net::HttpClient m_http;
     platform::PlatformClient m_client;
     platform::SignIn m_signIn;
     FakeHttpServer::Reply m_reply;

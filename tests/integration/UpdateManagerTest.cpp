@@ -1,5 +1,6 @@
 #include "update/UpdateManager.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/MD5.h"
 #include "support/BmpPicture.h"
@@ -53,7 +54,7 @@ protected:
     };
     Recorded run(catalogue::TutDownType type, base::Status* status = nullptr) {
         Recorded recorded;
-        TUpdateManager manager(info, {url("/360"), url("/album/picture/detail/")});
+        TUpdateManager manager(info, {http, url("/360"), url("/album/picture/detail/")});
         manager.setHomePath(QDir::cleanPath(homeDir.path()));
         manager.OnFileBegin = [&] { recorded.events.append(u"fileBegin"_s); };
         manager.OnFileEnd = [&] {
@@ -79,6 +80,7 @@ protected:
     QTemporaryDir homeDir;
     QHash<QString, FakeHttpServer::Reply> routes;
     FakeHttpServer server;
+    net::HttpClient http;
     TServerInfo info;
 };
 
@@ -132,6 +134,8 @@ TEST_F(UpdateManagerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItemDoe
     EXPECT_EQ(readFileBytes(home() + u"bg.dll"_s), "background");
     EXPECT_EQ(background.overallSteps, 1);
     EXPECT_EQ(info.BgFileCount(), 1);
+    // Every tool of both runs, pages and pictures included, fetched over one connection.
+    EXPECT_EQ(server.connectionCount(), 1);
 }
 
 TEST(FileDownManagerTest, TheFirstRecordOfANameWinsWhateverItsCase) {

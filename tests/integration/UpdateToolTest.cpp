@@ -1,5 +1,6 @@
 #include "update/UpdateTool.h"
 
+#include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/MD5.h"
 #include "support/BmpPicture.h"
@@ -94,8 +95,9 @@ protected:
         routes.insert(path.toString(), FakeHttpServer::Reply(200, body, type));
     }
     QString home() const { return QDir::cleanPath(homeDir.path()) + QLatin1Char('/'); }
-    update::UpdateServices services() const {
-        return {url(QStringLiteral("/netdisk360")), url(QStringLiteral("/album/picture/detail/"))};
+    update::UpdateServices services() {
+        return {http, url(QStringLiteral("/netdisk360")),
+                url(QStringLiteral("/album/picture/detail/"))};
     }
     std::unique_ptr<TUpdateTool> toolFor(TUpdateItem& item) {
         auto tool = TUpdateTool::CreateTool(item, services());
@@ -153,6 +155,7 @@ protected:
     QHash<QString, FakeHttpServer::Reply> routes;
     QList<QByteArray> agents;
     FakeHttpServer server;
+    net::HttpClient http;
 };
 
 } // namespace

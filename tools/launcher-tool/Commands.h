@@ -5,9 +5,14 @@
 
 #include <QStringList>
 
+namespace net {
+class HttpClient;
+}
+
 struct ToolContext {
     const core::BuildSettings& settings;
     core::KeyRing keys;
+    net::HttpClient& http; // the tool's one thread makes every request through it
 };
 
 // Each takes the words after its subcommand's name and prints its result;

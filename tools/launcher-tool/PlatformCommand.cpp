@@ -61,7 +61,7 @@ void signIn(const Arguments& args, const ToolContext& context) {
                                        context.keys);
     platform::SignInState state;
     CollectedPrompts prompts;
-    platform::PlatformClient client(context.settings, state, prompts);
+    platform::PlatformClient client(context.settings, state, prompts, context.http);
     if (args.has(baseOption))
         client.setBaseUrl(args.value(baseOption));
     // The check reports the state a sign-in leaves; it starts no game and opens nothing.

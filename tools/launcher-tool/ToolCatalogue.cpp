@@ -30,7 +30,7 @@ ToolCatalogue::ToolCatalogue(const ToolContext& context, core::TExecutableStruct
                              QString settingsFolder)
     : model(context.settings.ModSubstitution), m_config(titled(config)),
       m_localSettings(settingsFolderOf(std::move(settingsFolder)), m_config.sTitle, context.keys),
-      m_retrieval(context.settings, model, gameType, m_localSettings, m_prints,
+      m_retrieval(context.settings, model, gameType, m_localSettings, m_prints, context.http,
                   [this] { return base::Result<core::TExecutableStructure>(m_config); }) {
     m_localSettings.ReadSettings();
     m_localSettings.ReadServerListCache();

@@ -45,7 +45,8 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     if (args.has(QStringLiteral("--resource-path")))
         model.setResFolder(args.value(QStringLiteral("--resource-path")));
 
-    update::TUpdateManager manager(model, update::UpdateServices::fromSettings(context.settings));
+    update::TUpdateManager manager(
+        model, update::UpdateServices::fromSettings(context.http, context.settings));
     manager.setHomePath(QDir::toNativeSeparators(QFileInfo(home).absoluteFilePath()));
     manager.OnFileBegin = [] { printEvent(QStringLiteral("fileBegin")); };
     manager.OnFileEnd = [] { printEvent(QStringLiteral("fileEnd")); };

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ToolSupport.h"
+#include "net/HttpClient.h"
 #include "os/AnsiCodec.h"
 
 #include <QApplication>
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     QCoreApplication& app = *application;
     const core::BuildSettings& settings = core::BuildSettings::compiledIn();
     os::setAnsiCodePage(settings.AnsiCodePage);
-    const ToolContext context{settings, core::KeyRing(settings)};
+    net::HttpClient http;
+    const ToolContext context{settings, core::KeyRing(settings), http};
 
     const QStringList words = app.arguments().mid(1);
     const Subcommand* chosen = nullptr;

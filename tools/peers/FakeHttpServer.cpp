@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace peers {
 
@@ -39,10 +40,16 @@ int FakeHttpServer::requestCount(const QString& path) const {
     return count;
 }
 
+int FakeHttpServer::connectionCount() const {
+    QMutexLocker lock(&m_mutex);
+    return static_cast<int>(m_clientPorts.size());
+}
+
 bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request.url());
+        m_clientPorts.insert(socket->peerPort());
     }
     if (m_holding) {
         m_held.push_back(std::make_unique<QHttpServerResponder>(makeResponder(request, socket)));

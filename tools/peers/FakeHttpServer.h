@@ -5,6 +5,7 @@
 #include <QHttpServerResponder>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     // The request targets seen so far (path and query).
     QStringList requests() const;
     int requestCount(const QString& path) const;
+    // The client connections that carried requests so far.
+    int connectionCount() const;
     // While held, requests are recorded but not answered: a peer that hangs.
     // Releasing answers the held ones with 503.
     void holdAnswers(bool hold);
@@ -53,6 +56,7 @@ private:
     quint16 m_port = 0;
     mutable QMutex m_mutex;
     QList<QUrl> m_requests;
+    QSet<quint16> m_clientPorts; // one per connection: loopback clients differ only in port
     bool m_holding = false;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
 };
