@@ -6,6 +6,8 @@
 # compile.
 function(launcher_include_root target folder)
     set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+    # A link left by an earlier layout must not keep a folder reachable.
+    file(REMOVE_RECURSE ${root})
     get_filename_component(parent ${root}/${folder} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)

@@ -3,9 +3,9 @@
 #include "app/ClientApp.h"
 #include "app/core/RunLog.h"
 #include "platform/SignInState.h"
+#include "skin/SkinData.h"
 #include "ui/MainForm.h"
 #include "ui/SkinBinding.h"
-#include "ui/SkinData.h"
 #include "ui/SplashForm.h"
 #include "ui/dialogs/LauncherDialogs.h"
 

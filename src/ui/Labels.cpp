@@ -1,6 +1,6 @@
 #include "ui/Labels.h"
 
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 #include "ui/SkinLimits.h"
 #include "ui/SkinValues.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ComponentStream.h"
+#include "skin/ComponentStream.h"
 #include "ui/SkinControl.h"
 
 #include <QColor>

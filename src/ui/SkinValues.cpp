@@ -1,6 +1,6 @@
 #include "ui/SkinValues.h"
 
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 #include "ui/MainForm.h"
 #include "ui/SkinLimits.h"
 

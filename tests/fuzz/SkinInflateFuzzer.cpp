@@ -1,5 +1,5 @@
 #include "FuzzInput.h"
-#include "ui/SkinData.h"
+#include "skin/SkinData.h"
 
 // The zlib inflate of packed skins, with a small limit on what it may grow to.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 #include "FuzzInput.h"
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 
 // The stream reader and the text writer: what reads completely writes back the
 // same bytes, and its text compiles to those bytes again unless it is refused.

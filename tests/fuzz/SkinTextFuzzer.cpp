@@ -1,5 +1,5 @@
 #include "FuzzInput.h"
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 
 // The text parser: what compiles reads back completely, and its text form
 // compiles to the same stream again.

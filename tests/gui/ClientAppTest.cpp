@@ -3,7 +3,7 @@
 #include "app/core/LocalSettings.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/SignInState.h"
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"

@@ -1,12 +1,12 @@
 // Skins arrive inside files players download: damaged or hostile values must
 // be bounded, and what an operator authored must show as authored.
-#include "ui/ComponentStream.h"
-#include "ui/ComponentText.h"
+#include "skin/ComponentStream.h"
+#include "skin/ComponentText.h"
+#include "skin/SkinData.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/MainForm.h"
-#include "ui/SkinData.h"
 #include "ui/SkinLimits.h"
 #include "ui/SkinValues.h"
 

@@ -1,6 +1,6 @@
 #include "ui/SkinBinding.h"
 
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"

@@ -1,5 +1,5 @@
 #include "catalogue/ServerInfo.h"
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 #include "ui/ControlRegistry.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"

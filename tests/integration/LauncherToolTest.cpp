@@ -2,9 +2,9 @@
 #include "app/core/ServerListCache.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
+#include "skin/ComponentText.h"
+#include "skin/SkinData.h"
 #include "support/ToolRunner.h"
-#include "ui/ComponentText.h"
-#include "ui/SkinData.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "ToolSupport.h"
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "Commands.h"
 #include "ToolSupport.h"
+#include "skin/SkinData.h"
 #include "ui/ImageButtons.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
-#include "ui/SkinData.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

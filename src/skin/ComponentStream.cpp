@@ -1,7 +1,7 @@
-#include "ui/ComponentStream.h"
+#include "skin/ComponentStream.h"
 
 #include "os/AnsiCodec.h"
-#include "ui/SkinLimits.h"
+#include "skin/StreamLimits.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ComponentStream.h"
+#include "skin/ComponentStream.h"
 
 // The text form of component streams, as skins are authored:
 //

@@ -1,4 +1,4 @@
-#include "ui/ComponentText.h"
+#include "skin/ComponentText.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "app/core/CipherWrappers.h"
 #include "base/Result.h"
-#include "ui/SkinLimits.h"
+#include "skin/StreamLimits.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/SkinData.h"
+#include "skin/SkinData.h"
 
 #include "app/core/AppendedConfig.h"
 #include "os/SharedReadFile.h"
