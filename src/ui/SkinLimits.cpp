@@ -1,6 +1,7 @@
 #include "ui/SkinLimits.h"
 
 #include "app/core/RunLog.h"
+#include "ui/Diagnostics.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -21,6 +22,14 @@ int clamped(qint64 value, qint64 low, qint64 high, const char* what) {
     return static_cast<int>(bounded);
 }
 
+bool tooLarge(QSize size) {
+    if (size.width() <= kMaxExtent && size.height() <= kMaxExtent)
+        return false;
+    core::WriteLog(
+        QStringLiteral("皮肤图片过大 %1x%2, 不显示").arg(size.width()).arg(size.height()));
+    return true;
+}
+
 } // namespace
 
 int extent(qint64 value, const char* what) {
@@ -38,13 +47,18 @@ QImage decodePicture(const QByteArray& bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.width() > kMaxExtent || size.height() > kMaxExtent) {
-        core::WriteLog(
-            QStringLiteral("皮肤图片过大 %1x%2, 不显示").arg(size.width()).arg(size.height()));
+    // The size a reader announces is not always the size it decodes (a GIF's
+    // screen can be larger than its frame), so the picture is checked after
+    // decoding too; the allocation limit bounds the memory in between.
+    reader.setAllocationLimit(kMaxExtent / 1024 * kMaxExtent / 1024 * 4);
+    if (tooLarge(reader.size()))
         return {};
-    }
-    return reader.read();
+    const QImage image = reader.read();
+    if (image.isNull())
+        qCDebug(lcUi) << "skin picture not decoded:" << reader.errorString();
+    if (tooLarge(image.size()))
+        return {};
+    return image;
 }
 
 } // namespace ui::limits

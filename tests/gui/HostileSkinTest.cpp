@@ -139,6 +139,14 @@ TEST(HostileSkin, OversizedPicturesAndInflatedDataAreRefused) {
     EXPECT_TRUE(limits::decodePicture(png(QImage(limits::kMaxExtent + 1, 2, QImage::Format_RGB32)))
                     .isNull());
     EXPECT_FALSE(limits::decodePicture(png(QImage(64, 2, QImage::Format_RGB32))).isNull());
+    // A GIF with a 3x2 frame on a 3x47119 screen: its reader announces the
+    // frame and decodes the screen.
+    EXPECT_TRUE(
+        limits::decodePicture(
+            QByteArray::fromBase64("R0lGODlhAwAPuPG4YTtCAAAA//8A/wAAACH5BAAAAAAALAAAAAADAAIAfAAE"
+                                   "BF5eXl5eXl5eXl5eAwAPAPEAAP8AAAAA//8AXl5eXl5eXl5eXl5eXl5eXl5e"
+                                   "Xl4EAQUAOw=="))
+            .isNull());
 
     // A few hundred kilobytes that inflate past the cap.
     const QByteArray zeros(limits::kMaxInflatedSkin + 1024, '\0');
