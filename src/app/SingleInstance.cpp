@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "app/Diagnostics.h"
 #include "app/core/RunLog.h"
 
 #include <QCryptographicHash>
@@ -45,11 +46,16 @@ bool SingleInstance::acquire() {
 void SingleInstance::askRunningInstance() {
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (socket.waitForConnected(kAskTimeoutMs)) {
-        socket.write("activate");
-        socket.waitForBytesWritten(kAskTimeoutMs);
-        socket.disconnectFromServer();
+    // This launcher ends either way; the diagnostic tells why no window came up.
+    if (!socket.waitForConnected(kAskTimeoutMs)) {
+        qCWarning(lcApp) << "the running launcher does not answer:" << socket.errorString();
+        return;
     }
+    socket.write("activate");
+    if (!socket.waitForBytesWritten(kAskTimeoutMs))
+        qCWarning(lcApp) << "the running launcher was not asked to show itself:"
+                         << socket.errorString();
+    socket.disconnectFromServer();
 }
 
 } // namespace app

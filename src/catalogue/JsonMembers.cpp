@@ -1,5 +1,7 @@
 #include "catalogue/JsonMembers.h"
 
+#include "catalogue/Diagnostics.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -88,8 +90,12 @@ std::optional<QJsonObject> parseDocument(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument wrapped =
         QJsonDocument::fromJson(QByteArray('[' + text.toUtf8() + ']'), &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
+        // Scrambled documents fail here first, on purpose.
+        qCDebug(lcCatalogue) << "not one JSON value:" << error.errorString() << "near byte"
+                             << error.offset - 1;
         return std::nullopt;
+    }
     return wrapped.array().first().toObject();
 }
 

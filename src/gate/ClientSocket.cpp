@@ -1,5 +1,7 @@
 #include "gate/ClientSocket.h"
 
+#include "gate/Diagnostics.h"
+
 #include <QTimer>
 
 namespace gate {
@@ -52,6 +54,8 @@ TuClientSocket::TuClientSocket(QObject* parent)
         if (m_closing || error == QAbstractSocket::RemoteHostClosedError)
             return;
         m_connectTimer->stop();
+        // The gate link sees only the Windows Sockets code; Qt's text says more.
+        qCDebug(lcGate) << "socket error" << error << m_socket->errorString();
         reportError(windowsSocketsCode(error));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/RunLog.h"
 #include "launch/ClientKind.h"
+#include "launch/Diagnostics.h"
 #include "os/DesktopShortcut.h"
 #include "os/FileListing.h"
 #include "os/VersionInfo.h"
@@ -38,14 +39,17 @@ void copyOver(const QString& source, const QString& target) {
     if (sameFile(source, target))
         return;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        qCWarning(lcLaunch) << "cannot copy" << source << "to" << target << in.errorString()
+                            << out.errorString();
         return;
+    }
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 16);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            qCWarning(lcLaunch) << "copy of" << source << "to" << target << "broke off"
+                                << in.errorString() << out.errorString();
             out.cancelWriting();
             break;
         }

@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include "net/Diagnostics.h"
+
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -171,6 +173,12 @@ void HttpCall::onFinished() {
     } else {
         m_result = m_response;
     }
+    // The query stays out: signed addresses carry their keys there.
+    qCDebug(lcNet) << m_request.method
+                   << m_request.url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo |
+                                             QUrl::RemoveFragment)
+                   << "status" << m_response.status << "bytes" << m_received << m_reply->error()
+                   << m_abortReason;
     Q_EMIT finished();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/RunLog.h"
 #include "net/HttpClient.h"
+#include "platform/Diagnostics.h"
 #include "platform/SignedRequest.h"
 
 #include <QJsonArray>
@@ -115,6 +116,8 @@ bool PlatformClient::SendPost(const QString& aUrl, const QString& aError,
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCDebug(lcPlatform) << "the reply is no JSON object:" << error.errorString() << "near byte"
+                            << error.offset;
         message(QStringLiteral("连接服务器失败."));
         return false;
     }

@@ -1,5 +1,7 @@
 #include "system/NetworkHelpers.h"
 
+#include "system/Diagnostics.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRegularExpression>
@@ -23,7 +25,11 @@ QString LastIPv4Address(const QList<QHostAddress>& answer) {
 
 QString ResolveHost(const QString& name) {
     const QHostInfo info = QHostInfo::fromName(name);
-    return info.error() == QHostInfo::NoError ? LastIPv4Address(info.addresses()) : QString();
+    if (info.error() != QHostInfo::NoError) {
+        qCDebug(lcSystem) << "cannot resolve" << name << info.errorString();
+        return {};
+    }
+    return LastIPv4Address(info.addresses());
 }
 
 qint64 LocalToUnixTime(const QDateTime& moment) {

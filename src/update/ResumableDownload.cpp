@@ -2,6 +2,7 @@
 
 #include "app/core/RunLog.h"
 #include "net/HttpClient.h"
+#include "update/Diagnostics.h"
 #include "update/DownloadSink.h"
 #include "update/StoppableCall.h"
 
@@ -74,9 +75,11 @@ QString ResumableDownload::validatorPath(const QString& target) {
     return target + QStringLiteral(".validator");
 }
 
-void ResumableDownload::discardPartial() {
-    QFile::remove(m_target);
-    QFile::remove(validatorPath(m_target));
+void ResumableDownload::discard(const QString& target) {
+    // A file that stays would be resumed or taken as complete on the next try.
+    for (const QString& path : {target, validatorPath(target)})
+        if (!QFile::remove(path) && QFile::exists(path))
+            qCWarning(lcUpdate) << "cannot remove" << path;
 }
 
 base::Status ResumableDownload::Run(net::HttpClient& client) {
@@ -90,7 +93,7 @@ base::Status ResumableDownload::Run(net::HttpClient& client) {
             return base::Status::failure(error);
         case Outcome::StartOver:
             core::WriteLog(QStringLiteral("重新下载 %1: %2").arg(m_target, error));
-            discardPartial();
+            discard(m_target);
             break;
         }
     }
@@ -102,7 +105,7 @@ ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, Q
     const QByteArray validator = have > 0 ? readValidator(validatorPath(m_target)) : QByteArray();
     if (have > 0 && validator.isEmpty()) {
         // Without a validator a partial file cannot be told from another version's.
-        discardPartial();
+        discard(m_target);
         have = 0;
     }
 

@@ -35,11 +35,12 @@ public:
     base::Status Run(net::HttpClient& client);
 
     static QString validatorPath(const QString& target);
+    // Removes a download and its validator, so the next run starts anew.
+    static void discard(const QString& target);
 
 private:
     enum class Outcome { Complete, Failed, StartOver };
     Outcome attempt(net::HttpClient& client, QString& error);
-    void discardPartial();
 
     QUrl m_url;
     QString m_target;

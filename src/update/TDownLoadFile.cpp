@@ -47,8 +47,7 @@ void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment&
                 return;
             // A complete package that does not unpack is damaged: the next
             // attempt fetches it anew instead of finding it complete.
-            QFile::remove(FFullName);
-            QFile::remove(ResumableDownload::validatorPath(FFullName));
+            ResumableDownload::discard(FFullName);
             FDownFinish = false;
             continue;
         }

@@ -136,8 +136,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
             // changed one); a repair fetches the package anew.
             if (FRepair && QFile::exists(fullName)) {
                 core::WriteLog(QStringLiteral("删除文件1 ") + name);
-                QFile::remove(fullName);
-                QFile::remove(ResumableDownload::validatorPath(fullName));
+                ResumableDownload::discard(fullName);
             }
             FRepair = false;
             core::WriteLog(QStringLiteral(" ver ") + env.Ver);

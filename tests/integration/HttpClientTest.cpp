@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QEventLoop>
 #include <QHttpServerRequest>
+#include <QLoggingCategory>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -71,6 +72,38 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
     const auto refused = client.fetch(
         HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peers::closedPort()))));
     EXPECT_FALSE(refused.ok());
+}
+
+namespace {
+QStringList netDiagnostics;
+void keepNetDiagnostics(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (QByteArray(context.category) == "launcher.net")
+        netDiagnostics.append(text);
+}
+} // namespace
+
+// Signed addresses carry their keys in the query; a developer's trace must not.
+TEST(HttpClient, DiagnosticsLeaveTheQueryOut) {
+    FakeHttpServer server([](const QHttpServerRequest&) -> FakeHttpServer::Reply {
+        return {200, "listed"};
+    });
+    netDiagnostics.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("launcher.net.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepNetDiagnostics);
+    HttpClient client;
+    const auto reply = client.fetch(
+        HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/list?sign=KEY-0123&time=1"))));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    ASSERT_TRUE(reply.ok()) << reply.error().toStdString();
+    ASSERT_EQ(netDiagnostics.size(), 1);
+    EXPECT_TRUE(netDiagnostics[0].contains(QLatin1String("/list")))
+        << netDiagnostics[0].toStdString();
+    EXPECT_TRUE(netDiagnostics[0].contains(QLatin1String("200")))
+        << netDiagnostics[0].toStdString();
+    EXPECT_FALSE(netDiagnostics[0].contains(QLatin1String("KEY-0123")))
+        << netDiagnostics[0].toStdString();
 }
 
 TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {

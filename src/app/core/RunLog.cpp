@@ -1,5 +1,6 @@
 #include "app/core/RunLog.h"
 
+#include "app/core/Diagnostics.h"
 #include "os/DebugOutput.h"
 
 #include <QDateTime>
@@ -147,7 +148,9 @@ void RunLog::appendToFile(std::unique_ptr<QFile>& file, const QByteArray& bytes)
         const QString previous = path + QStringLiteral(".1");
         file->close();
         QFile::remove(previous);
-        QFile::rename(path, previous);
+        // The run log cannot report its own trouble; it goes on in the full file.
+        if (!QFile::rename(path, previous))
+            qCWarning(lcCore) << "cannot rotate the run log" << path;
         if (!file->open(QIODevice::Append | QIODevice::Text)) {
             file.reset();
             return;

@@ -1,5 +1,7 @@
 #include "os/DesktopShortcut.h"
 
+#include "os/Diagnostics.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -49,7 +51,9 @@ bool createDesktopShortcut(const QString& target, const QString& title, const QS
     file.write(entry.toUtf8());
     if (!file.commit())
         return false;
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    // Some desktops start only entries marked executable; the entry works elsewhere.
+    if (!QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner))
+        qCWarning(lcOs) << "cannot mark the desktop entry executable:" << path;
     return true;
 }
 

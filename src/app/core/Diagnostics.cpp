@@ -1,0 +1,5 @@
+#include "app/core/Diagnostics.h"
+
+namespace core {
+Q_LOGGING_CATEGORY(lcCore, "launcher.core", QtInfoMsg)
+} // namespace core

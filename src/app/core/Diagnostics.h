@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Developer diagnostics of this library ("launcher.core"; debug lines are off unless
+// QT_LOGGING_RULES turns them on). What players and operators read goes to the
+// run log instead.
+namespace core {
+Q_DECLARE_LOGGING_CATEGORY(lcCore)
+} // namespace core

@@ -1,0 +1,5 @@
+#include "catalogue/Diagnostics.h"
+
+namespace catalogue {
+Q_LOGGING_CATEGORY(lcCatalogue, "launcher.catalogue", QtInfoMsg)
+} // namespace catalogue

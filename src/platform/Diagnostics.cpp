@@ -1,0 +1,5 @@
+#include "platform/Diagnostics.h"
+
+namespace platform {
+Q_LOGGING_CATEGORY(lcPlatform, "launcher.platform", QtInfoMsg)
+} // namespace platform
