@@ -13,7 +13,9 @@ class QIODevice;
 
 namespace catalogue {
 
-enum TupDownKind { dkHttp, dkBAIDUNetDisk, dt360NetDisk, dkFtp, dkAlbum };
+// A fixed underlying type: a kind without a tool is a value CreateTool
+// refuses, not undefined behaviour.
+enum TupDownKind : int { dkHttp, dkBAIDUNetDisk, dt360NetDisk, dkFtp, dkAlbum };
 enum TutDownType { dtSystem, dtBackground, dtDownIfNeed };
 enum TDisplaySize { dsNormal, ds1024, ds800 };
 
