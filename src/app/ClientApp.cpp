@@ -258,15 +258,11 @@ void TuClientApp::runFileSet(catalogue::TutDownType type, int count, const QStri
     update::TUpdateManager manager(FServerInfo,
                                    update::UpdateServices::fromSettings(m_http, m_settings));
     manager.setHomePath(QFileInfo(m_env.launcherPath).absolutePath());
-    if (FMainForm)
-        for (ui::SkinControl* control : FMainForm->controls()) {
-            QWidget* widget = control->widget();
-            if (widget && widget->metaObject() == &ui::TuAllProgressBar::staticMetaObject) {
-                auto* overall = static_cast<ui::TuAllProgressBar*>(widget);
-                overall->setRange(0, count);
-                overall->setValue(0);
-            }
-        }
+    // The bar the file events advance.
+    if (FTuAllProgressBar) {
+        FTuAllProgressBar->setRange(0, count);
+        FTuAllProgressBar->setValue(0);
+    }
     manager.OnFileBegin = [this] { DoFileBegin(); };
     manager.OnFileEnd = [this] { DoFileEnd(); };
     manager.OnProgress = [this](const catalogue::TUpdateItem* item, qint64 total, qint64 position) {
