@@ -6,7 +6,6 @@
 #include "support/Wait.h"
 
 #include <QDir>
-#include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -31,7 +30,7 @@ protected:
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("acct"), m_keys),
           m_client(m_settings, m_state, m_prompts, m_http),
           m_services(m_client, m_state, m_exe, m_local, m_prompts) {
-        m_server.setHandler([this](const QHttpServerRequest& request) {
+        m_server.setHandler([this](const peers::ReceivedRequest& request) {
             QByteArray body = request.body();
             m_form = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));
             m_rawBody = request.body();

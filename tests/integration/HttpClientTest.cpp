@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QEventLoop>
-#include <QHttpServerRequest>
 #include <QLoggingCategory>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -16,7 +15,7 @@ using namespace net;
 using peers::FakeHttpServer;
 
 TEST(HttpClient, AnswersAndFailuresByStatus) {
-    FakeHttpServer server([](const QHttpServerRequest& request) -> FakeHttpServer::Reply {
+    FakeHttpServer server([](const peers::ReceivedRequest& request) -> FakeHttpServer::Reply {
         const QString path = request.url().path();
         if (path == QLatin1String("/ok"))
             return {200, "中文 body", "text/plain; charset=utf-8"};
@@ -84,7 +83,7 @@ void keepNetDiagnostics(QtMsgType, const QMessageLogContext& context, const QStr
 
 // Signed addresses carry their keys in the query; a developer's trace must not.
 TEST(HttpClient, DiagnosticsLeaveTheQueryOut) {
-    FakeHttpServer server([](const QHttpServerRequest&) -> FakeHttpServer::Reply {
+    FakeHttpServer server([](const peers::ReceivedRequest&) -> FakeHttpServer::Reply {
         return {200, "listed"};
     });
     netDiagnostics.clear();
@@ -108,7 +107,7 @@ TEST(HttpClient, DiagnosticsLeaveTheQueryOut) {
 
 TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {
     const QByteArray big(3 * 1024 * 1024, 'z');
-    FakeHttpServer server([&](const QHttpServerRequest&) {
+    FakeHttpServer server([&](const peers::ReceivedRequest&) {
         return FakeHttpServer::Reply{200, big};
     });
     HttpClient client;
@@ -150,7 +149,7 @@ TEST(HttpClient, GivesUpOnASilentPeer) {
 
 TEST(HttpClient, FollowsRedirectsOnlyWhenAskedAndOnlyToHttp) {
     FakeHttpServer server;
-    server.setHandler([&](const QHttpServerRequest& request) -> FakeHttpServer::Reply {
+    server.setHandler([&](const peers::ReceivedRequest& request) -> FakeHttpServer::Reply {
         const QString path = request.url().path();
         if (path == QLatin1String("/moved"))
             return {200, "arrived"};
@@ -172,7 +171,7 @@ TEST(HttpClient, FollowsRedirectsOnlyWhenAskedAndOnlyToHttp) {
 }
 
 TEST(HttpClient, WorksOnAWorkerThread) {
-    FakeHttpServer server([](const QHttpServerRequest&) {
+    FakeHttpServer server([](const peers::ReceivedRequest&) {
         return FakeHttpServer::Reply{200, "from worker"};
     });
     QByteArray body;

@@ -6,7 +6,6 @@
 #include "support/RecordingPrompts.h"
 
 #include <QCryptographicHash>
-#include <QHttpServerRequest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -24,12 +23,13 @@ QString formDecode(const QByteArray& text) {
 class PlatformClientTest : public ::testing::Test {
 protected:
     PlatformClientTest() : m_client(m_settings, m_signIn, m_prompts, m_http) {
-        m_server.setHandler([this](const QHttpServerRequest& request) { return answer(request); });
+        m_server.setHandler(
+            [this](const peers::ReceivedRequest& request) { return answer(request); });
         m_client.setBaseUrl(m_server.baseUrl());
     }
 
     // Recomputes the signature on the platform's side before answering.
-    FakeHttpServer::Reply answer(const QHttpServerRequest& request) {
+    FakeHttpServer::Reply answer(const peers::ReceivedRequest& request) {
         QStringList entries;
         QString sign;
         for (const QByteArray& field : request.body().split('&')) {

@@ -46,7 +46,7 @@ public: // the cases of a table reach the fixture from outside
         ASSERT_TRUE(writeFileBytes(home + QStringLiteral("launcher"), "the running launcher"));
         ASSERT_TRUE(writeFileBytes(home + QStringLiteral("lib/keep.so"), "old library"));
 
-        server.setHandler([this](const QHttpServerRequest& request) {
+        server.setHandler([this](const peers::ReceivedRequest& request) {
             const QString path = request.url().path();
             if (path == QLatin1String("/launcher"))
                 return FakeHttpServer::Reply(200, newLauncher, "application/octet-stream");

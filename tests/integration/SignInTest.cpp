@@ -6,7 +6,6 @@
 #include "support/RecordingPrompts.h"
 
 #include <QDir>
-#include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -27,7 +26,7 @@ protected:
                    {[this] { ++m_gameStarts; },
                     [this](const QString& url) { m_opened.append(url); },
                     [this] { ++m_identityDialogs; }}) {
-        m_server.setHandler([this](const QHttpServerRequest& request) {
+        m_server.setHandler([this](const peers::ReceivedRequest& request) {
             QByteArray body = request.body();
             m_lastForm = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));
             m_lastPath = request.url().path();

@@ -24,7 +24,7 @@ namespace {
 class UpdateManagerTest : public ::testing::Test {
 protected:
     UpdateManagerTest()
-        : server([this](const QHttpServerRequest& request) {
+        : server([this](const peers::ReceivedRequest& request) {
               return routes.value(request.url().path(),
                                   FakeHttpServer::Reply(404, "missing", "text/plain"));
           }) {}

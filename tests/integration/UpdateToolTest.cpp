@@ -79,7 +79,7 @@ protected:
     void TearDown() override { qputenv("TMPDIR", savedTemp); }
 
     UpdateToolTest()
-        : server([this](const QHttpServerRequest& request) {
+        : server([this](const peers::ReceivedRequest& request) {
               agents.append(request.value("User-Agent"));
               const QString target =
                   request.url().path() +

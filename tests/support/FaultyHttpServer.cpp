@@ -1,22 +1,11 @@
 #include "support/FaultyHttpServer.h"
 
+#include "peers/RequestReader.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace testsupport {
-
-namespace {
-
-QByteArray headerOf(const QByteArray& head, const QByteArray& name) {
-    for (const QByteArray& line : head.split('\n')) {
-        const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
-
-} // namespace
 
 FaultyHttpServer::FaultyHttpServer(QByteArray content, QByteArray etag)
     : m_content(std::move(content)), m_etag(std::move(etag)) {
@@ -43,23 +32,24 @@ QList<QByteArray> FaultyHttpServer::distinctRanges() const {
 void FaultyHttpServer::incomingConnection(qintptr handle) {
     auto* socket = new QTcpSocket(this);
     socket->setSocketDescriptor(handle);
-    auto* head = new QByteArray;
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, head] {
-        *head += socket->readAll();
-        if (head->contains("\r\n\r\n") && !head->isEmpty()) {
-            answer(socket, *head);
-            head->clear();
-            head->append('x'); // one request per connection
-        }
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [socket, head] {
-        delete head;
-        socket->deleteLater();
-    });
+    // One request per connection: the answer closes it.
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, socket, reader = peers::RequestReader(), answered = false]() mutable {
+                if (answered)
+                    return;
+                reader.append(socket->readAll());
+                if (const auto request = reader.next()) {
+                    answered = true;
+                    answer(socket, *request);
+                } else if (reader.refusal() != 0) {
+                    socket->disconnectFromHost();
+                }
+            });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
-void FaultyHttpServer::answer(QTcpSocket* socket, const QByteArray& head) {
-    Request request{headerOf(head, "Range"), headerOf(head, "If-Range")};
+void FaultyHttpServer::answer(QTcpSocket* socket, const peers::ReceivedRequest& received) {
+    Request request{received.value("Range"), received.value("If-Range")};
     const qint64 size = m_content.size();
     qint64 first = 0;
     bool partial = false;
@@ -71,8 +61,7 @@ void FaultyHttpServer::answer(QTcpSocket* socket, const QByteArray& head) {
 
     QByteArray reply;
     QByteArray body;
-    const QByteArray target = head.left(head.indexOf('\r')).split(' ').value(1);
-    if (!target.startsWith(m_prefix)) {
+    if (!received.url().path().toUtf8().startsWith(m_prefix)) {
         request.status = 404;
         reply = "HTTP/1.1 404 Not Found\r\n";
     } else if (partial && (first >= size || m_fault == Fault::AlwaysRangeNotSatisfiable)) {

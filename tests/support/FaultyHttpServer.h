@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peers/ReceivedRequest.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -39,7 +41,7 @@ protected:
     void incomingConnection(qintptr handle) override;
 
 private:
-    void answer(QTcpSocket* socket, const QByteArray& head);
+    void answer(QTcpSocket* socket, const peers::ReceivedRequest& received);
 
     QByteArray m_content;
     QByteArray m_etag;

@@ -1,7 +1,6 @@
 #include "peers/FakeAccountPlatform.h"
 
 #include <QCryptographicHash>
-#include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -33,7 +32,7 @@ FakeHttpServer::Reply fail(const QString& message) {
 
 FakeAccountPlatform::FakeAccountPlatform(QString signKey, quint16 port)
     : m_signKey(std::move(signKey)),
-      m_http([this](const QHttpServerRequest& request) { return answer(request); }, port) {}
+      m_http([this](const ReceivedRequest& request) { return answer(request); }, port) {}
 
 void FakeAccountPlatform::addAccount(const Account& account) {
     QMutexLocker lock(&m_mutex);
@@ -72,7 +71,7 @@ QHash<QString, QString> FakeAccountPlatform::lastFields(const QString& path) con
     return m_lastFields.value(path);
 }
 
-FakeHttpServer::Reply FakeAccountPlatform::answer(const QHttpServerRequest& request) {
+FakeHttpServer::Reply FakeAccountPlatform::answer(const ReceivedRequest& request) {
     QMutexLocker lock(&m_mutex);
     QStringList entries;
     QString sign;

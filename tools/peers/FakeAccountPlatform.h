@@ -50,7 +50,7 @@ public:
     QHash<QString, QString> lastFields(const QString& path) const;
 
 private:
-    FakeHttpServer::Reply answer(const QHttpServerRequest& request);
+    FakeHttpServer::Reply answer(const ReceivedRequest& request);
     FakeHttpServer::Reply route(const QString& path, const QHash<QString, QString>& f);
     QJsonObject signInData(const Account& account);
 

@@ -25,7 +25,7 @@ QString removeFirst(QString text, const QString& part) {
 
 FakeCatalogueService::FakeCatalogueService(QString signKey, quint16 port)
     : m_signKey(std::move(signKey)),
-      m_http([this](const QHttpServerRequest& request) { return answer(request); }, port) {}
+      m_http([this](const ReceivedRequest& request) { return answer(request); }, port) {}
 
 void FakeCatalogueService::setRoute(const QString& path, Route route) {
     QMutexLocker lock(&m_mutex);
@@ -63,7 +63,7 @@ int FakeCatalogueService::rejectedSignatures() const {
     return m_rejected;
 }
 
-bool FakeCatalogueService::signatureHolds(const QHttpServerRequest& request, Kind kind) const {
+bool FakeCatalogueService::signatureHolds(const ReceivedRequest& request, Kind kind) const {
     const QUrlQuery query(request.url());
     const QString time = query.queryItemValue(QStringLiteral("time"));
     bool ok = false;
@@ -86,7 +86,7 @@ bool FakeCatalogueService::signatureHolds(const QHttpServerRequest& request, Kin
     return query.queryItemValue(QStringLiteral("sign")) == md5Lower(signedText);
 }
 
-FakeHttpServer::Reply FakeCatalogueService::answer(const QHttpServerRequest& request) {
+FakeHttpServer::Reply FakeCatalogueService::answer(const ReceivedRequest& request) {
     QMutexLocker lock(&m_mutex);
     const auto found = m_routes.constFind(request.url().path());
     if (found == m_routes.cend())

@@ -40,8 +40,8 @@ private:
         QByteArray body;
         int status = 200;
     };
-    FakeHttpServer::Reply answer(const QHttpServerRequest& request);
-    bool signatureHolds(const QHttpServerRequest& request, Kind kind) const;
+    FakeHttpServer::Reply answer(const ReceivedRequest& request);
+    bool signatureHolds(const ReceivedRequest& request, Kind kind) const;
     void setRoute(const QString& path, Route route);
 
     QString m_signKey;

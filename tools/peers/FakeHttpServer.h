@@ -1,20 +1,24 @@
 #pragma once
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include "peers/ReceivedRequest.h"
+#include "peers/RequestReader.h"
+
+#include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QSet>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
 #include <QUrl>
 #include <functional>
-#include <memory>
-#include <vector>
+
+class QTcpSocket;
 
 namespace peers {
 
-// An HTTP server on 127.0.0.1 (a free port) whose answers a test chooses.
-class FakeHttpServer : public QAbstractHttpServer {
+// An HTTP/1.1 server on 127.0.0.1 (a free port) whose answers a test chooses.
+// A connection carries requests until the client asks to close it.
+class FakeHttpServer : public QObject {
     Q_OBJECT
 public:
     struct Reply {
@@ -28,10 +32,11 @@ public:
         QByteArray contentType;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
-    using Handler = std::function<Reply(const QHttpServerRequest&)>;
+    using Handler = std::function<Reply(const ReceivedRequest&)>;
 
     // Port 0 takes a free port; listening() tells whether the port was free.
     explicit FakeHttpServer(Handler handler = {}, quint16 port = 0);
+    ~FakeHttpServer() override;
 
     bool listening() const { return m_port != 0; }
 
@@ -47,18 +52,31 @@ public:
     // Releasing answers the held ones with 503.
     void holdAnswers(bool hold);
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
+    struct Connection {
+        RequestReader reader;
+        bool carriedRequest = false;
+        bool awaitingAnswer = false; // a held request; later ones wait behind it
+    };
+    struct HeldAnswer {
+        QPointer<QTcpSocket> socket;
+        ReceivedRequest request;
+    };
+
+    void accept();
+    void serve(QTcpSocket* socket);
+    void record(const ReceivedRequest& request, Connection& connection);
+    void forget(QTcpSocket* socket);
+
     Handler m_handler;
+    QTcpServer m_server;
     quint16 m_port = 0;
+    QHash<QTcpSocket*, Connection> m_connections;
+    bool m_holding = false;
+    QList<HeldAnswer> m_held;
     mutable QMutex m_mutex;
     QList<QUrl> m_requests;
-    QSet<quint16> m_clientPorts; // one per connection: loopback clients differ only in port
-    bool m_holding = false;
-    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+    int m_connectionsWithRequests = 0;
 };
 
 // A port on 127.0.0.1 on which nothing listens.

@@ -1,7 +1,6 @@
 #include "peers/FakePackageServer.h"
 
 #include <QCryptographicHash>
-#include <QHttpServerRequest>
 #include <archive.h>
 #include <archive_entry.h>
 #include <ctime>
@@ -27,14 +26,14 @@ std::optional<qint64> rangeStart(const QByteArray& range) {
 } // namespace
 
 FakePackageServer::FakePackageServer(quint16 port)
-    : m_http([this](const QHttpServerRequest& request) { return answer(request); }, port) {}
+    : m_http([this](const ReceivedRequest& request) { return answer(request); }, port) {}
 
 void FakePackageServer::serveFile(const QString& path, const QByteArray& bytes) {
     QMutexLocker lock(&m_mutex);
     m_files.insert(path, bytes);
 }
 
-FakeHttpServer::Reply FakePackageServer::answer(const QHttpServerRequest& request) {
+FakeHttpServer::Reply FakePackageServer::answer(const ReceivedRequest& request) {
     QByteArray file;
     {
         QMutexLocker lock(&m_mutex);

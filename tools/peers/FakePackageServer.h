@@ -20,7 +20,7 @@ public:
     int requestCount(const QString& path) const { return m_http.requestCount(path); }
 
 private:
-    FakeHttpServer::Reply answer(const QHttpServerRequest& request);
+    FakeHttpServer::Reply answer(const ReceivedRequest& request);
 
     mutable QMutex m_mutex;
     QHash<QString, QByteArray> m_files;
