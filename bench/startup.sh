@@ -2,13 +2,28 @@
 # Start-up of the packed demo launcher against a bare Qt Widgets window, in
 # the same run under the same Xvfb: time until the window is mapped and
 # resident memory once idle. Prints both ratios (goals: <= 1.5x and <= 2x).
-# Usage: bench/startup.sh [runs]   (after scripts/test or scripts/demo built build/)
+# Usage: bench/startup.sh [--windows] [runs]   (after scripts/test built build/)
+# --windows: the packed launcher.exe and a bare static Qt window .exe, both
+# under Wine (after scripts/test --windows built build-windows/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+wine=()
+launcher_build=build/bin/launcher
+bare=build/bin/bare_window
+packed=launcher
+if [ "${1:-}" = --windows ]; then
+    shift
+    source scripts/windows-env
+    windows_wine_ready
+    wine=(wine)
+    launcher_build=build-windows/bin/launcher.exe
+    bare=build-windows/bin/bare_window.exe
+    packed=launcher.exe
+fi
 runs=${1:-5}
 bin=build/bin
-for t in launcher launcher-tool demo-services bare_window; do
-    [ -x "$bin/$t" ] || { echo "startup.sh: build $bin/$t first" >&2; exit 2; }
+for t in "$launcher_build" "$bare" "$bin/launcher-tool" "$bin/demo-services"; do
+    [ -f "$t" ] || { echo "startup.sh: build $t first" >&2; exit 2; }
 done
 
 work=$(mktemp -d)
@@ -32,9 +47,9 @@ base=$((30000 + RANDOM % 20000))
 pids+=($!)
 for _ in $(seq 50); do grep -q "demo-services: ready" "$work/services.log" && break; sleep 0.1; done
 mkdir -p "$work/launcher" "$work/home" "$work/tmp"
-"$bin/launcher-tool" pack --launcher "$bin/launcher" --config "$work/config.json" \
-    --skin build/skins/demo.bin --output "$work/launcher/launcher" >/dev/null
-chmod +x "$work/launcher/launcher"
+"$bin/launcher-tool" pack --launcher "$launcher_build" --config "$work/config.json" \
+    --skin build/skins/demo.bin --output "$work/launcher/$packed" >/dev/null
+chmod +x "$work/launcher/$packed"
 
 # Milliseconds from start until a visible window titled $1 exists; then the
 # resident memory (KiB) after two idle seconds. Prints "ms kib".
@@ -57,11 +72,11 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 : >"$work/bare"; : >"$work/ours"
 for _ in $(seq "$runs"); do
-    measure bare-window "$bin/bare_window" >>"$work/bare"
-    measure 演示登陆器 "$work/launcher/launcher" >>"$work/ours"
+    measure bare-window "${wine[@]}" "$bare" >>"$work/bare"
+    measure 演示登陆器 "${wine[@]}" "$work/launcher/$packed" >>"$work/ours"
 done
 bare_ms=$(cut -d' ' -f1 "$work/bare" | median); ours_ms=$(cut -d' ' -f1 "$work/ours" | median)
 bare_kb=$(cut -d' ' -f2 "$work/bare" | median); ours_kb=$(cut -d' ' -f2 "$work/ours" | median)
 echo "window mapped:   launcher ${ours_ms} ms, bare window ${bare_ms} ms, ratio $(awk "BEGIN {printf \"%.2f\", $ours_ms/$bare_ms}") (goal <= 1.5)"
 echo "idle resident:   launcher ${ours_kb} KiB, bare window ${bare_kb} KiB, ratio $(awk "BEGIN {printf \"%.2f\", $ours_kb/$bare_kb}") (goal <= 2)"
-echo "(median of $runs runs each, alternating, under Xvfb $display)"
+echo "(median of $runs runs each, alternating, under Xvfb $display${wine:+ and Wine})"

@@ -2,6 +2,7 @@
 
 #include "app/core/RunLog.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace app {
@@ -70,6 +71,14 @@ core::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QStr
 void showStartupError(const QString& text) {
     core::WriteLog(QStringLiteral("MessageBox 提示: ") + text);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void showStartupNotice(const QString& text) {
+    core::WriteLog(QStringLiteral("MessageBox: ") + text);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -25,5 +25,7 @@ private:
 
 // The box the program shows when it cannot start, before any window exists.
 void showStartupError(const QString& text);
+// A plain box, without icon, during start-up; the start goes on after it.
+void showStartupNotice(const QString& text);
 
 } // namespace app

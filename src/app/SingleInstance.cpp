@@ -4,7 +4,6 @@
 #include "app/core/RunLog.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QLocalSocket>
 
 namespace app {
@@ -14,7 +13,7 @@ constexpr int kAskTimeoutMs = 2000;
 }
 
 SingleInstance::SingleInstance(const QString& title, QObject* parent)
-    : QObject(parent), m_name(lockName(title)) {
+    : QObject(parent), m_name(lockName(title)), m_lock(m_name) {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             socket->deleteLater();
@@ -29,18 +28,16 @@ QString SingleInstance::lockName(const QString& title) {
     return QStringLiteral("_Vok_LOGIN_") + QString::fromLatin1(digest);
 }
 
-bool SingleInstance::acquire() {
-    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
-    m_lock->setStaleLockTime(0); // a lock of a crashed launcher is taken over
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+os::InstanceLock::Outcome SingleInstance::acquire() {
+    const auto outcome = m_lock.acquire();
+    if (outcome == os::InstanceLock::Outcome::HeldElsewhere)
         askRunningInstance();
-        return false;
-    }
+    if (outcome != os::InstanceLock::Outcome::Acquired)
+        return outcome;
     QLocalServer::removeServer(m_name); // a socket file a crashed launcher left
     if (!m_server.listen(m_name))
         core::WriteLog(QStringLiteral("实例通道不可用 ") + m_server.errorString());
-    return true;
+    return outcome;
 }
 
 void SingleInstance::askRunningInstance() {

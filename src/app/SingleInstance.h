@@ -1,15 +1,15 @@
 #pragma once
 
+#include "os/InstanceLock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
-#include <memory>
 
 namespace app {
 
-// One launcher per title: the first takes a lock file named after the title
-// and listens on a local socket of the same name; a later one finds the lock
-// taken, asks the first to come forward through the socket, and ends.
+// One launcher per title: the first takes the instance lock named after the
+// title and listens on a local socket of the same name; a later one finds the
+// lock taken, asks the first to come forward through the socket, and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +18,11 @@ public:
     // "_Vok_LOGIN_" and a digest of the title (titles may hold any character).
     static QString lockName(const QString& title);
 
-    // True when this process now holds the title; false when another does
-    // (it has then been asked to come forward).
-    bool acquire();
+    // Acquired: this process now holds the title. HeldElsewhere: another
+    // launcher does, and has been asked to come forward. Failed: the lock
+    // could not be taken at all (errorString() says why).
+    os::InstanceLock::Outcome acquire();
+    QString errorString() const { return m_lock.errorString(); }
 
 Q_SIGNALS:
     // A later launcher of the same title was started.
@@ -30,7 +32,7 @@ private:
     void askRunningInstance();
 
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    os::InstanceLock m_lock;
     QLocalServer m_server;
 };
 

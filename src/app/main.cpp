@@ -1,11 +1,13 @@
 #include "app/ClientApp.h"
 #include "app/LauncherWindows.h"
 #include "app/MessageBoxPrompts.h"
+#include "app/Relocation.h"
 #include "app/SingleInstance.h"
 #include "app/core/AppendedConfig.h"
 #include "app/core/BuildSettings.h"
 #include "app/core/RunLog.h"
 #include "os/DesktopShortcut.h"
+#include "os/DisplayDepth.h"
 #include "os/StateFolder.h"
 #include "os/TempFolder.h"
 #include "ui/IuApplication.h"
@@ -54,10 +56,25 @@ int runLauncher(QApplication& application) {
     core::RunLog::instance().attachFile(runLogPath(title));
 
     app::SingleInstance instance(title);
-    if (!instance.acquire()) {
+    switch (instance.acquire()) {
+    case os::InstanceLock::Outcome::Acquired:
+        break;
+    case os::InstanceLock::Outcome::HeldElsewhere:
         WriteLog(QStringLiteral("同名登陆器已在运行: ") + title);
         return 0;
+    case os::InstanceLock::Outcome::Failed:
+        WriteLog(QStringLiteral("实例锁不可用 ") + instance.errorString());
+        app::showStartupError(QStringLiteral("启动登陆器失败，无法创建实例锁。") +
+                              instance.errorString());
+        return 1;
     }
+    if (app::relocateFromSystemDrive(launcherPath))
+        return 0;
+    if (const int code = os::raisePrimaryDisplayTo32Bits(); code != 0)
+        app::showStartupNotice(
+            QStringLiteral("由于您的显示器颜色位数被非法篡改,且尝试修正失败,游戏无法开启\r\n"
+                           "请您手动修改颜色位数为32位真彩色!\r\n错误原因:") +
+            QString::number(code));
 
     app::TuClientApp controller(
         settings, {launcherPath, title, os::tempFolder(), os::desktopFolder(), QString()});

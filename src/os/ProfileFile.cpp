@@ -80,7 +80,11 @@ QString ProfileFile::readString(const QString& section, const QString& key,
         return fallback;
     const QString& line = lines[at.keyLine];
     QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+    // Matching double or single quotes around a value are dropped, as the
+    // Windows profile functions do.
+    if (value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;
 }

@@ -16,9 +16,23 @@ namespace e2e {
 
 using testsupport::waitUntil;
 
-LauncherRun::LauncherRun(const QString& program, const QProcessEnvironment& environment) {
+LauncherBuild LauncherBuild::linuxBuild() {
+    return {QStringLiteral(LAUNCHER), QStringLiteral(GAME_CLIENT_STUB), false};
+}
+
+std::optional<LauncherBuild> LauncherBuild::windowsBuild() {
+    const QString folder = qEnvironmentVariable("WINDOWS_BUILD_DIR");
+    if (folder.isEmpty())
+        return std::nullopt;
+    return LauncherBuild{folder + QStringLiteral("/bin/launcher.exe"),
+                         folder + QStringLiteral("/bin/game-client-stub.exe"), true};
+}
+
+LauncherRun::LauncherRun(const QString& program, const QStringList& arguments,
+                         const QProcessEnvironment& environment) {
     m_process.setProcessEnvironment(environment);
     m_process.setProgram(program);
+    m_process.setArguments(arguments);
     QObject::connect(&m_process, &QProcess::readyReadStandardError,
                      [this] { m_log += m_process.readAllStandardError(); });
     m_process.start();
@@ -53,7 +67,7 @@ std::optional<int> LauncherRun::waitForExit(int timeoutMs) {
     return m_process.exitCode();
 }
 
-PlayerMachine::PlayerMachine() {
+PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
     m_lockFd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT, 0666);
     if (m_lockFd >= 0)
         ::flock(m_lockFd, LOCK_EX);
@@ -116,7 +130,8 @@ bool PlayerMachine::startDemo(const QStringList& options) {
         m_demo.setProcessChannelMode(QProcess::MergedChannels);
         m_demo.start(QStringLiteral(DEMO_SERVICES),
                      QStringList{QStringLiteral("--base-port"), QString::number(m_basePort),
-                                 QStringLiteral("--write-config"), m_demoConfig} +
+                                 QStringLiteral("--write-config"), m_demoConfig,
+                                 QStringLiteral("--client-program"), m_build.gameClientStub} +
                          options);
         QByteArray output;
         const bool ready = waitUntil(
@@ -144,13 +159,13 @@ void PlayerMachine::stopDemo() {
 QString PlayerMachine::packLauncher(const QString& folderName, const QStringList& extra) {
     const QString dir = folder(folderName);
     QDir().mkpath(dir);
-    const QString output = dir + QStringLiteral("/launcher");
+    const QString output =
+        dir + (m_build.underWine ? QStringLiteral("/launcher.exe") : QStringLiteral("/launcher"));
     QProcess pack;
     pack.start(QStringLiteral(LAUNCHER_TOOL),
-               QStringList{QStringLiteral("pack"), QStringLiteral("--launcher"),
-                           QStringLiteral(LAUNCHER), QStringLiteral("--config"), m_demoConfig,
-                           QStringLiteral("--skin"), QStringLiteral(DEMO_SKIN),
-                           QStringLiteral("--output"), output} +
+               QStringList{QStringLiteral("pack"), QStringLiteral("--launcher"), m_build.launcher,
+                           QStringLiteral("--config"), m_demoConfig, QStringLiteral("--skin"),
+                           QStringLiteral(DEMO_SKIN), QStringLiteral("--output"), output} +
                    extra);
     if (!pack.waitForFinished(30000) || pack.exitCode() != 0)
         return {};
@@ -163,11 +178,24 @@ void PlayerMachine::installGameClient(const QString& launcherPath) {
     const QString gameFolder =
         QFileInfo(launcherPath).absolutePath() + QStringLiteral("/GameClient7");
     QDir().mkpath(gameFolder);
-    QFile::copy(QStringLiteral(GAME_CLIENT_STUB), gameFolder + QStringLiteral("/Game.exe"));
+    QFile::copy(m_build.gameClientStub, gameFolder + QStringLiteral("/Game.exe"));
+}
+
+QString PlayerMachine::runLogPath(const QString& title) const {
+    // Wine's local application data folder for this user, inside its prefix.
+    const QString stateFolder =
+        m_build.underWine ? qEnvironmentVariable("WINEPREFIX") +
+                                QStringLiteral("/drive_c/users/%1/AppData/Local")
+                                    .arg(qEnvironmentVariable("USER", QStringLiteral("root")))
+                          : folder(QStringLiteral("state"));
+    return stateFolder + QStringLiteral("/game-launcher/") + title + QStringLiteral(".log");
 }
 
 std::unique_ptr<LauncherRun> PlayerMachine::start(const QString& launcherPath) {
-    return std::make_unique<LauncherRun>(launcherPath, environment());
+    if (m_build.underWine)
+        return std::make_unique<LauncherRun>(QStringLiteral("wine"), QStringList{launcherPath},
+                                             environment());
+    return std::make_unique<LauncherRun>(launcherPath, QStringList{}, environment());
 }
 
 QString PlayerMachine::xdotool(const QStringList& arguments) {

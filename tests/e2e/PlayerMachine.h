@@ -9,11 +9,24 @@
 
 namespace e2e {
 
+// The programs a player's machine runs: the Linux build's, or the Windows
+// build's under Wine.
+struct LauncherBuild {
+    QString launcher;
+    QString gameClientStub;
+    bool underWine = false;
+
+    static LauncherBuild linuxBuild();
+    // The Windows build that WINDOWS_BUILD_DIR names; nothing without it.
+    static std::optional<LauncherBuild> windowsBuild();
+};
+
 // A launcher process as the player started it; its run log is mirrored to
 // standard error and kept here.
 class LauncherRun {
 public:
-    LauncherRun(const QString& program, const QProcessEnvironment& environment);
+    LauncherRun(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment);
     ~LauncherRun();
 
     bool waitForLog(const QString& text, int timeoutMs = 30000);
@@ -33,7 +46,7 @@ private:
 // holds the platform port's lock, so such machines run one at a time.
 class PlayerMachine {
 public:
-    PlayerMachine();
+    explicit PlayerMachine(LauncherBuild build = LauncherBuild::linuxBuild());
     ~PlayerMachine();
 
     bool ready() const { return m_ready; }
@@ -46,6 +59,8 @@ public:
     // A launcher packed with the demo configuration and skin, and `extra`
     // options of `launcher-tool pack`.
     QString packLauncher(const QString& folderName, const QStringList& extra = {});
+    // Where the launcher of `title` keeps its run log on this machine.
+    QString runLogPath(const QString& title) const;
     // The process that shows the top-level window `window`; 0 when unknown.
     qint64 windowProcess(const QString& window);
     // The game client stand-in installed as the client's main program.
@@ -67,6 +82,7 @@ private:
     QString xdotool(const QStringList& arguments);
     QProcessEnvironment environment() const;
 
+    LauncherBuild m_build;
     int m_lockFd = -1;
     QTemporaryDir m_root;
     QString m_display;

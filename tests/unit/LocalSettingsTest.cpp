@@ -102,16 +102,20 @@ TEST_F(LocalSettingsTest, EarlierFormatIsReadAndKeptWhenSaving) {
 
 TEST_F(LocalSettingsTest, ProfileWritesReplaceInPlaceAndKeepOtherLines) {
     const QString path = m_dir.filePath(QStringLiteral("p.ini"));
-    writeBytes(path, "; comment\r\n[A]\r\nx=1\r\ny = \"quoted\" \r\n[B]\r\nx=2\r\n");
+    writeBytes(path, "; comment\r\n[A]\r\nx=1\r\ny = \"quoted\" \r\n[B]\r\nx=2\r\n"
+                     "s='single'\r\nm='mixed\"\r\n");
     os::ProfileFile file(path);
     EXPECT_EQ(file.readString(QStringLiteral("a"), QStringLiteral("Y")), QStringLiteral("quoted"));
+    EXPECT_EQ(file.readString(QStringLiteral("B"), QStringLiteral("s")), QStringLiteral("single"));
+    EXPECT_EQ(file.readString(QStringLiteral("B"), QStringLiteral("m")),
+              QStringLiteral("'mixed\""));
     EXPECT_EQ(file.readInteger(QStringLiteral("B"), QStringLiteral("x"), -1), 2);
     EXPECT_EQ(file.readInteger(QStringLiteral("A"), QStringLiteral("y"), -1), -1);
     ASSERT_TRUE(file.writeString(QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("9")));
     ASSERT_TRUE(file.writeString(QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("3")));
     ASSERT_TRUE(file.writeString(QStringLiteral("C"), QStringLiteral("k"), QStringLiteral("v")));
-    EXPECT_EQ(readBytes(path),
-              "; comment\r\n[A]\r\nX=9\r\ny = \"quoted\" \r\nz=3\r\n[B]\r\nx=2\r\n[C]\r\nk=v\r\n");
+    EXPECT_EQ(readBytes(path), "; comment\r\n[A]\r\nX=9\r\ny = \"quoted\" \r\nz=3\r\n[B]\r\nx=2\r\n"
+                               "s='single'\r\nm='mixed\"\r\n[C]\r\nk=v\r\n");
 }
 
 TEST_F(LocalSettingsTest, ResolutionListFallsBackToTheDefaultIndex) {
