@@ -4,11 +4,11 @@
 #include "catalogue/JsonMembers.h"
 #include "catalogue/JsonProperties.h"
 #include "os/AnsiCodec.h"
+#include "os/AtomicFile.h"
 #include "platform/MD5.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace catalogue {
 
@@ -379,9 +379,8 @@ base::Status TServerInfo::LoadFromStream(QIODevice& stream) {
     return LoadFromString(QString::fromUtf8(stream.readAll()));
 }
 
-bool TServerInfo::SaveToFile(const QString& fileName) const {
-    QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && SaveToSteam(file) && file.commit();
+base::Status TServerInfo::SaveToFile(const QString& fileName) const {
+    return os::AtomicFile::write(fileName, SaveToString().toUtf8());
 }
 
 base::Status TServerInfo::LoadFromFile(const QString& fileName) {

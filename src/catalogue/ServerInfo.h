@@ -162,7 +162,7 @@ public:
     base::Status fromJson(const QJsonObject& json);
     bool SaveToSteam(QIODevice& stream) const;
     base::Status LoadFromStream(QIODevice& stream);
-    bool SaveToFile(const QString& fileName) const;
+    base::Status SaveToFile(const QString& fileName) const;
     base::Status LoadFromFile(const QString& fileName);
     QString SaveToString() const;
     base::Status LoadFromString(const QString& text);

@@ -3,6 +3,7 @@
 #include "app/core/RunLog.h"
 #include "launch/ClientKind.h"
 #include "launch/Diagnostics.h"
+#include "os/AtomicFile.h"
 #include "os/DesktopShortcut.h"
 #include "os/FileListing.h"
 #include "os/VersionInfo.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
@@ -32,30 +32,31 @@ bool sameFile(const QString& a, const QString& b) {
 }
 
 // Replaces the target, never with itself (the launcher may run from the very
-// copy it keeps, under another path); the bytes go to a file beside the target
-// that is renamed into place, so a failed copy leaves the old file. A failure
-// shows only later.
+// copy it keeps, under another path); a failed copy leaves the old file. A
+// failure shows only later.
 void copyOver(const QString& source, const QString& target) {
     if (sameFile(source, target))
         return;
     QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
-        qCWarning(lcLaunch) << "cannot copy" << source << "to" << target << in.errorString()
-                            << out.errorString();
+    if (!in.open(QIODevice::ReadOnly)) {
+        qCWarning(lcLaunch) << "cannot copy" << source << "to" << target << in.errorString();
         return;
     }
+    os::AtomicFile out(target);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            qCWarning(lcLaunch) << "copy of" << source << "to" << target << "broke off"
-                                << in.errorString() << out.errorString();
-            out.cancelWriting();
-            break;
+        if (chunk.isEmpty()) {
+            qCWarning(lcLaunch) << "copy of" << source << "broke off:" << in.errorString();
+            return;
         }
+        if (!out.append(chunk))
+            break;
     }
-    if (out.commit())
-        QFile::setPermissions(target, in.permissions());
+    if (const base::Status copied = out.commit(); !copied) {
+        qCWarning(lcLaunch) << "cannot copy" << source << "to" << target << copied.error();
+        return;
+    }
+    QFile::setPermissions(target, in.permissions());
 }
 
 } // namespace

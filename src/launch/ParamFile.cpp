@@ -2,11 +2,11 @@
 
 #include "app/core/RunLog.h"
 #include "launch/Xxtea.h"
+#include "os/AtomicFile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
 
 namespace launch {
@@ -115,13 +115,10 @@ base::Status WriteParamFile(const QString& path, const EnvObject& object, QByteA
     const QByteArray cipher = XxteaEncrypt(bytes, key);
     core::WriteLog(QStringLiteral("Encrypt(%1)").arg(cipher.size() - 1));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(kParamFileSignature, kSignatureSize) != kSignatureSize ||
-        file.write(cipher) != cipher.size() || !file.commit())
-        return base::Status::failure(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    return base::success();
+    os::AtomicFile file(path);
+    file.append(QByteArrayView(kParamFileSignature, kSignatureSize));
+    file.append(cipher);
+    return file.commit();
 }
 
 base::Result<QString> ReadParamFile(const QString& path, QByteArrayView key) {

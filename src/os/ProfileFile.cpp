@@ -1,19 +1,25 @@
 #include "os/ProfileFile.h"
 
 #include "os/AnsiCodec.h"
+#include "os/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace os {
 
 namespace {
 
-QStringList readLines(const QString& path) {
+// No lines for a missing file; a failure for one that cannot be read, which a
+// rewrite would otherwise empty.
+base::Result<QStringList> readLines(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return QStringList();
+        return base::Result<QStringList>::failure(
+            QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    }
     QStringList lines = fromAnsi(file.readAll()).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
@@ -74,11 +80,13 @@ bool ProfileFile::exists() const {
 
 QString ProfileFile::readString(const QString& section, const QString& key,
                                 const QString& fallback) const {
-    const QStringList lines = readLines(m_path);
-    const Location at = locate(lines, section, key);
+    const auto lines = readLines(m_path);
+    if (!lines)
+        return fallback;
+    const Location at = locate(*lines, section, key);
     if (at.keyLine < 0)
         return fallback;
-    const QString& line = lines[at.keyLine];
+    const QString& line = lines->at(at.keyLine);
     QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     // Matching double or single quotes around a value are dropped, as the
     // Windows profile functions do.
@@ -103,22 +111,29 @@ int ProfileFile::readInteger(const QString& section, const QString& key, int fal
 }
 
 bool ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
-    QStringList lines = readLines(m_path);
-    const Location at = locate(lines, section, key);
-    const QString entry = key + QLatin1Char('=') + value;
-    if (at.keyLine >= 0) {
-        lines[at.keyLine] = entry;
-    } else if (at.sectionLine >= 0) {
-        lines.insert(at.sectionEnd, entry);
-    } else {
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        lines.append(entry);
+    return writeStrings(section, {{key, value}}).ok();
+}
+
+base::Status ProfileFile::writeStrings(const QString& section,
+                                       const QList<std::pair<QString, QString>>& entries) {
+    auto read = readLines(m_path);
+    if (!read)
+        return base::Status::failure(read.error());
+    QStringList& lines = read.value();
+    for (const auto& [key, value] : entries) {
+        const Location at = locate(lines, section, key);
+        const QString entry = key + QLatin1Char('=') + value;
+        if (at.keyLine >= 0) {
+            lines[at.keyLine] = entry;
+        } else if (at.sectionLine >= 0) {
+            lines.insert(at.sectionEnd, entry);
+        } else {
+            lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+            lines.append(entry);
+        }
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(toAnsi(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
-    return file.commit();
+    return AtomicFile::write(m_path,
+                             toAnsi(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
 }
 
 } // namespace os

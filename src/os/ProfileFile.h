@@ -1,6 +1,10 @@
 #pragma once
 
+#include "base/Result.h"
+
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace os {
 
@@ -22,6 +26,10 @@ public:
     int readInteger(const QString& section, const QString& key, int fallback) const;
     // Replaces the key's value, or adds the key (and the section) at the end.
     bool writeString(const QString& section, const QString& key, const QString& value);
+    // Writes the keys of one section in one rewrite of the file: when it cannot
+    // be written, none of them is, and the file stays as it was.
+    base::Status writeStrings(const QString& section,
+                              const QList<std::pair<QString, QString>>& entries);
 
 private:
     QString m_path;

@@ -3,12 +3,12 @@
 #include "app/core/AppendedConfig.h"
 #include "app/core/Prompt.h"
 #include "app/core/RunLog.h"
+#include "os/AtomicFile.h"
 #include "os/ProcessStart.h"
 #include "os/SharedReadFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace sys {
 
@@ -41,10 +41,10 @@ base::Result<bool> FirstAid::Put360File(bool bo64) {
     if (!bytes)
         return R::failure(
             QStringLiteral("cannot read the first-aid package from %1").arg(file.path()));
-    QSaveFile out(launcherFolder() + FirstAidNames::For(bo64).package);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit())
-        return R::failure(
-            QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    const base::Status written =
+        os::AtomicFile::write(launcherFolder() + FirstAidNames::For(bo64).package, *bytes);
+    if (!written)
+        return R::failure(written.error());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/RunLog.h"
 #include "net/HttpClient.h"
+#include "os/AtomicFile.h"
 #include "update/Diagnostics.h"
 #include "update/DownloadSink.h"
 #include "update/StoppableCall.h"
@@ -58,12 +59,12 @@ QByteArray readValidator(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-bool writeValidator(const QString& path, const QByteArray& validator) {
-    if (validator.isEmpty())
-        return !QFile::exists(path) || QFile::remove(path);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(validator) == validator.size();
+base::Status writeValidator(const QString& path, const QByteArray& validator) {
+    if (!validator.isEmpty())
+        return os::AtomicFile::write(path, validator);
+    if (QFile::exists(path) && !QFile::remove(path))
+        return base::Status::failure(QStringLiteral("cannot remove %1").arg(path));
+    return base::success();
 }
 
 } // namespace
@@ -149,8 +150,8 @@ ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, Q
         // Any other success is the whole file from byte 0.
         base = 0;
         total = length;
-        if (!writeValidator(validatorPath(m_target), validatorOf(headers)))
-            return QStringLiteral("cannot keep the validator beside %1").arg(m_target);
+        if (const auto kept = writeValidator(validatorPath(m_target), validatorOf(headers)); !kept)
+            return kept.error();
         return sink.restartFile() ? QString() : sink.fileError();
     };
     request.onProgress = [&](qint64 received, qint64) {

@@ -6,6 +6,7 @@
 #include "launch/ParamFile.h"
 #include "net/HttpClient.h"
 #include "os/AnsiCodec.h"
+#include "os/AtomicFile.h"
 #include "system/FirstAid.h"
 #include "update/ArchiveExtractor.h"
 #include "update/DownloadShared.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace update {
 
@@ -35,9 +35,11 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+// Replaces a kept version document; a failure keeps the old copy.
+void keepDocument(const QString& path, QByteArrayView document) {
+    const base::Status kept = os::AtomicFile::write(path, document);
+    if (!kept)
+        core::WriteLog(QStringLiteral(" 保存版本文件失败 ") + kept.error());
 }
 
 // A failure inside a check: what was queued so far stays queued.
@@ -60,8 +62,7 @@ bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
     const QString local =
         QFile::exists(keptPath) ? versionOf(os::fromAnsi(readFile(keptPath)).toUtf8()) : QString();
     const bool need = CheckVersionNeedUpate(local, remote);
-    if (!writeFile(keptPath, remoteDocument))
-        core::WriteLog(QStringLiteral(" cannot keep ") + keptPath);
+    keepDocument(keptPath, remoteDocument);
     return need;
 }
 
@@ -205,7 +206,7 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
         else
             core::WriteLog(QStringLiteral("解压失败 ") + unpacked.error());
     }
-    writeFile(folder + names.versionDocument, QByteArray(kResetVersionDocument));
+    keepDocument(folder + names.versionDocument, kResetVersionDocument);
     m_shared.CurrentDownload = nullptr;
     m_shared.DownloadStage = 3;
 }

@@ -1,12 +1,12 @@
 #include "update/WriteSwapScript.h"
 
 #include "os/AnsiCodec.h"
+#include "os/AtomicFile.h"
 #include "os/ScriptStart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace update {
@@ -54,10 +54,8 @@ base::Result<QString> WriteSwapScript(const SwapScriptInputs& inputs,
             return base::Result<QString>::failure(QStringLiteral("无法建立目录 ") + folder);
     const QString path =
         context.tempFolder + QUuid::createUuid().toString(QUuid::Id128).toUpper() + kScriptSuffix;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        return base::Result<QString>::failure(
-            QStringLiteral("无法写入 %1: %2").arg(path, file.errorString()));
+    if (const base::Status written = os::AtomicFile::write(path, *bytes); !written)
+        return base::Result<QString>::failure(written.error());
     if (const int error = os::startScript(path, workingFolder); error != 0)
         return base::Result<QString>::failure(
             QStringLiteral("无法启动 %1: 错误 %2").arg(path).arg(error));

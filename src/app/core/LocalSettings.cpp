@@ -2,10 +2,10 @@
 
 #include "app/core/RunLog.h"
 #include "app/core/ServerListCache.h"
+#include "os/AtomicFile.h"
 #include "os/ProfileFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace core {
 
@@ -71,11 +71,14 @@ void TLocalSettings::SaveSettings() const {
     WriteLog(QStringLiteral("保存配置文件 ") + file.path());
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
     const SettingsKeys& keys = kCurrent;
-    file.writeString(keys.section, keys.account, SavedAccount);
-    file.writeString(keys.section, keys.serverId, QString::number(SelectedServerId));
-    file.writeString(keys.section, keys.resolution, QString::number(ResolutionIndex));
-    file.writeString(keys.section, keys.fullScreen, flag(FullScreen));
-    file.writeString(keys.section, keys.waitVBlank, flag(WaitVBlank));
+    const base::Status saved =
+        file.writeStrings(keys.section, {{keys.account, SavedAccount},
+                                         {keys.serverId, QString::number(SelectedServerId)},
+                                         {keys.resolution, QString::number(ResolutionIndex)},
+                                         {keys.fullScreen, flag(FullScreen)},
+                                         {keys.waitVBlank, flag(WaitVBlank)}});
+    if (!saved)
+        WriteLog(QStringLiteral("保存配置文件失败 ") + saved.error());
 }
 
 void TLocalSettings::ReadServerListCache() {
@@ -88,10 +91,10 @@ void TLocalSettings::ReadServerListCache() {
 }
 
 void TLocalSettings::SaveServerListCache() const {
-    QSaveFile file(cacheFilePath());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(encodeServerListCache(CachedServerList, m_keys)) < 0 || !file.commit())
-        WriteLog(QStringLiteral("保存服务器列表缓存失败 ") + file.fileName());
+    const base::Status saved =
+        os::AtomicFile::write(cacheFilePath(), encodeServerListCache(CachedServerList, m_keys));
+    if (!saved)
+        WriteLog(QStringLiteral("保存服务器列表缓存失败 ") + saved.error());
 }
 
 void TLocalSettings::FillResolutionList(const IResolutionComboboxes& form) {

@@ -1,10 +1,10 @@
 #include "os/DesktopShortcut.h"
 
+#include "os/AtomicFile.h"
 #include "os/Diagnostics.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace os {
@@ -41,16 +41,15 @@ bool createDesktopShortcut(const QString& target, const QString& title, const QS
     if (QFileInfo::exists(path))
         return true;
     QDir().mkpath(folder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString entry =
         QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\n")
             .arg(entryValue(title), execArgument(target),
                  entryValue(QFileInfo(target).absolutePath()));
-    file.write(entry.toUtf8());
-    if (!file.commit())
+    // A half-written entry would count as "already there" on every later start.
+    if (const base::Status written = AtomicFile::write(path, entry.toUtf8()); !written) {
+        qCWarning(lcOs) << written.error();
         return false;
+    }
     // Some desktops start only entries marked executable; the entry works elsewhere.
     if (!QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner))
         qCWarning(lcOs) << "cannot mark the desktop entry executable:" << path;

@@ -1,0 +1,138 @@
+#include "app/core/BuildSettings.h"
+#include "app/core/LocalSettings.h"
+#include "app/core/ServerListCache.h"
+#include "support/Files.h"
+#include "support/NginxServer.h"
+#include "support/RunLogCapture.h"
+#include "support/SmallFileSystem.h"
+#include "support/Wait.h"
+#include "update/TDownManager.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using testsupport::SmallFileSystem;
+
+namespace {
+
+const QString kTitle = QStringLiteral("登陆器");
+
+// A file that is on the disk before it fills up.
+struct OldFile {
+    QString name;
+    QByteArray content;
+    bool rewritten; // the writer tries to replace it, so its failure must be reported
+};
+
+struct Writer {
+    const char* name;
+    QList<OldFile> files;
+    std::function<void(const QString& folder)> rewrite;
+};
+
+class FullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::writeFileBytes(
+            served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "3"})"));
+        ASSERT_TRUE(testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")),
+                                                QByteArray(5000, 'n')));
+    }
+
+    core::TLocalSettings settings(const QString& folder) const {
+        return core::TLocalSettings(folder + QDir::separator(), kTitle, keys);
+    }
+
+    // One client run of the package downloader with the game folder given.
+    void downloadInto(const QString& folder) {
+        if (!nginx) {
+            nginx = std::make_unique<testsupport::NginxServer>(served.path());
+            const QString error = nginx->start();
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+        update::TDownManager manager([&] {
+            update::DownloadEnvironment env;
+            env.gameFolder = folder + QDir::separator();
+            env.gameType = QStringLiteral("vq");
+            env.WinUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
+            env.paramFileKey = core::BuildSettings::compiledIn().ParamFileKey;
+            return env;
+        });
+        bool ended = false;
+        QObject::connect(&manager, &update::TDownManager::runEnded, &manager,
+                         [&] { ended = true; });
+        manager.OpenDown(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
+    }
+
+    const core::KeyRing keys{core::BuildSettings::compiledIn()};
+    QTemporaryDir served;
+    std::unique_ptr<testsupport::NginxServer> nginx;
+};
+
+} // namespace
+
+TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
+    const Writer writers[] = {
+        {"settings",
+         {{kTitle + QStringLiteral(".ini"),
+           "[Client]\r\nAccount=player\r\nSID=102\r\nResolution=3\r\nFullScreen=1\r\n"
+           "WaitVBlank=0\r\n",
+           true}},
+         [&](const QString& folder) {
+             core::TLocalSettings s = settings(folder);
+             s.SavedAccount = QStringLiteral("someone else");
+             s.SelectedServerId = 0;
+             s.SaveSettings();
+         }},
+        {"server list cache",
+         {{kTitle + QStringLiteral(".txt"),
+           core::encodeServerListCache(QStringLiteral("the last good list"), keys), true}},
+         [&](const QString& folder) {
+             core::TLocalSettings s = settings(folder);
+             s.CachedServerList = QStringLiteral("a newer list");
+             s.SaveServerListCache();
+         }},
+        // The kept version document, the validator of the partial package
+        // (the server answers its stale validator with the whole file) and
+        // the client's parameter file.
+        {"package downloader",
+         {{QStringLiteral("mod_fgvq_version.txt"), R"({"version":"3"})", true},
+          {QStringLiteral("mod_fgvq.zip"), QByteArray(1000, 'p'), false},
+          {QStringLiteral("mod_fgvq.zip.validator"), R"("stale")", true},
+          {QStringLiteral("env.json"), "4meJnPyl old parameters", true}},
+         [&](const QString& folder) { downloadInto(folder); }},
+    };
+
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        SmallFileSystem disk;
+        if (!disk.unavailable().isEmpty())
+            GTEST_SKIP() << "no size-limited file system: " << disk.unavailable().toStdString();
+        QStringList names = {QStringLiteral("filler")};
+        for (const OldFile& file : writer.files) {
+            ASSERT_TRUE(testsupport::writeFileBytes(disk.filePath(file.name), file.content));
+            names.append(file.name);
+        }
+        disk.fill();
+
+        testsupport::RunLogCapture log;
+        writer.rewrite(disk.path());
+
+        const QStringList lines = log.lines();
+        for (const OldFile& file : writer.files) {
+            EXPECT_EQ(testsupport::readFileBytes(disk.filePath(file.name)), file.content)
+                << file.name.toStdString();
+            if (!file.rewritten)
+                continue;
+            const bool reported = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+                return l.contains(file.name) && l.contains(QStringLiteral("No space left"));
+            });
+            EXPECT_TRUE(reported) << file.name.toStdString() << " in\n"
+                                  << lines.join(QLatin1Char('\n')).toStdString();
+        }
+        // Nothing is left beside the old files.
+        names.sort();
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    }
+}
