@@ -4,7 +4,8 @@ namespace os {
 
 // While alive, the calling thread's multibyte text is UTF-8, so an archive
 // reader converts member names into the encoding file names use here. Other
-// threads are not affected.
+// threads are not affected. Windows names are wide characters, which the
+// archive reader converts without the C runtime's locale: nothing to do there.
 class Utf8NameScope {
 public:
     Utf8NameScope();

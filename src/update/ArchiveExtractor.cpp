@@ -61,11 +61,11 @@ QString refusedKind(archive_entry* entry) {
     return {};
 }
 
+// Names travel as wide characters: libarchive converts them without the C
+// runtime's locale on Windows, and through the UTF-8 name scope elsewhere.
 QString entryName(archive_entry* entry) {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
-        return QString::fromUtf8(utf8);
-    const char* raw = archive_entry_pathname(entry);
-    return raw ? QString::fromLocal8Bit(raw) : QString();
+    const wchar_t* name = archive_entry_pathname_w(entry);
+    return name ? QString::fromWCharArray(name) : QString();
 }
 
 constexpr int kWriterFlags =
@@ -97,8 +97,8 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         return R::failure(QStringLiteral("code page %1 is not supported: %2")
                               .arg(m_codePage)
                               .arg(archiveError(reader.get())));
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(),
-                                   64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_filename_w(reader.get(), archivePath.toStdWString().c_str(), 64 * 1024) !=
+        ARCHIVE_OK)
         return R::failure(
             QStringLiteral("cannot open %1: %2").arg(archivePath, archiveError(reader.get())));
 
@@ -130,8 +130,9 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         if (onMemberProgress)
             onMemberProgress(0);
 
-        const QByteArray target = (root + QLatin1Char('/') + relative).toUtf8();
-        archive_entry_set_pathname_utf8(entry, target.constData());
+        const std::wstring target =
+            QDir::toNativeSeparators(root + QLatin1Char('/') + relative).toStdWString();
+        archive_entry_copy_pathname_w(entry, target.c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return R::failure(
                 QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get())));
