@@ -114,7 +114,10 @@ QProcessEnvironment PlayerMachine::environment() const {
     env.insert(QStringLiteral("TMPDIR"), folder(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), folder(QStringLiteral("state")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("LAUNCHER_LOG_STDERR"), QStringLiteral("1"));
+    // Under Wine a GUI program's standard error stalls once it is not read
+    // at once, holding up the launcher's logging: the tests read the file.
+    if (!m_build.underWine)
+        env.insert(QStringLiteral("LAUNCHER_LOG_STDERR"), QStringLiteral("1"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
@@ -181,14 +184,23 @@ void PlayerMachine::installGameClient(const QString& launcherPath) {
     QFile::copy(m_build.gameClientStub, gameFolder + QStringLiteral("/Game.exe"));
 }
 
+// This user's folder in Wine's prefix, which every launcher under Wine shares.
+static QString wineUserFolder() {
+    return qEnvironmentVariable("WINEPREFIX") +
+           QStringLiteral("/drive_c/users/%1")
+               .arg(qEnvironmentVariable("USER", QStringLiteral("root")));
+}
+
 QString PlayerMachine::runLogPath(const QString& title) const {
-    // Wine's local application data folder for this user, inside its prefix.
-    const QString stateFolder =
-        m_build.underWine ? qEnvironmentVariable("WINEPREFIX") +
-                                QStringLiteral("/drive_c/users/%1/AppData/Local")
-                                    .arg(qEnvironmentVariable("USER", QStringLiteral("root")))
-                          : folder(QStringLiteral("state"));
+    const QString stateFolder = m_build.underWine
+                                    ? wineUserFolder() + QStringLiteral("/AppData/Local")
+                                    : folder(QStringLiteral("state"));
     return stateFolder + QStringLiteral("/game-launcher/") + title + QStringLiteral(".log");
+}
+
+QString PlayerMachine::launcherTempFolder() const {
+    return m_build.underWine ? wineUserFolder() + QStringLiteral("/Temp")
+                             : folder(QStringLiteral("tmp"));
 }
 
 std::unique_ptr<LauncherRun> PlayerMachine::start(const QString& launcherPath) {

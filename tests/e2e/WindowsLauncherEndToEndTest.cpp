@@ -2,6 +2,7 @@
 // launcher.exe, the Windows stand-in game client, the batch swap script.
 // scripts/test --windows runs these with WINDOWS_BUILD_DIR set.
 #include "PlayerMachine.h"
+#include "os/VersionInfo.h"
 #include "support/Files.h"
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
@@ -29,8 +30,12 @@ protected:
         m_machine = std::make_unique<e2e::PlayerMachine>(*build);
         if (!m_machine->ready())
             GTEST_SKIP() << "Xvfb could not start";
-        // Wine keeps one temporary and state folder per prefix: start clean.
+        // Wine keeps one temporary and state folder per prefix: start with no
+        // run log, saved account or cached server list of an earlier case.
         QFile::remove(m_machine->runLogPath(kTitle));
+        QDir temp(m_machine->launcherTempFolder());
+        for (const QString& name : temp.entryList({kTitle + QStringLiteral(".*")}, QDir::Files))
+            temp.remove(name);
     }
     void TearDown() override {
         if (!m_machine)
@@ -41,8 +46,13 @@ protected:
                 ::kill(static_cast<pid_t>(pid), SIGTERM);
     }
 
+    // The run log file: under Wine the launcher does not mirror it to
+    // standard error.
     QString runLog() const {
         return QString::fromUtf8(readFileBytes(m_machine->runLogPath(kTitle)));
+    }
+    bool waitForRunLog(const QString& text, int timeoutMs) const {
+        return waitUntil([&] { return runLog().contains(text); }, timeoutMs);
     }
 
     void signIn(const QString& account, const QString& password) {
@@ -69,18 +79,18 @@ TEST_F(LauncherUnderWineTest, SignsInAndStartsTheWindowsGameClient) {
     const QString gameFolder = QFileInfo(launcher).absolutePath() + QStringLiteral("/GameClient7");
 
     auto run = m_machine->start(launcher);
-    ASSERT_TRUE(run->waitForLog(QStringLiteral("StartupCheck 完成"), 120000))
-        << run->log().toStdString();
-    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好"), 30000))
-        << run->log().toStdString();
+    ASSERT_TRUE(waitForRunLog(QStringLiteral("StartupCheck 完成"), 120000))
+        << runLog().toStdString();
+    ASSERT_TRUE(waitForRunLog(QStringLiteral("Print 服务器状态良好"), 30000))
+        << runLog().toStdString();
     // The client package came from the package server: the Windows stand-in.
     EXPECT_EQ(readFileBytes(gameFolder + QStringLiteral("/Game.exe")).left(2), "MZ");
     screenshot(QStringLiteral("e2e-wine-server-tree.png"));
 
     signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
-    EXPECT_EQ(run->waitForExit(60000), std::optional<int>(0)) << run->log().toStdString();
+    EXPECT_EQ(run->waitForExit(60000), std::optional<int>(0)) << runLog().toStdString();
     const QString check = gameFolder + QStringLiteral("/launch-check.json");
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(check); }, 30000)) << run->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(check); }, 30000)) << runLog().toStdString();
     waitUntil([] { return false; }, 500); // the client finishes writing
     const QJsonObject handedOver = QJsonDocument::fromJson(readFileBytes(check)).object();
     EXPECT_TRUE(handedOver[u"errors"].toArray().isEmpty())
@@ -93,6 +103,19 @@ TEST_F(LauncherUnderWineTest, SignsInAndStartsTheWindowsGameClient) {
     EXPECT_FALSE(env[u"token"].toString().isEmpty());
     EXPECT_TRUE(runLog().contains(QStringLiteral("开始启动游戏"))) << runLog().toStdString();
     EXPECT_FALSE(runLog().contains(QStringLiteral("demo1234")));
+}
+
+TEST_F(LauncherUnderWineTest, IsOneFileThatNamesItselfInItsVersionResource) {
+    const QString launcher = e2e::LauncherBuild::windowsBuild()->launcher;
+    const QByteArray image = readFileBytes(launcher);
+    ASSERT_EQ(image.left(2), "MZ");
+    // No Qt or other library of ours beside it: only system DLLs are imported.
+    EXPECT_FALSE(image.contains("Qt6Core.dll"));
+    EXPECT_FALSE(image.contains("libstdc++-6.dll"));
+    EXPECT_FALSE(image.contains("libwinpthread-1.dll"));
+    const os::FileVersionInfo version = os::readFileVersionInfo(launcher);
+    EXPECT_EQ(version.FileDescription, QStringLiteral("游戏登陆器"));
+    EXPECT_EQ(version.FileVersion, QStringLiteral("1.0.0.0"));
 }
 
 TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
@@ -112,9 +135,9 @@ TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
     ASSERT_TRUE(m_machine->startDemo({QStringLiteral("--publish-launcher"), published,
                                       QStringLiteral("--launcher-name"), newName}));
     auto run = m_machine->start(running);
-    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 登陆器更新完成，请重新打开登陆器"), 120000))
-        << run->log().toStdString();
-    EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+    ASSERT_TRUE(waitForRunLog(QStringLiteral("Print 登陆器更新完成，请重新打开登陆器"), 120000))
+        << runLog().toStdString();
+    EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << runLog().toStdString();
 
     // The batch script deletes the old file, starts the new one, and that one
     // finds itself current.

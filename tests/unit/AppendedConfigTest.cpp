@@ -158,7 +158,7 @@ TEST_F(AppendedConfigTest, LoadExeInfoLogsTheSearchAndTheRecord) {
     ASSERT_TRUE(config.LoadExeInfo().ok());
     RunLog::instance().flush();
     QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text)); // CR LF on Windows
     const QString text = QString::fromUtf8(log.readAll());
     const qint64 tableOffset = 1024 + kConfigBlockSize + Trailer::kSize;
     const QString expectedLines[] = {
