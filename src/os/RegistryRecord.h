@@ -18,6 +18,11 @@ public:
     bool write(const QString& keyPath, const QString& valueName, const QString& value);
 
 private:
+    // The INI file that stands in for the registry: always on POSIX, on
+    // Windows when the store path names a file.
+    std::optional<QString> readFromFile(const QString& keyPath, const QString& valueName) const;
+    bool writeToFile(const QString& keyPath, const QString& valueName, const QString& value);
+
     QString m_storePath;
 };
 

@@ -31,6 +31,9 @@ public:
 
 private:
     void close();
+    // Exactly `count` bytes at `position` (inside the file) into `into`;
+    // false, with the reason kept, when the read fails.
+    bool readRange(qint64 position, char* into, qint64 count);
 
     qintptr m_handle = -1;
     QString m_path;

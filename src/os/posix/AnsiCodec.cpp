@@ -1,14 +1,11 @@
 #include "os/AnsiCodec.h"
 
-#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 
 namespace os {
 
 namespace {
-
-std::atomic<unsigned> g_codePage{kDefaultAnsiCodePage};
 
 QByteArray iconvName(unsigned codePage) {
     switch (codePage) {
@@ -81,21 +78,10 @@ bool isAnsiCodePageSupported(unsigned codePage) {
     return Converter(iconvName(codePage), QByteArrayLiteral("UTF-16LE")).isValid();
 }
 
-bool setAnsiCodePage(unsigned codePage) {
-    if (!isAnsiCodePageSupported(codePage))
-        return false;
-    g_codePage = codePage;
-    return true;
-}
-
-unsigned ansiCodePage() {
-    return g_codePage;
-}
-
 QByteArray toAnsi(const QString& text) {
     if (text.isEmpty())
         return {};
-    Converter converter(iconvName(g_codePage), QByteArrayLiteral("UTF-16LE"));
+    Converter converter(iconvName(ansiCodePage()), QByteArrayLiteral("UTF-16LE"));
     if (!converter.isValid())
         return QByteArray(text.size(), '?');
     const QByteArrayView utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -108,7 +94,7 @@ QByteArray toAnsi(const QString& text) {
 QString fromAnsi(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
-    Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(g_codePage));
+    Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(ansiCodePage()));
     if (!converter.isValid())
         return QString(bytes.size(), QLatin1Char('?'));
     const QByteArray utf16 = converter.run(bytes, [](const char*, size_t, QByteArray& out) {

@@ -1,14 +1,8 @@
 #include "os/RegistryRecord.h"
 
-#include "os/ProfileFile.h"
-
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace os {
-
-RegistryRecord::RegistryRecord(QString storePath) : m_storePath(std::move(storePath)) {}
 
 QString RegistryRecord::defaultStorePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -17,19 +11,11 @@ QString RegistryRecord::defaultStorePath() {
 
 std::optional<QString> RegistryRecord::read(const QString& keyPath,
                                             const QString& valueName) const {
-    const ProfileFile file(m_storePath);
-    const QString missing = QStringLiteral("\x01missing");
-    const QString value = file.readString(keyPath, valueName, missing);
-    if (value == missing)
-        return std::nullopt;
-    return value;
+    return readFromFile(keyPath, valueName);
 }
 
 bool RegistryRecord::write(const QString& keyPath, const QString& valueName, const QString& value) {
-    if (!QDir().mkpath(QFileInfo(m_storePath).absolutePath()))
-        return false;
-    ProfileFile file(m_storePath);
-    return file.writeString(keyPath, valueName, value);
+    return writeToFile(keyPath, valueName, value);
 }
 
 } // namespace os

@@ -56,30 +56,20 @@ qint64 SharedReadFile::size() const {
     return info.st_size;
 }
 
-std::optional<QByteArray> SharedReadFile::readAt(qint64 position, qint64 count) {
-    const qint64 fileSize = size();
-    if (position < 0 || count < 0 || fileSize < 0 || position > fileSize ||
-        count > fileSize - position) {
-        m_error = QStringLiteral("position %1 (+%2) is outside the file of %3 bytes")
-                      .arg(position)
-                      .arg(count)
-                      .arg(fileSize);
-        return std::nullopt;
-    }
-    QByteArray bytes(count, Qt::Uninitialized);
+bool SharedReadFile::readRange(qint64 position, char* into, qint64 count) {
     qint64 done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(static_cast<int>(m_handle), bytes.data() + done,
+        const ssize_t got = ::pread(static_cast<int>(m_handle), into + done,
                                     static_cast<size_t>(count - done), position + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             m_error = got < 0 ? systemError() : QStringLiteral("the file ended early");
-            return std::nullopt;
+            return false;
         }
         done += got;
     }
-    return bytes;
+    return true;
 }
 
 qint64 SharedReadFile::readNext(char* buffer, qint64 maxCount) {

@@ -1,15 +1,12 @@
 #include "os/AnsiCodec.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <windows.h>
 
 namespace os {
 
 namespace {
-
-std::atomic<unsigned> g_codePage{kDefaultAnsiCodePage};
 
 const wchar_t* wide(const QChar* text) {
     return reinterpret_cast<const wchar_t*>(text);
@@ -73,21 +70,10 @@ bool isAnsiCodePageSupported(unsigned codePage) {
     return IsValidCodePage(codePage);
 }
 
-bool setAnsiCodePage(unsigned codePage) {
-    if (!isAnsiCodePageSupported(codePage))
-        return false;
-    g_codePage = codePage;
-    return true;
-}
-
-unsigned ansiCodePage() {
-    return g_codePage;
-}
-
 QByteArray toAnsi(const QString& text) {
     if (text.isEmpty())
         return {};
-    const unsigned codePage = g_codePage;
+    const unsigned codePage = ansiCodePage();
     bool unrepresentable = false;
     QByteArray whole =
         encode(codePage, text.constData(), static_cast<int>(text.size()), unrepresentable);
@@ -111,7 +97,7 @@ QByteArray toAnsi(const QString& text) {
 QString fromAnsi(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
-    const unsigned codePage = g_codePage;
+    const unsigned codePage = ansiCodePage();
     const int length = static_cast<int>(bytes.size());
     if (std::optional<QString> whole = decodeStrictly(codePage, bytes.data(), length))
         return *whole;

@@ -1,9 +1,5 @@
 #include "os/RegistryRecord.h"
 
-#include "os/ProfileFile.h"
-
-#include <QDir>
-#include <QFileInfo>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -77,8 +73,6 @@ std::optional<QString> readValue(HKEY key, const QString& valueName) {
 
 } // namespace
 
-RegistryRecord::RegistryRecord(QString storePath) : m_storePath(std::move(storePath)) {}
-
 // The record lives per user: a 64-bit process gets no registry virtualisation,
 // so under HKEY_LOCAL_MACHINE only an elevated launcher could write it.
 QString RegistryRecord::defaultStorePath() {
@@ -88,14 +82,8 @@ QString RegistryRecord::defaultStorePath() {
 std::optional<QString> RegistryRecord::read(const QString& keyPath,
                                             const QString& valueName) const {
     const std::optional<RegistryPlace> place = registryPlace(m_storePath);
-    if (!place) {
-        const ProfileFile file(m_storePath);
-        const QString missing = QStringLiteral("\x01missing");
-        const QString value = file.readString(keyPath, valueName, missing);
-        if (value == missing)
-            return std::nullopt;
-        return value;
-    }
+    if (!place)
+        return readFromFile(keyPath, valueName);
     HKEY opened = nullptr;
     if (RegOpenKeyExW(place->root, subKey(*place, keyPath).c_str(), 0, KEY_QUERY_VALUE, &opened) !=
         ERROR_SUCCESS)
@@ -106,12 +94,8 @@ std::optional<QString> RegistryRecord::read(const QString& keyPath,
 
 bool RegistryRecord::write(const QString& keyPath, const QString& valueName, const QString& value) {
     const std::optional<RegistryPlace> place = registryPlace(m_storePath);
-    if (!place) {
-        if (!QDir().mkpath(QFileInfo(m_storePath).absolutePath()))
-            return false;
-        ProfileFile file(m_storePath);
-        return file.writeString(keyPath, valueName, value);
-    }
+    if (!place)
+        return writeToFile(keyPath, valueName, value);
     HKEY created = nullptr;
     if (RegCreateKeyExW(place->root, subKey(*place, keyPath).c_str(), 0, nullptr,
                         REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &created,

@@ -64,24 +64,14 @@ qint64 SharedReadFile::size() const {
     return size.QuadPart;
 }
 
-std::optional<QByteArray> SharedReadFile::readAt(qint64 position, qint64 count) {
-    const qint64 fileSize = size();
-    if (position < 0 || count < 0 || fileSize < 0 || position > fileSize ||
-        count > fileSize - position) {
-        m_error = QStringLiteral("position %1 (+%2) is outside the file of %3 bytes")
-                      .arg(position)
-                      .arg(count)
-                      .arg(fileSize);
-        return std::nullopt;
-    }
+bool SharedReadFile::readRange(qint64 position, char* into, qint64 count) {
     // A positioned read moves the file pointer; readNext goes on where it was.
     const LARGE_INTEGER zero{};
     LARGE_INTEGER here{};
     if (!SetFilePointerEx(handleOf(m_handle), zero, &here, FILE_CURRENT)) {
         m_error = systemError();
-        return std::nullopt;
+        return false;
     }
-    QByteArray bytes(count, Qt::Uninitialized);
     qint64 done = 0;
     while (done < count) {
         const quint64 at = static_cast<quint64>(position + done);
@@ -90,7 +80,7 @@ std::optional<QByteArray> SharedReadFile::readAt(qint64 position, qint64 count) 
         where.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD got = 0;
         const BOOL read =
-            ReadFile(handleOf(m_handle), bytes.data() + done, chunkOf(count - done), &got, &where);
+            ReadFile(handleOf(m_handle), into + done, chunkOf(count - done), &got, &where);
         if (!read || got == 0) {
             m_error = read || GetLastError() == ERROR_HANDLE_EOF
                           ? QStringLiteral("the file ended early")
@@ -100,9 +90,7 @@ std::optional<QByteArray> SharedReadFile::readAt(qint64 position, qint64 count) 
         done += got;
     }
     SetFilePointerEx(handleOf(m_handle), here, nullptr, FILE_BEGIN);
-    if (done < count)
-        return std::nullopt;
-    return bytes;
+    return done == count;
 }
 
 qint64 SharedReadFile::readNext(char* buffer, qint64 maxCount) {

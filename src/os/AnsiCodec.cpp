@@ -1,0 +1,22 @@
+#include "os/AnsiCodec.h"
+
+#include <atomic>
+
+namespace os {
+
+namespace {
+std::atomic<unsigned> g_codePage{kDefaultAnsiCodePage};
+}
+
+bool setAnsiCodePage(unsigned codePage) {
+    if (!isAnsiCodePageSupported(codePage))
+        return false;
+    g_codePage = codePage;
+    return true;
+}
+
+unsigned ansiCodePage() {
+    return g_codePage;
+}
+
+} // namespace os
