@@ -11,10 +11,6 @@
 
 namespace net {
 
-namespace {
-constexpr qint64 kStreamBufferBytes = 1024 * 1024;
-}
-
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -22,18 +18,56 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
     return {};
 }
 
-HttpCall::HttpCall(QNetworkReply* reply, HttpRequest request, QObject* parent)
-    : QObject(parent), m_reply(reply), m_request(std::move(request)), m_timer(new QTimer(this)) {
+namespace {
+
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+
+QNetworkRequest qtRequest(const HttpRequest& request, const QUrl& url) {
+    QNetworkRequest qRequest(url);
+    // Redirects are followed here, one request per hop: Qt's own following
+    // drops its worker thread's clean-up connections and leaks each hop.
+    qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::ManualRedirectPolicy);
+    if (!request.userAgent.isEmpty())
+        qRequest.setRawHeader("User-Agent", request.userAgent);
+    if (request.noCache) {
+        qRequest.setRawHeader("Cache-Control", "no-cache");
+        qRequest.setRawHeader("Pragma", "no-cache");
+        qRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                              QNetworkRequest::AlwaysNetwork);
+    }
+    if (!request.contentType.isEmpty())
+        qRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    for (const auto& [name, value] : request.headers)
+        qRequest.setRawHeader(name, value);
+    return qRequest;
+}
+
+} // namespace
+
+HttpCall::HttpCall(QNetworkAccessManager* manager, HttpRequest request, QObject* parent)
+    : QObject(parent), m_manager(manager), m_request(std::move(request)), m_timer(new QTimer(this)),
+      m_limitTimer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &HttpCall::onTimeout);
+    connect(m_limitTimer, &QTimer::timeout, this, &HttpCall::onLimitTimer);
+    if (!m_request.sink && m_request.deadlineMs > 0) {
+        m_limitTimer->setSingleShot(true);
+        m_limitTimer->start(m_request.deadlineMs);
+    }
+    send(m_request.url);
+}
+
+void HttpCall::send(const QUrl& url) {
+    m_reply =
+        m_manager->sendCustomRequest(qtRequest(m_request, url), m_request.method, m_request.body);
     m_reply->setParent(this);
     // A streamed body passes through a bounded buffer: the network is read no
     // faster than the sink takes it, so memory stays flat whatever the size.
     if (m_request.sink)
         m_reply->setReadBufferSize(kStreamBufferBytes);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &HttpCall::onTimeout);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpCall::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpCall::onReadyRead);
-    connect(m_reply, &QNetworkReply::redirected, this, &HttpCall::onRedirected);
     connect(m_reply, &QNetworkReply::uploadProgress, this,
             [this] { armTimer(m_request.idleTimeoutMs); });
     connect(m_reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
@@ -46,8 +80,7 @@ void HttpCall::armTimer(int ms) {
 }
 
 qint64 HttpCall::contentLength() const {
-    // After a redirect Qt may still hold the earlier answer's length in front
-    // of the current one ("145, 3145851"); the last value is the current one.
+    // Repeated headers arrive joined ("145, 3145851"); the last one counts.
     const QByteArray raw = m_reply->rawHeader("Content-Length");
     bool ok = false;
     const qint64 length = raw.mid(raw.lastIndexOf(',') + 1).trimmed().toLongLong(&ok);
@@ -72,14 +105,64 @@ void HttpCall::onTimeout() {
     m_reply->abort();
 }
 
-void HttpCall::onRedirected(const QUrl& url) {
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        Q_EMIT m_reply->redirectAllowed();
+void HttpCall::onLimitTimer() {
+    if (!m_request.sink) {
+        m_abortReason =
+            QStringLiteral("no complete answer within %1 s").arg(m_request.deadlineMs / 1000.0);
+        m_reply->abort();
         return;
     }
-    m_abortReason = QStringLiteral("refused a redirect to %1").arg(url.toDisplayString());
+    const qint64 floor = m_request.lowSpeedBytesPerSecond * m_request.lowSpeedWindowMs / 1000;
+    if (m_received - m_receivedAtRateCheck >= floor) {
+        m_receivedAtRateCheck = m_received;
+        return;
+    }
+    m_abortReason = QStringLiteral("slower than %1 bytes/s for %2 s")
+                        .arg(m_request.lowSpeedBytesPerSecond)
+                        .arg(m_request.lowSpeedWindowMs / 1000.0);
     m_reply->abort();
+}
+
+void HttpCall::refuseLargeBody() {
+    m_abortReason =
+        QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes);
+    m_reply->abort();
+}
+
+bool HttpCall::followsRedirect(int status) const {
+    return m_request.maxRedirects > 0 &&
+           (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+}
+
+bool HttpCall::followRedirect() {
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!followsRedirect(status))
+        return false;
+    const QByteArray location = m_reply->rawHeader("Location");
+    if (location.isEmpty()) {
+        m_abortReason = QStringLiteral("HTTP %1 without a Location").arg(status);
+        return false;
+    }
+    if (m_redirectsFollowed == m_request.maxRedirects) {
+        m_abortReason = QStringLiteral("more than %1 redirects").arg(m_request.maxRedirects);
+        return false;
+    }
+    const QUrl target = m_reply->url().resolved(QUrl::fromEncoded(location));
+    const QString scheme = target.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        m_abortReason = QStringLiteral("refused a redirect to %1").arg(target.toDisplayString());
+        return false;
+    }
+    ++m_redirectsFollowed;
+    if (m_request.method == "POST" && status != 307 && status != 308) {
+        m_request.method = "GET";
+        m_request.body.clear();
+        m_request.contentType.clear();
+    }
+    m_reply->disconnect(this);
+    m_reply->deleteLater();
+    send(target);
+    return true;
 }
 
 void HttpCall::onMetaData() {
@@ -88,14 +171,20 @@ void HttpCall::onMetaData() {
     if (!status.isValid())
         return;
     const int code = status.toInt();
-    if (code >= 300 && code < 400 && m_request.maxRedirects > 0)
-        return; // a redirect that will be followed
+    if (followsRedirect(code))
+        return;
     m_response.status = code;
     m_accepted = accepted(code);
     if (m_request.sink)
         m_reply->setReadBufferSize(kStreamBufferBytes);
+    if (m_accepted && !m_request.sink && contentLength() > m_request.maxBodyBytes) {
+        refuseLargeBody();
+        return;
+    }
     if (m_accepted && !m_begun) {
         m_begun = true;
+        if (m_request.sink && m_request.lowSpeedWindowMs > 0)
+            m_limitTimer->start(m_request.lowSpeedWindowMs);
         if (!m_request.onBegin)
             return;
         const QString refusal = m_request.onBegin(code, contentLength(), m_reply->rawHeaderPairs());
@@ -114,6 +203,10 @@ void HttpCall::onReadyRead() {
         const QByteArray chunk = m_reply->readAll();
         if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
             return;
+        if (m_response.body.size() + chunk.size() > m_request.maxBodyBytes) {
+            refuseLargeBody();
+            return;
+        }
         m_received += chunk.size();
         m_response.body += chunk;
     } else {
@@ -150,7 +243,10 @@ bool HttpCall::transportFailed() const {
 
 void HttpCall::onFinished() {
     onReadyRead();
+    if (m_abortReason.isEmpty() && followRedirect())
+        return;
     m_timer->stop();
+    m_limitTimer->stop();
     m_finished = true;
     m_response.finalUrl = m_reply->url();
     for (const auto& pair : m_reply->rawHeaderPairs())
@@ -189,30 +285,7 @@ HttpClient::HttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) 
 HttpClient::~HttpClient() = default;
 
 HttpCall* HttpClient::start(const HttpRequest& request, QObject* parent) {
-    QNetworkRequest qRequest(request.url);
-    if (request.maxRedirects > 0) {
-        qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::UserVerifiedRedirectPolicy);
-        qRequest.setMaximumRedirectsAllowed(request.maxRedirects);
-    } else {
-        qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::ManualRedirectPolicy);
-    }
-    if (!request.userAgent.isEmpty())
-        qRequest.setRawHeader("User-Agent", request.userAgent);
-    if (request.noCache) {
-        qRequest.setRawHeader("Cache-Control", "no-cache");
-        qRequest.setRawHeader("Pragma", "no-cache");
-        qRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                              QNetworkRequest::AlwaysNetwork);
-    }
-    if (!request.contentType.isEmpty())
-        qRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    for (const auto& [name, value] : request.headers)
-        qRequest.setRawHeader(name, value);
-
-    QNetworkReply* reply = m_manager->sendCustomRequest(qRequest, request.method, request.body);
-    return new HttpCall(reply, request, parent);
+    return new HttpCall(m_manager.get(), request, parent);
 }
 
 base::Result<HttpResponse> HttpClient::fetch(const HttpRequest& request) {

@@ -35,26 +35,34 @@ Q_SIGNALS:
 
 private:
     friend class HttpClient;
-    HttpCall(QNetworkReply* reply, HttpRequest request, QObject* parent);
+    HttpCall(QNetworkAccessManager* manager, HttpRequest request, QObject* parent);
 
+    void send(const QUrl& url);
+    bool followsRedirect(int status) const;
+    bool followRedirect();
     void onMetaData();
     void onReadyRead();
-    void onRedirected(const QUrl& url);
     void onTimeout();
+    void onLimitTimer();
+    void refuseLargeBody();
     void onFinished();
     void armTimer(int ms);
     bool accepted(int status) const;
     qint64 contentLength() const;
     bool transportFailed() const;
 
-    QNetworkReply* m_reply;
+    QNetworkAccessManager* m_manager;
+    QNetworkReply* m_reply = nullptr;
     HttpRequest m_request;
     QTimer* m_timer;
+    QTimer* m_limitTimer; // the deadline in memory, the rate check when streamed
     HttpResponse m_response;
     QByteArray m_chunk; // the reused block of a streamed body
     base::Result<HttpResponse> m_result = base::Result<HttpResponse>::failure(QString());
     QString m_abortReason;
     qint64 m_received = 0;
+    qint64 m_receivedAtRateCheck = 0;
+    int m_redirectsFollowed = 0;
     bool m_begun = false;
     bool m_accepted = false;
     bool m_finished = false;

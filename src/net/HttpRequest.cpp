@@ -48,6 +48,22 @@ HttpRequest& HttpRequest::withTimeouts(int connectMs, int idleMs) {
     return *this;
 }
 
+HttpRequest& HttpRequest::withDeadline(int ms) {
+    deadlineMs = ms;
+    return *this;
+}
+
+HttpRequest& HttpRequest::withMaxBody(qint64 bytes) {
+    maxBodyBytes = bytes;
+    return *this;
+}
+
+HttpRequest& HttpRequest::withLowSpeedLimit(qint64 bytesPerSecond, int windowMs) {
+    lowSpeedBytesPerSecond = bytesPerSecond;
+    lowSpeedWindowMs = windowMs;
+    return *this;
+}
+
 HttpRequest& HttpRequest::streamingTo(QIODevice* device) {
     sink = device;
     return *this;

@@ -27,6 +27,15 @@ struct HttpRequest {
     QSet<int> alsoAccepted; // statuses outside 2xx that count as an answer (206, 416, ...)
     int connectTimeoutMs = 15000;
     int idleTimeoutMs = 30000;
+    // An answer kept in memory must be complete within the deadline and no
+    // larger than the limit: a server that drips a byte at a time keeps the
+    // idle timeout alive for ever, one that floods would fill the memory.
+    int deadlineMs = 60000;
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+    // A streamed answer gives up when fewer than lowSpeedBytesPerSecond
+    // arrive over a whole lowSpeedWindowMs (curl's --speed-limit/--speed-time).
+    qint64 lowSpeedBytesPerSecond = 1024;
+    int lowSpeedWindowMs = 30000;
     // When set, an accepted body streams into it instead of being kept.
     QIODevice* sink = nullptr;
     // The accepted answer's status, length (-1 unknown) and headers arrived,
@@ -45,6 +54,9 @@ struct HttpRequest {
     HttpRequest& withHeader(const QByteArray& name, const QByteArray& value);
     HttpRequest& accepting(int status);
     HttpRequest& withTimeouts(int connectMs, int idleMs);
+    HttpRequest& withDeadline(int ms);
+    HttpRequest& withMaxBody(qint64 bytes);
+    HttpRequest& withLowSpeedLimit(qint64 bytesPerSecond, int windowMs);
     HttpRequest& streamingTo(QIODevice* device);
 };
 

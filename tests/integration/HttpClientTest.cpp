@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace net;
@@ -145,6 +147,76 @@ TEST(HttpClient, GivesUpOnASilentPeer) {
     ASSERT_FALSE(response.ok());
     EXPECT_TRUE(response.error().contains(QLatin1String("within 0.3 s")))
         << response.error().toStdString();
+}
+
+namespace {
+
+// Answers every request with a header naming `length` bytes (none when -1),
+// then sends the body one byte per tick: the server that never quite stops.
+class DrippingPeer : public QTcpServer {
+public:
+    explicit DrippingPeer(qint64 length) : m_length(length) {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { drip(socket); });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(serverPort())); }
+
+private:
+    void drip(QTcpSocket* socket) {
+        socket->readAll();
+        if (socket->property("dripping").toBool())
+            return;
+        socket->setProperty("dripping", true);
+        socket->write("HTTP/1.1 200 OK\r\n");
+        if (m_length >= 0)
+            socket->write("Content-Length: " + QByteArray::number(m_length) + "\r\n");
+        socket->write("Connection: close\r\n\r\n");
+        auto* tick = new QTimer(socket);
+        connect(tick, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        tick->start(10);
+    }
+    qint64 m_length;
+};
+
+} // namespace
+
+TEST(HttpClient, EndsAnswersThatDripOrFlood) {
+    struct Case {
+        const char* name;
+        qint64 announcedLength;
+        std::function<void(HttpRequest&)> limit;
+        bool streamed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"in memory, past the deadline", 100000, [](HttpRequest& r) { r.withDeadline(400); }, false,
+         "no complete answer within 0.4 s"},
+        {"streamed, below the lowest rate", 100000,
+         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
+         "slower than 1000 bytes/s for 0.4 s"},
+        {"in memory, announced too large", 100000, [](HttpRequest& r) { r.withMaxBody(1000); },
+         false, "larger than 1000 bytes"},
+        {"in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
+         "larger than 5 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrippingPeer peer(c.announcedLength);
+        HttpClient client;
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        HttpRequest request = HttpRequest::get(peer.url());
+        c.limit(request);
+        if (c.streamed)
+            request.streamingTo(&sink);
+        const auto response = client.fetch(request);
+        ASSERT_FALSE(response.ok());
+        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
+            << response.error().toStdString();
+    }
 }
 
 TEST(HttpClient, FollowsRedirectsOnlyWhenAskedAndOnlyToHttp) {
