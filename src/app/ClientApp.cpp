@@ -17,6 +17,7 @@
 #include "update/SelfUpdate.h"
 #include "update/TDownManager.h"
 #include "update/UpdateManager.h"
+#include "update/UpdateTool.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -130,6 +131,8 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
         return run;
     });
     m_downloads->setView(this);
+    m_gameStart.setClientDownloading(
+        [this] { return m_downloads->isRunning() || m_downloads->retryPending(); });
 }
 
 TuClientApp::~TuClientApp() {
@@ -177,6 +180,7 @@ void TuClientApp::StartupCheck() {
     WriteLog(QStringLiteral("StartupCheck %1 %2 %3")
                  .arg(launcher.fileName(), launcher.absolutePath(),
                       os::readFileVersionInfo(m_env.launcherPath).FileVersion));
+    update::removeStaleTemporaryFiles();
     // The account buttons wait for the check, whatever the gate says meanwhile.
     if (m_buttons)
         m_buttons->beginRequest();

@@ -147,7 +147,7 @@ GatewayAnswer CatalogueRetrieval::QueryGateway(const QString& address) {
         WriteLog(stamped(QStringLiteral(" 请求 Mod 列表失败 ")) + text.error());
         return GatewayAnswer::RequestFailed;
     }
-    WriteLog(stamped(QStringLiteral(" 处理 Mod 列表 ")) + *text);
+    WriteLog(stamped(QStringLiteral(" 处理 Mod 列表 ")) + core::logExcerpt(*text));
     const auto document = parseDocument(*text);
     if (!document || !document->value(QLatin1String("data")).isArray())
         return GatewayAnswer::NotLoaded;

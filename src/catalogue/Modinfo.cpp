@@ -29,7 +29,7 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     updates = QJsonValue(QJsonValue::Undefined);
     if (Source.isEmpty())
         return false;
-    WriteLog(Source);
+    WriteLog(core::logExcerpt(Source));
     auto document = parseDocument(Source);
     if (!document)
         document = parseDocument(UnscrambleModText(Source, substitution));
@@ -46,9 +46,9 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     updates = json.value(QLatin1String("updates"));
     if (readText(json, QStringLiteral("gameType")) == kUnityGameType)
         GameType = kUnityGameType;
-    WriteLog(QStringLiteral("resURL ") + resURL);
-    WriteLog(QStringLiteral("resVer ") + resVer);
-    WriteLog(QStringLiteral("refer ") + refer);
+    WriteLog(QStringLiteral("resURL ") + core::logExcerpt(resURL));
+    WriteLog(QStringLiteral("resVer ") + core::logExcerpt(resVer));
+    WriteLog(QStringLiteral("refer ") + core::logExcerpt(refer));
 
     const QJsonArray modData = json.value(QLatin1String("modData")).toArray();
     if (!modData.isEmpty()) {
@@ -68,7 +68,7 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
             ModeItemAray.*member = readText(first, QString::fromLatin1(name));
         for (const auto& [name, member] : members)
             WriteLog(QStringLiteral("ModeItemAray.%1 %2")
-                         .arg(QString::fromLatin1(name), ModeItemAray.*member));
+                         .arg(QString::fromLatin1(name), core::logExcerpt(ModeItemAray.*member)));
     }
     return true;
 }

@@ -284,7 +284,7 @@ void TServerInfo::Clear() {
 
 bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
     FModInfoMd5 = platform::MD5UpperHex(Source);
-    WriteLog(QStringLiteral("ModInfo ") + Source);
+    WriteLog(QStringLiteral("ModInfo ") + core::logExcerpt(Source));
     const bool result = FModinfo->InitModinfo(Source, GameType, m_substitution);
     LoginURL = FModinfo->NoticeUrl();
     PayURL = FModinfo->HomeUrl();

@@ -80,6 +80,9 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
         WriteLog(QStringLiteral("InitServerLst 文档缺少 serverGroup、custom 或 serverData"));
 
     const QJsonArray serverData = json.value(QLatin1String("serverData")).toArray();
+    // A list of many thousand servers would fill the run log on every start.
+    constexpr int kServersLogged = 100;
+    int servers = 0;
     for (const auto& group : FGroup) {
         for (const QJsonValue& value : serverData) {
             const QJsonObject entry = value.toObject();
@@ -93,7 +96,8 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
             const QString srvip = readText(entry, QStringLiteral("srvip"));
             if (!srvip.isEmpty())
                 host = srvip;
-            WriteLog(QStringLiteral("InitServerLst child node servip ") + host);
+            if (++servers <= kServersLogged)
+                WriteLog(QStringLiteral("InitServerLst child node servip ") + host);
             group->AddItem(std::make_unique<TServerItem_JSON>(
                 readText(entry, QStringLiteral("name_color")), host,
                 readText(entry, QStringLiteral("srvid")),
@@ -105,6 +109,9 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
                 readInteger(entry, QStringLiteral("mainsrvid"))));
         }
     }
+    if (servers > kServersLogged)
+        WriteLog(QStringLiteral("InitServerLst child node servip: %1 more")
+                     .arg(servers - kServersLogged));
     WriteLog(QStringLiteral("InitServerLst End"));
     return true;
 }

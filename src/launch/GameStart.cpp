@@ -60,6 +60,11 @@ void GameStart::StartGame() {
     const QString mainProgram = mainProgramName(clientKindFor(m_gameType));
     WriteLog(QStringLiteral("开始启动游戏 "));
     if (!QFileInfo::exists(m_gameFolder + mainProgram)) {
+        if (m_clientDownloading && m_clientDownloading()) {
+            m_deps.printer.Print(QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏"),
+                                 core::mtNormal);
+            return;
+        }
         m_deps.printer.Print(QStringLiteral("客户端文件“%1”不存在，无法启动游戏").arg(mainProgram),
                              core::mtError);
         return;

@@ -50,6 +50,11 @@ public:
     // The game folder (ending in a separator) and the game type of this run.
     void setGame(const QString& gameFolder, const QString& gameType);
     void setAccountInputs(const IAccountInputs* inputs) { m_inputs = inputs; }
+    // Whether the game client is being fetched: a missing client is then
+    // awaited, not a failure.
+    void setClientDownloading(std::function<bool()> downloading) {
+        m_clientDownloading = std::move(downloading);
+    }
     // Refused while a start is under way, except for the call of the sign-in it began.
     void StartGame();
     bool WriteEnvJson();
@@ -67,6 +72,7 @@ private:
     SignInStarter m_startSignIn;
     std::function<int()> m_runningClients;
     std::function<void()> m_endLauncher;
+    std::function<bool()> m_clientDownloading;
     Phase m_phase = Phase::Idle;
     const IAccountInputs* m_inputs = nullptr;
     QString m_gameFolder;

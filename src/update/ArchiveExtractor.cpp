@@ -1,9 +1,11 @@
 #include "update/ArchiveExtractor.h"
 
 #include "app/core/RunLog.h"
+#include "os/FileReplace.h"
 #include "os/Utf8NameScope.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
@@ -71,6 +73,12 @@ QString entryName(archive_entry* entry) {
 constexpr int kWriterFlags =
     ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
 
+// A file member is written under this name beside its place and moved into
+// it once complete: a full disk or a kill leaves the earlier file whole.
+// (libarchive's own safe writes would move a cut-short member into place
+// when the writer is closed after a failure.)
+const QString kStagingSuffix = QStringLiteral(".unpacking");
+
 } // namespace
 
 ArchiveExtractor::ArchiveExtractor(unsigned nameCodePage) : m_codePage(nameCodePage) {}
@@ -104,6 +112,15 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
 
     std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
     archive_write_disk_set_options(writer.get(), kWriterFlags);
+    // Closing the writer completes the member in progress, so a failure closes
+    // it first and then removes what was staged.
+    QString staged;
+    const auto fail = [&](const QString& reason) {
+        writer.reset();
+        if (!staged.isEmpty())
+            QFile::remove(staged);
+        return R::failure(reason);
+    };
 
     Summary summary;
     int index = 0;
@@ -130,20 +147,20 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         if (onMemberProgress)
             onMemberProgress(0);
 
-        const std::wstring target =
-            QDir::toNativeSeparators(root + QLatin1Char('/') + relative).toStdWString();
-        archive_entry_copy_pathname_w(entry, target.c_str());
+        const QString target = QDir::toNativeSeparators(root + QLatin1Char('/') + relative);
+        const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+        staged = folder ? QString() : target + kStagingSuffix;
+        archive_entry_copy_pathname_w(entry, (folder ? target : staged).toStdWString().c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return R::failure(
+            return fail(
                 QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get())));
         const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
         la_int64_t written = 0;
         int percent = 0;
         // Folders carry no data; the RAR 5 reader refuses to read any from them.
-        const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
         while (!folder) {
             if (stopRequested && stopRequested())
-                return R::failure(QStringLiteral("unpacking was stopped"));
+                return fail(QStringLiteral("unpacking was stopped"));
             const void* block = nullptr;
             size_t length = 0;
             la_int64_t offset = 0;
@@ -151,10 +168,10 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
             if (read == ARCHIVE_EOF)
                 break;
             if (read < ARCHIVE_WARN)
-                return R::failure(
+                return fail(
                     QStringLiteral("cannot read %1: %2").arg(name, archiveError(reader.get())));
             if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_WARN)
-                return R::failure(
+                return fail(
                     QStringLiteral("cannot write %1: %2").arg(name, archiveError(writer.get())));
             written = offset + static_cast<la_int64_t>(length);
             const int now = size > 0 ? static_cast<int>(written * 100 / size) : 100;
@@ -162,8 +179,13 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
                 onMemberProgress(percent = now);
         }
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return R::failure(
+            return fail(
                 QStringLiteral("cannot finish %1: %2").arg(name, archiveError(writer.get())));
+        if (!folder) {
+            if (const base::Status moved = os::replaceFile(staged, target); !moved)
+                return fail(moved.error());
+            staged.clear();
+        }
         if (onMemberProgress && percent != 100)
             onMemberProgress(100);
         ++summary.extracted;

@@ -11,7 +11,8 @@ namespace update {
 // Unpacks zip, RAR and 7z archives with libarchive into one folder. Every
 // member goes through the secure disk writer; members that would leave the
 // folder, links and special files are refused and the rest is unpacked.
-// Members are overwritten and their folders recreated.
+// Members replace earlier files only once complete, and their folders are
+// recreated.
 class ArchiveExtractor {
 public:
     struct Summary {

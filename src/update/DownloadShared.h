@@ -15,6 +15,8 @@ struct DownloadShared {
     std::atomic_int DownloadStage = 1;
     std::atomic<TDownLoadFile*> CurrentDownload = nullptr;
     std::atomic_int CurrentDownloadIndex = 0;
+    // Set by the finish stage when a queued package was not installed.
+    std::atomic_bool RunFailed = false;
 
     void setStatusText(const QString& text) {
         const QMutexLocker lock(&m_lock);

@@ -3,6 +3,7 @@
 #include "app/core/RunLog.h"
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
+#include "os/AtomicFile.h"
 #include "update/ArchiveExtractor.h"
 #include "update/DownloadEnvironment.h"
 #include "update/ModifyExeFileName.h"
@@ -103,16 +104,29 @@ void TDownLoadFile::noteProgress(qint64 have, qint64 total) {
     }
 }
 
+QString TDownLoadFile::unpackingRecordPath(const QString& package) {
+    return package + QStringLiteral(".unpacking");
+}
+
 bool TDownLoadFile::unpack(const DownloadEnvironment& environment) {
     FWorkCountMax = 100;
     FWorkCountCur = 0;
+    const QString record = unpackingRecordPath(FFullName);
+    if (const base::Status begun = os::AtomicFile::write(record, FFileName.toUtf8()); !begun) {
+        core::WriteLog(QStringLiteral("解压失败 ") + begun.error());
+        return false;
+    }
     ArchiveExtractor extractor(environment.codePage);
     extractor.onMemberProgress = [this](int percent) { FWorkCountCur = percent; };
     extractor.stopRequested = [this] { return FStop.load(); };
     const auto result = extractor.Extract(FFullName, FFilePath);
-    if (!result.ok())
+    if (!result.ok()) {
         core::WriteLog(QStringLiteral("解压失败 ") + result.error());
-    return result.ok();
+        return false;
+    }
+    if (!QFile::remove(record))
+        core::WriteLog(QStringLiteral("解压记录无法删除 ") + record);
+    return true;
 }
 
 } // namespace update

@@ -41,6 +41,10 @@ public:
     void DownLoad(net::HttpClient& client, const DownloadEnvironment& environment);
     void Stop() { FStop = true; }
 
+    // Present while a package is being unpacked: found at the next start, it
+    // tells that the unpacking was cut short and must be done again.
+    static QString unpackingRecordPath(const QString& package);
+
 private:
     bool fetch(net::HttpClient& client);
     bool unpack(const DownloadEnvironment& environment);

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 
 namespace update {
 
@@ -54,16 +56,28 @@ QString versionOf(const QByteArray& document) {
     return *version;
 }
 
-// Compares the remote document with the kept copy, then keeps the remote one.
+// Compares the remote document with the kept copy.
 bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
                  const QString& logName) {
     const QString remote = versionOf(remoteDocument);
     core::WriteLog(QStringLiteral(" sFileName ") + logName);
     const QString local =
         QFile::exists(keptPath) ? versionOf(os::fromAnsi(readFile(keptPath)).toUtf8()) : QString();
-    const bool need = CheckVersionNeedUpate(local, remote);
-    keepDocument(keptPath, remoteDocument);
-    return need;
+    return CheckVersionNeedUpate(local, remote);
+}
+
+void recordPatchPending(const QString& patch) {
+    const base::Status recorded =
+        os::AtomicFile::write(TDownLoadFile::unpackingRecordPath(patch), kPatchPackage.toUtf8());
+    if (!recorded)
+        core::WriteLog(QStringLiteral(" GetUpgrade 补丁记录失败 ") + recorded.error());
+}
+
+bool unpackCutShort(const QString& package) {
+    const bool cut = QFile::exists(TDownLoadFile::unpackingRecordPath(package));
+    if (cut)
+        core::WriteLog(QStringLiteral(" GetUpgrade 上次解压未完成 ") + package);
+    return cut;
 }
 
 } // namespace
@@ -130,15 +144,22 @@ void TDownLoads::checkClient(net::HttpClient& client) {
     try {
         const QString mainProgram =
             env.gameFolder + launch::mainProgramName(launch::clientKindFor(env.gameType));
-        if (!QFile::exists(mainProgram) || FRepair) {
-            const QString name = fullPackageName(env.gameType);
-            const QString fullName = env.gameFolder + name;
+        const QString name = fullPackageName(env.gameType);
+        const QString fullName = env.gameFolder + name;
+        const QString keptVersion = env.gameFolder + kClientVersionDocument;
+        const QString patch = env.gameFolder + kPatchPackage;
+        const bool repair = FRepair;
+        if (!QFile::exists(mainProgram) || repair || unpackCutShort(fullName)) {
             // A partial package is continued (its validator guards against a
             // changed one); a repair fetches the package anew.
-            if (FRepair && QFile::exists(fullName)) {
+            if (repair && QFile::exists(fullName)) {
                 core::WriteLog(QStringLiteral("删除文件1 ") + name);
                 ResumableDownload::discard(fullName);
             }
+            // Unpacking the full package undoes the patch: its record makes
+            // the patch follow, in this run or, when cut short, the next.
+            if (!repair)
+                recordPatchPending(patch);
             FRepair = false;
             core::WriteLog(QStringLiteral(" ver ") + env.Ver);
             queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
@@ -147,11 +168,16 @@ void TDownLoads::checkClient(net::HttpClient& client) {
         const QString address = env.WinUrl + kClientVersionDocument;
         core::WriteLog(QStringLiteral(" GetUpgrade ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
-        if (!document.isEmpty() && needsUpdate(document, env.gameFolder + kClientVersionDocument,
-                                               env.gameFolder + kClientVersionDocument)) {
+        const bool patchCutShort = unpackCutShort(patch);
+        if (!document.isEmpty() &&
+            (needsUpdate(document, keptVersion, keptVersion) || patchCutShort)) {
             core::WriteLog(QStringLiteral(" GetUpgrade down small package "));
-            queue(kPatchPackage, env.gameFolder + kPatchPackage, env.gameFolder,
-                  env.WinUrl + kPatchPackage + env.Ver);
+            queue(kPatchPackage, patch, env.gameFolder, env.WinUrl + kPatchPackage + env.Ver);
+            // Kept once every queued package is installed: a patch that
+            // failed is fetched again at the next start.
+            m_versionToKeep = {keptVersion, document};
+        } else if (!document.isEmpty()) {
+            keepDocument(keptVersion, document);
         }
     } catch (const CheckFailed& failure) {
         core::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
@@ -179,8 +205,12 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
         const QString address = env.WinUrl + names.versionDocument;
         core::WriteLog(QStringLiteral(" GetUpgrade360 ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
-        if (!document.isEmpty() &&
-            needsUpdate(document, folder + names.versionDocument, names.versionDocument)) {
+        const bool need =
+            !document.isEmpty() &&
+            needsUpdate(document, folder + names.versionDocument, names.versionDocument);
+        if (!document.isEmpty())
+            keepDocument(folder + names.versionDocument, document);
+        if (need) {
             core::WriteLog(QStringLiteral(" GetUpgrade down small package 360"));
             queue(names.versionDocument, folder + names.package, folder + names.unpackFolder,
                   env.WinUrl + names.package);
@@ -220,12 +250,23 @@ void TDownLoads::downloadQueue(net::HttpClient& client) {
         if (!file->Finish())
             file->DownLoad(client, m_environment);
     }
+    const bool installed = std::all_of(FFileList.begin(), FFileList.end(),
+                                       [](const auto& file) { return file->Finish(); });
+    if (installed && !m_versionToKeep.path.isEmpty())
+        keepDocument(m_versionToKeep.path, m_versionToKeep.document);
     m_shared.CurrentDownload = nullptr;
     m_shared.DownloadStage = 3;
 }
 
 void TDownLoads::finish() {
-    m_shared.setStatusText(QStringLiteral("更新完成..."));
+    QStringList failed;
+    for (const auto& file : FFileList)
+        if (!file->Finish())
+            failed.append(file->FileName());
+    m_shared.RunFailed = !failed.isEmpty();
+    m_shared.setStatusText(
+        failed.isEmpty() ? QStringLiteral("更新完成...")
+                         : QStringLiteral("更新失败：%1").arg(failed.join(QStringLiteral("、"))));
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) { // a first-aid run before the game folder is known
         m_shared.DownloadStage = 5;

@@ -47,6 +47,11 @@ private:
     const DownloadEnvironment m_environment;
     DownloadShared& m_shared;
     std::vector<std::unique_ptr<TDownLoadFile>> FFileList;
+    // The version document that asked for the queued patch.
+    struct VersionToKeep {
+        QString path;
+        QByteArray document;
+    } m_versionToKeep;
     std::atomic_bool m_stop = false;
 };
 

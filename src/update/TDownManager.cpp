@@ -15,6 +15,18 @@ TDownManager::TDownManager(std::function<DownloadEnvironment()> environment, QOb
     : QObject(parent), m_environment(std::move(environment)) {
     FTimer.setInterval(30);
     connect(&FTimer, &QTimer::timeout, this, &TDownManager::onTimer);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_worker)
+            return;
+        prepareView();
+        start(m_repairRun, false);
+    });
+}
+
+void TDownManager::setRetryPauses(int firstMs, int longestMs) {
+    m_firstRetryMs = m_nextRetryMs = firstMs;
+    m_longestRetryMs = longestMs;
 }
 
 TDownManager::~TDownManager() {
@@ -47,7 +59,11 @@ void TDownManager::OpenRepair() {
 }
 
 void TDownManager::start(bool repair, bool bo360) {
+    m_retry.stop();
+    m_clientRun = !bo360;
+    m_repairRun = repair;
     m_shared.DownloadStage = 1;
+    m_shared.RunFailed = false;
     m_shared.CurrentDownload = nullptr;
     m_shared.CurrentDownloadIndex = 0;
     m_worker = std::make_unique<TDownLoads>(repair, bo360, m_environment(), m_shared);
@@ -93,8 +109,9 @@ void TDownManager::onTimer() {
             m_view->SetBar(DownloadBar::All, 0, m_shared.CurrentDownloadIndex, 0);
         break;
     case 5:
+        // The bars stay where a failed run left them.
         for (const DownloadBar bar : {DownloadBar::Current, DownloadBar::All}) {
-            if (!m_view || !(bar == DownloadBar::Current ? FCurBar : FMaxBar))
+            if (m_shared.RunFailed || !m_view || !(bar == DownloadBar::Current ? FCurBar : FMaxBar))
                 continue;
             const qint64 maximum = qMax<qint64>(1, m_view->BarMaximum(bar));
             m_view->SetBar(bar, 0, maximum, maximum);
@@ -132,8 +149,6 @@ void TDownManager::renderQueue() {
 }
 
 void TDownManager::endRun() {
-    if (m_view && FLabel)
-        m_view->SetInfoLabelColour(core::mtNormal);
     FTimer.stop();
     m_lastRunFiles.clear();
     if (m_worker) {
@@ -143,9 +158,26 @@ void TDownManager::endRun() {
                                    file->DownLoadCount(), QFileInfo(file->FullName()).size()});
         m_worker.reset();
     }
+    scheduleRetry();
+    if (m_view && FLabel) {
+        QString status = m_shared.statusText();
+        if (m_retry.isActive())
+            status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
+        m_view->SetInfoLabel(status);
+        m_view->SetInfoLabelColour(m_shared.RunFailed ? core::mtError : core::mtNormal);
+    }
     if (m_view)
         m_view->EnableServerTree(true);
     Q_EMIT runEnded();
+}
+
+void TDownManager::scheduleRetry() {
+    if (!m_shared.RunFailed || !m_clientRun) {
+        m_nextRetryMs = m_firstRetryMs;
+        return;
+    }
+    m_retry.start(m_nextRetryMs);
+    m_nextRetryMs = qMin(m_nextRetryMs * 2, m_longestRetryMs);
 }
 
 } // namespace update

@@ -36,6 +36,10 @@ public:
     void OpenRepair();
 
     bool isRunning() const { return m_worker != nullptr; }
+    // A client run whose packages failed is started again after a pause
+    // that doubles each time, from `first` up to `longest`.
+    void setRetryPauses(int firstMs, int longestMs);
+    bool retryPending() const { return m_retry.isActive(); }
     const DownloadShared& shared() const { return m_shared; }
     int queuedFiles() const;
 
@@ -61,6 +65,7 @@ private:
     void onTimer();
     void renderQueue();
     void endRun();
+    void scheduleRetry();
 
     std::function<DownloadEnvironment()> m_environment;
     IDownloadView* m_view = nullptr;
@@ -68,6 +73,12 @@ private:
     bool FCurBar = false;
     bool FMaxBar = false;
     QTimer FTimer;
+    QTimer m_retry;
+    int m_firstRetryMs = 15000;
+    int m_longestRetryMs = 10 * 60 * 1000;
+    int m_nextRetryMs = m_firstRetryMs;
+    bool m_clientRun = false;
+    bool m_repairRun = false;
     DownloadShared m_shared;
     std::unique_ptr<TDownLoads> m_worker;
     QList<FileReport> m_lastRunFiles;

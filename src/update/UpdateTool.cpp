@@ -11,6 +11,7 @@
 #include "update/UpdateToolHttp.h"
 #include "update/UpdateToolNetDisk360.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,15 +48,31 @@ QString joined(const QStringList& parts) {
     return parts.join(QDir::separator());
 }
 
+const QString kTemporaryPrefix = QStringLiteral("upd-");
+
 } // namespace
 
 base::Result<QString> createTemporaryFile() {
-    QTemporaryFile file(os::tempFolder() + QStringLiteral("upd-XXXXXX.tmp"));
+    QTemporaryFile file(os::tempFolder() + kTemporaryPrefix + QStringLiteral("XXXXXX.tmp"));
     file.setAutoRemove(false);
     if (!file.open())
         return base::Result<QString>::failure(
             QStringLiteral("cannot create a temporary file: %1").arg(file.errorString()));
     return QDir::toNativeSeparators(file.fileName());
+}
+
+void removeStaleTemporaryFiles() {
+    constexpr qint64 kStaleSeconds = 10 * 60;
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleSeconds);
+    const QFileInfoList files = QDir(os::tempFolder())
+                                    .entryInfoList({kTemporaryPrefix + QStringLiteral("*.tmp")},
+                                                   QDir::Files | QDir::Hidden);
+    int removed = 0;
+    for (const QFileInfo& file : files)
+        if (file.lastModified() < staleBefore && QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    if (removed > 0)
+        core::WriteLog(QStringLiteral("删除残留临时文件 %1 个").arg(removed));
 }
 
 base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,

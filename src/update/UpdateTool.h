@@ -125,5 +125,8 @@ QString withSeparator(const QString& path);
 
 // A new empty file with a unique name in the user's temporary folder.
 base::Result<QString> createTemporaryFile();
+// Removes what createTemporaryFile made for runs that were killed. Files
+// touched in the last minutes stay: another launcher may be writing them.
+void removeStaleTemporaryFiles();
 
 } // namespace update

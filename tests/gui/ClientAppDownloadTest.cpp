@@ -43,6 +43,8 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
                        peers::makeZip({{QStringLiteral("Game.exe"), "the game", true},
                                        {QStringLiteral("data/map.dat"), "map", false}}));
     packages.serveFile(QStringLiteral("/pkg/mod_fgvq_version.txt"), R"({"version": "5"})");
+    packages.serveFile(QStringLiteral("/pkg/mod_fgvq_patch.zip"),
+                       peers::makeZip({{QStringLiteral("data/map.dat"), "patched map", false}}));
     peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
     catalogue.serveGateway(QStringLiteral("/gw"),
                            {catalogue.url(QStringLiteral("/gsl/main/mod.json"))});
@@ -89,7 +91,8 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
         << label->text().toStdString();
 
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("Game.exe")), "the game");
-    EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("data/map.dat")), "map");
+    EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("data/map.dat")),
+              "patched map");
     EXPECT_EQ(testsupport::readFileBytes(gameFolder + QStringLiteral("mod_fgvq_version.txt")),
               R"({"version": "5"})");
 }

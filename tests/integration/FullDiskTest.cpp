@@ -93,14 +93,20 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
              s.CachedServerList = QStringLiteral("a newer list");
              s.SaveServerListCache();
          }},
-        // The kept version document, the validator of the partial package
-        // (the server answers its stale validator with the whole file) and
-        // the client's parameter file.
+        // The validator of the partial package (the server answers its stale
+        // validator with the whole file) and the client's parameter file. The
+        // kept version document waits for the packages it asked for.
         {"package downloader",
-         {{QStringLiteral("mod_fgvq_version.txt"), R"({"version":"3"})", true},
+         {{QStringLiteral("mod_fgvq_version.txt"), R"({"version":"3"})", false},
           {QStringLiteral("mod_fgvq.zip"), QByteArray(1000, 'p'), false},
           {QStringLiteral("mod_fgvq.zip.validator"), R"("stale")", true},
           {QStringLiteral("env.json"), "4meJnPyl old parameters", true}},
+         [&](const QString& folder) { downloadInto(folder); }},
+        // An installed client whose kept version document is rewritten with
+        // the server's copy of the same version.
+        {"kept version document",
+         {{QStringLiteral("Game.exe"), "installed", false},
+          {QStringLiteral("mod_fgvq_version.txt"), R"({"version":"3"})", true}},
          [&](const QString& folder) { downloadInto(folder); }},
     };
 

@@ -223,6 +223,17 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     EXPECT_EQ(m_printer.lines[0].type, core::mtError);
     EXPECT_FALSE(m_signIn.UserId.isEmpty());
 
+    // Still being downloaded: the player is told to wait, not that it failed.
+    m_start.setClientDownloading([] { return true; });
+    m_printer.lines.clear();
+    m_start.StartGame();
+    ASSERT_EQ(m_printer.lines.size(), 1);
+    EXPECT_EQ(m_printer.lines[0].text,
+              QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏"));
+    EXPECT_EQ(m_printer.lines[0].type, core::mtNormal);
+    EXPECT_EQ(m_ended, 0);
+    m_start.setClientDownloading({});
+
     // A Windows program with no Wine to run it.
     QFile windows(m_gameFolder + QStringLiteral("Game.exe"));
     ASSERT_TRUE(windows.open(QIODevice::WriteOnly));

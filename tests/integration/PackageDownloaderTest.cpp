@@ -1,6 +1,7 @@
 #include "app/core/BuildSettings.h"
 #include "launch/ParamFile.h"
 #include "os/AnsiCodec.h"
+#include "peers/FakeHttpServer.h"
 #include "support/FaultyHttpServer.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
@@ -8,6 +9,7 @@
 #include "support/ZipBuilder.h"
 #include "update/DownloadView.h"
 #include "update/ResumableDownload.h"
+#include "update/TDownLoadFile.h"
 #include "update/TDownManager.h"
 
 #include <QDir>
@@ -201,6 +203,76 @@ TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
             << label.toStdString();
         EXPECT_EQ(view.label, QStringLiteral("更新完成...")) << label.toStdString();
     }
+}
+
+TEST_F(PackageDownloaderTest, AnUnpackCutShortIsDoneAgainAtTheNextStart) {
+    startNginx();
+    runOnce();
+    // What a kill in the middle of unpacking the full package leaves: its
+    // record, a member of the earlier install, the patch undone.
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        update::TDownLoadFile::unpackingRecordPath(gameFile(QStringLiteral("mod_fgvq.zip"))),
+        "mod_fgvq.zip"));
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("data/a.txt")), "full"));
+    QFile::remove(gameFile(QStringLiteral("data/noise.bin")));
+
+    runOnce();
+
+    EXPECT_TRUE(QFile::exists(gameFile(QStringLiteral("data/noise.bin"))));
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
+    EXPECT_FALSE(QFile::exists(
+        update::TDownLoadFile::unpackingRecordPath(gameFile(QStringLiteral("mod_fgvq.zip")))));
+    // The complete package on disk is unpacked again, not fetched again.
+    QStringList packageAnswers;
+    for (const QString& line : nginx->accessLog())
+        if (line.endsWith(QStringLiteral(" /pkg/mod_fgvq.zip?v=7")))
+            packageAnswers.append(line.section(QLatin1Char(' '), 0, 0));
+    EXPECT_EQ(packageAnswers, QStringList({QStringLiteral("200"), QStringLiteral("416")}));
+}
+
+TEST_F(PackageDownloaderTest, APatchThatFailedIsFetchedAgainAtTheNextStart) {
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("Game.exe")), "installed"));
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt")),
+                                            R"({"version": "2"})"));
+    const QString patch = servedFile(QStringLiteral("mod_fgvq_patch.zip"));
+    ASSERT_TRUE(QFile::rename(patch, patch + QStringLiteral(".away")));
+    startNginx();
+    runOnce();
+    EXPECT_FALSE(QFile::exists(gameFile(QStringLiteral("data/a.txt"))));
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+              R"({"version": "2"})");
+
+    ASSERT_TRUE(QFile::rename(patch + QStringLiteral(".away"), patch));
+    runOnce();
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+              R"({"version": "3"})");
+}
+
+TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceReturns) {
+    winUrl = QStringLiteral("http://127.0.0.1:%1/pkg/").arg(peers::closedPort());
+    TDownManager manager([this] { return environment(); });
+    manager.setView(&view);
+    manager.setRetryPauses(300, 600);
+    int runs = 0;
+    QObject::connect(&manager, &TDownManager::runEnded, &manager, [&] { ++runs; });
+    manager.OpenDown(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }, 30000));
+
+    EXPECT_EQ(view.label, QStringLiteral("更新失败：mod_fgvq.zip，1 秒后重试"));
+    EXPECT_EQ(view.colour, core::mtError);
+    EXPECT_FALSE(view.all.second > 0 && view.all.first == view.all.second)
+        << "a failed run leaves the bars short";
+    EXPECT_TRUE(manager.retryPending());
+
+    startNginx(); // the service is back, at the address the next run asks for
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QFile::exists(gameFile(QStringLiteral("Game.exe"))) && !manager.isRunning(); },
+        30000));
+    EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
+    EXPECT_EQ(view.colour, core::mtNormal);
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
+    EXPECT_FALSE(manager.retryPending());
 }
 
 TEST_F(PackageDownloaderTest, WritesEnvJsonOnlyWhereTheClientHasOne) {

@@ -8,6 +8,7 @@
 #include "support/RarBuilder.h"
 #include "support/ZipBuilder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -72,11 +73,22 @@ struct ToolRun {
 class UpdateToolTest : public ::testing::Test {
 protected:
     // Temporary files and unpacking folders go to a folder of the test's own.
+    // (TMPDIR on Linux, TMP and TEMP on Windows.)
     void SetUp() override {
-        savedTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+        for (const char* name : kTempVariables) {
+            savedTemp.append(qgetenv(name));
+            qputenv(name, QFile::encodeName(QDir::toNativeSeparators(privateTemp.path())));
+        }
     }
-    void TearDown() override { qputenv("TMPDIR", savedTemp); }
+    void TearDown() override {
+        for (qsizetype i = 0; i < savedTemp.size(); ++i) {
+            if (savedTemp[i].isEmpty())
+                qunsetenv(kTempVariables[i]);
+            else
+                qputenv(kTempVariables[i], savedTemp[i]);
+        }
+    }
+    static constexpr const char* kTempVariables[] = {"TMPDIR", "TMP", "TEMP"};
 
     UpdateToolTest()
         : server([this](const peers::ReceivedRequest& request) {
@@ -151,7 +163,7 @@ protected:
 
     QTemporaryDir homeDir;
     QTemporaryDir privateTemp;
-    QByteArray savedTemp;
+    QList<QByteArray> savedTemp;
     QHash<QString, FakeHttpServer::Reply> routes;
     QList<QByteArray> agents;
     FakeHttpServer server;
@@ -505,6 +517,23 @@ TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
     // Kept for whoever moves it into place.
     EXPECT_EQ(readFileBytes(temp), "plain launcher");
     QFile::remove(temp);
+}
+
+TEST_F(UpdateToolTest, TemporaryFilesOfKilledRunsAreRemovedAtTheNextStart) {
+    const auto fresh = update::createTemporaryFile();
+    ASSERT_TRUE(fresh.ok()) << fresh.error().toStdString();
+    const QString stale = privateTemp.filePath(QStringLiteral("upd-AbC123.tmp"));
+    const QString foreign = privateTemp.filePath(QStringLiteral("other-AbC123.tmp"));
+    for (const QString& path : {stale, foreign}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
+    update::removeStaleTemporaryFiles();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(*fresh)); // another launcher may still be writing it
+    EXPECT_TRUE(QFileInfo::exists(foreign));
 }
 
 TEST_F(UpdateToolTest, UnknownDownloadKindHasNoTool) {

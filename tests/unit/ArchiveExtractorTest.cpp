@@ -139,3 +139,23 @@ TEST_F(ArchiveExtractorTest, FailsOnADamagedArchiveAndOnAStop) {
     extractor.stopRequested = [] { return true; };
     EXPECT_FALSE(extractor.Extract(zipPath(), destination()).ok());
 }
+
+TEST_F(ArchiveExtractorTest, AnUnpackCutShortLeavesTheEarlierFileWhole) {
+    ASSERT_TRUE(QDir().mkpath(destination()));
+    const QString program = destination() + QStringLiteral("/Game.exe");
+    ASSERT_TRUE(testsupport::writeFileBytes(program, "the installed program"));
+    QByteArray newer(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < newer.size(); ++i)
+        newer[i] = char((i * 7919) ^ (i >> 7));
+    ZipBuilder().add({"Game.exe", newer, false, false}).writeTo(zipPath());
+
+    int blocks = 0;
+    extractor.stopRequested = [&] { return ++blocks > 2; }; // killed in the middle of the member
+    ASSERT_FALSE(extractor.Extract(zipPath(), destination()).ok());
+    EXPECT_EQ(testsupport::readFileBytes(program), "the installed program");
+
+    extractor.stopRequested = {};
+    ASSERT_TRUE(extractor.Extract(zipPath(), destination()).ok());
+    EXPECT_EQ(testsupport::readFileBytes(program), newer);
+    EXPECT_EQ(treeOf(destination()), QStringList{QStringLiteral("Game.exe")});
+}

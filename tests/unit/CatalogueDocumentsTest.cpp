@@ -250,3 +250,30 @@ TEST(Modinfo, UpdatesMemberCarriesUpdateItemsAndLauncherFields) {
             EXPECT_TRUE(lines.contains(expected)) << c.name << ": " << lines.toStdString();
     }
 }
+
+TEST(CatalogueDocuments, LargeDocumentsLeaveTheRunLogSmall) {
+    testsupport::RunLogCapture log;
+    QString servers;
+    for (int i = 0; i < 5000; ++i)
+        servers +=
+            QStringLiteral(R"({"tag":1,"srvname":"S%1","srvip":"h%1","port":"1","state":1},)")
+                .arg(i);
+    servers.chop(1);
+    TServerInfo info = model();
+    ASSERT_TRUE(info.LoadServerListFromJSONString(
+        QStringLiteral(R"({"serverGroup":[{"tag":1,"name":"G"}],"custom":{},"serverData":[%1]})")
+            .arg(servers)));
+    EXPECT_EQ(info.ServerList().Count(), 5000);
+    TModinfo modinfo;
+    QString gameType;
+    modinfo.InitModinfo(QStringLiteral(R"({"resURL":"%1"})").arg(QString(200000, u'x')), gameType,
+                        core::BuildSettings::compiledIn().ModSubstitution);
+
+    const QStringList lines = log.lines();
+    qsizetype characters = 0;
+    for (const QString& line : lines)
+        characters += line.size();
+    EXPECT_LT(lines.size(), 200);
+    EXPECT_LT(characters, 20000);
+    EXPECT_TRUE(lines.contains(QStringLiteral("InitServerLst child node servip: 4900 more")));
+}

@@ -100,6 +100,27 @@ TEST_F(LocalSettingsTest, EarlierFormatIsReadAndKeptWhenSaving) {
     EXPECT_EQ(again.SavedAccount, QStringLiteral("new"));
 }
 
+TEST_F(LocalSettingsTest, ARunThatChoseNoServerKeepsTheSavedOne) {
+    TLocalSettings first = settings(QStringLiteral("登陆器"));
+    first.SelectedServerId = 102;
+    first.SaveSettings();
+
+    // Closed before the server list loaded: nothing chosen in this run.
+    TLocalSettings second = settings(QStringLiteral("登陆器"));
+    second.ReadSettings();
+    second.SelectedServerId = 0;
+    second.SaveSettings();
+
+    TLocalSettings third = settings(QStringLiteral("登陆器"));
+    third.ReadSettings();
+    EXPECT_EQ(third.SelectedServerId, 102);
+    third.SelectedServerId = 7; // a server chosen in this run replaces it
+    third.SaveSettings();
+    TLocalSettings fourth = settings(QStringLiteral("登陆器"));
+    fourth.ReadSettings();
+    EXPECT_EQ(fourth.SelectedServerId, 7);
+}
+
 TEST_F(LocalSettingsTest, ProfileWritesReplaceInPlaceAndKeepOtherLines) {
     const QString path = m_dir.filePath(QStringLiteral("p.ini"));
     writeBytes(path, "; comment\r\n[A]\r\nx=1\r\ny = \"quoted\" \r\n[B]\r\nx=2\r\n"

@@ -49,18 +49,50 @@ TEST(RunLog, KeepsEveryLineFromConcurrentWritersInItsFile) {
 TEST(RunLog, RotatesALargeFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rotating.log"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(earlier.resize(RunLog::kRotateBytes)); // what earlier starts wrote
+    }
     RunLog::instance().attachFile(path);
-    const QString line(1023, QLatin1Char('r'));
-    for (qint64 written = 0; written <= RunLog::kRotateBytes; written += 1024) {
+    core::WriteLog(QStringLiteral("after rotation"));
+    RunLog::instance().flush();
+    EXPECT_EQ(QFile(path + QStringLiteral(".1")).size(), RunLog::kRotateBytes);
+    EXPECT_EQ(readAll(path), "after rotation\n");
+}
+
+TEST(RunLog, OneStartWritesNoMoreThanItsShare) {
+    RunLog::instance().reset();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("flooded.log"));
+    RunLog::instance().attachFile(path);
+    const QString line(1023, QLatin1Char('f'));
+    for (qint64 written = 0; written < 2 * RunLog::kStartBudgetChars; written += 1024) {
         core::WriteLog(line);
         if (written % (1024 * 1024) == 0)
             RunLog::instance().flush(); // stay inside the queue limit
     }
-    core::WriteLog(QStringLiteral("after rotation"));
+    core::WriteLog(QStringLiteral("past the share"));
     RunLog::instance().flush();
-    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".1")));
-    EXPECT_LT(QFile(path).size(), RunLog::kRotateBytes);
-    EXPECT_TRUE(readAll(path).endsWith("after rotation\n"));
+    const QByteArray text = readAll(path);
+    EXPECT_LE(text.size(), RunLog::kStartBudgetChars);
+    EXPECT_TRUE(text.endsWith("its later lines are left out)\n"));
+    EXPECT_FALSE(text.contains("past the share"));
+
+    // The next start (a reset in this process) has its share again.
+    RunLog::instance().reset();
+    RunLog::instance().attachFile(path);
+    core::WriteLog(QStringLiteral("the next start"));
+    RunLog::instance().flush();
+    EXPECT_TRUE(readAll(path).endsWith("the next start\n"));
+}
+
+TEST(RunLog, KeepsOnlyTheBeginningOfALongText) {
+    EXPECT_EQ(core::logExcerpt(QStringLiteral("short")), QStringLiteral("short"));
+    const QString excerpt = core::logExcerpt(QString(50000, QChar(u'长')));
+    EXPECT_LT(excerpt.size(), 400);
+    EXPECT_TRUE(excerpt.startsWith(QString(300, QChar(u'长'))));
+    EXPECT_TRUE(excerpt.endsWith(QStringLiteral("(50000 characters in all)")));
 }
 
 TEST(RunLog, AResetDropsWhatEarlierCasesWrote) {

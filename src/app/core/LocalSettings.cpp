@@ -61,19 +61,21 @@ void TLocalSettings::ReadSettings() {
         file.readString(kCurrent.section, kCurrent.resolution).isEmpty() ? kEarlier : kCurrent;
     SavedAccount = file.readString(keys.section, keys.account);
     SelectedServerId = file.readInteger(keys.section, keys.serverId, 0);
+    m_readServerId = SelectedServerId;
     ResolutionIndex = file.readInteger(keys.section, keys.resolution, kDefaultResolutionIndex);
     FullScreen = file.readInteger(keys.section, keys.fullScreen, 1) != 0;
     WaitVBlank = file.readInteger(keys.section, keys.waitVBlank, 1) != 0;
 }
 
 void TLocalSettings::SaveSettings() const {
+    const qint32 serverId = SelectedServerId != 0 ? SelectedServerId : m_readServerId;
     os::ProfileFile file(settingsFilePath());
     WriteLog(QStringLiteral("保存配置文件 ") + file.path());
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
     const SettingsKeys& keys = kCurrent;
     const base::Status saved =
         file.writeStrings(keys.section, {{keys.account, SavedAccount},
-                                         {keys.serverId, QString::number(SelectedServerId)},
+                                         {keys.serverId, QString::number(serverId)},
                                          {keys.resolution, QString::number(ResolutionIndex)},
                                          {keys.fullScreen, flag(FullScreen)},
                                          {keys.waitVBlank, flag(WaitVBlank)}});

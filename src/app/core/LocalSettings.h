@@ -58,6 +58,9 @@ public:
     QString CachedServerList;
 
 private:
+    // The server id the file held: a run that chose no server (0) saves this
+    // one again instead of forgetting the player's server.
+    qint32 m_readServerId = 0;
     QString filePath(const QString& extension) const;
 
     QString m_folder;

@@ -25,6 +25,13 @@ QString logTimestamp() {
     return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 }
 
+QString logExcerpt(const QString& text) {
+    constexpr qsizetype kExcerptChars = 300;
+    if (text.size() <= kExcerptChars)
+        return text;
+    return text.left(kExcerptChars) + QStringLiteral("... (%1 characters in all)").arg(text.size());
+}
+
 RunLog& RunLog::instance() {
     // Never destroyed: other threads and late static destructors may still log.
     static RunLog* const log = [] {
@@ -46,13 +53,17 @@ RunLog::~RunLog() {
 void RunLog::write(const QString& line) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping)
+        if (m_stopping || m_startChars >= kStartBudgetChars)
             return;
         if (m_queue.size() >= kQueueLimit) {
             ++m_dropped;
             return;
         }
-        m_queue.push_back(line);
+        m_startChars += line.size() + 1;
+        m_queue.push_back(m_startChars < kStartBudgetChars
+                              ? line
+                              : QStringLiteral("(run log: this start has written its share; "
+                                               "its later lines are left out)"));
         ++m_queued;
     }
     m_wake.notify_one();
@@ -94,6 +105,7 @@ void RunLog::reset() {
         m_queued -= m_queue.size();
         m_queue.clear();
         m_dropped = 0;
+        m_startChars = 0;
         if (!m_path.isEmpty()) {
             m_path.clear();
             m_pathChanged = true;

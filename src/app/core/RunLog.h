@@ -21,6 +21,10 @@ void DebugOutput(const QString& text);
 // The current local date and time as log lines that carry one begin.
 QString logTimestamp();
 
+// A text from outside (a network answer, a document) as a log line carries
+// it: its beginning and its full length, never the whole of a large text.
+QString logExcerpt(const QString& text);
+
 // What stands in a log line in place of a password, token, key or secret.
 inline QString maskedSecret() {
     return QStringLiteral("******");
@@ -45,6 +49,9 @@ public:
     void reset();
 
     static constexpr std::int64_t kRotateBytes = 4 * 1024 * 1024;
+    // One start writes at most this much, so it never pushes the earlier
+    // starts out of the kept log on its own; a note marks the cut.
+    static constexpr std::int64_t kStartBudgetChars = 2 * 1024 * 1024;
     static constexpr std::size_t kQueueLimit = 20000;
 
     RunLog(const RunLog&) = delete;
@@ -62,6 +69,7 @@ private:
     std::condition_variable m_drained;
     std::deque<QString> m_queue;
     std::uint64_t m_dropped = 0;
+    std::int64_t m_startChars = 0;
     std::uint64_t m_queued = 0;
     std::uint64_t m_written = 0;
     bool m_stopping = false;
