@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -120,6 +121,51 @@ TEST_F(LauncherEndToEndTest, AFreshGameFolderFillsFromThePackageServerAndTheGame
     EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return QFile::exists(gameFolder + QStringLiteral("/launch-check.json")); }));
+}
+
+// Killed at random moments of its first starts (fetching the catalogue,
+// downloading, unpacking), the launcher loses nothing: the next start
+// completes the client, patch included, and the game starts.
+TEST_F(LauncherEndToEndTest, KillsAtRandomMomentsLoseNothingAndTheNextStartCompletes) {
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("killed"));
+    ASSERT_FALSE(launcher.isEmpty());
+    const QString gameFolder = QFileInfo(launcher).absolutePath() + QStringLiteral("/GameClient7/");
+    QRandomGenerator random(20261216);
+    for (int kill = 0; kill < 12; ++kill) {
+        auto run = m_machine.start(launcher);
+        testsupport::waitUntil([] { return false; }, random.bounded(100, 2500));
+        run.reset(); // SIGKILL
+        // What exists is whole: the client program and the files beside it.
+        const QFileInfo program(gameFolder + QStringLiteral("Game.exe"));
+        if (program.exists()) {
+            EXPECT_EQ(program.size(), QFileInfo(QStringLiteral(GAME_CLIENT_STUB)).size())
+                << "after kill " << kill;
+        }
+        for (const char* name : {"env.json", "mod_fgvq_version.txt", "mod_fgvq.zip.validator"}) {
+            const QFileInfo file(gameFolder + QLatin1String(name));
+            EXPECT_TRUE(!file.exists() || file.size() > 0) << name << " after kill " << kill;
+        }
+    }
+
+    auto run = startLauncher(launcher);
+    const QString client = gameFolder + QStringLiteral("Game.exe");
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return QFileInfo(client).size() == QFileInfo(QStringLiteral(GAME_CLIENT_STUB)).size() &&
+                   QFile::exists(gameFolder + QStringLiteral("patch-notes.txt")) &&
+                   QFile::exists(gameFolder + QStringLiteral("mod_fgvq_version.txt"));
+        },
+        60000))
+        << run->log().toStdString();
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+    EXPECT_TRUE(QDir(gameFolder).entryList({QStringLiteral("*.unpacking")}).isEmpty());
+
+    signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return QFile::exists(gameFolder + QStringLiteral("launch-check.json")); }));
 }
 
 TEST_F(LauncherEndToEndTest, AWrongPasswordIsRefusedAndTheLauncherStays) {
