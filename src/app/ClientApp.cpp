@@ -281,13 +281,15 @@ void TuClientApp::runFileSet(catalogue::TutDownType type, int count, const QStri
     manager.OnEndUpdateItem = [this](const catalogue::TUpdateItem* item, qint64 total) {
         DoEndUpdateItem(item, total);
     };
-    const base::Status done = manager.DownloadBy(type);
-    if (done) {
+    const auto done = manager.DownloadBy(type);
+    if (!done) {
+        WriteLog(QStringLiteral("更新异常 %1").arg(done.error()));
+        Print(QStringLiteral("更新异常..."), core::mtError);
+    } else if (!done->isEmpty()) {
+        Print(QStringLiteral("更新失败：%1").arg(done->join(QStringLiteral("、"))), core::mtError);
+    } else {
         Print(closingLine, core::mtNormal);
-        return;
     }
-    WriteLog(QStringLiteral("更新异常 %1").arg(done.error()));
-    Print(QStringLiteral("更新异常..."), core::mtError);
 }
 
 void TuClientApp::DoHttp() {
@@ -322,7 +324,9 @@ void TuClientApp::showOnInfoLabels(const QString& text, core::TMessageType type)
 }
 
 void TuClientApp::PrintEx(const catalogue::TUpdateItem*, const QString& text) {
-    Print(text, core::mtNormal);
+    // The update tools' lines carry no kind; a failure must not read as progress.
+    const bool failure = text.startsWith(QStringLiteral("更新失败"));
+    Print(text, failure ? core::mtError : core::mtNormal);
 }
 
 void TuClientApp::DoProgress(const catalogue::TUpdateItem*, qint64 total, qint64 position) {
@@ -466,6 +470,12 @@ void TuClientApp::OpenDownload() {
     // A repair needs the game folder, which the start-up check resolves.
     if (!m_gameFolder || m_downloads->isRunning())
         return;
+    if (FServerInfo.Modinfo().WinUrl().isEmpty()) {
+        m_prompts.MessageBox(
+            QStringLiteral("暂时无法修复：还没有取得游戏客户端的下载地址，请稍后再试。"),
+            QStringLiteral("提示"), core::PromptIcon::Warning);
+        return;
+    }
     if (m_prompts.MessageBox(QStringLiteral("修复将重新下载并解压完整的游戏客户端，是否继续？"),
                              QStringLiteral("提示"), core::PromptIcon::Question,
                              core::PromptButtons::YesNo) != core::PromptAnswer::Yes)

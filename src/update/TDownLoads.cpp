@@ -141,6 +141,14 @@ void TDownLoads::checkClient(net::HttpClient& client) {
         m_shared.DownloadStage = 5;
         return;
     }
+    // Without the catalogue's address the packages' names alone would be
+    // asked for as relative addresses.
+    if (env.WinUrl.isEmpty()) {
+        core::WriteLog(QStringLiteral(" GetUpgrade 没有下载地址"));
+        m_shared.setStatusText(QString());
+        m_shared.DownloadStage = 5;
+        return;
+    }
     try {
         const QString mainProgram =
             env.gameFolder + launch::mainProgramName(launch::clientKindFor(env.gameType));

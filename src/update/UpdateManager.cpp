@@ -28,7 +28,9 @@ void TUpdateManager::wire(TUpdateTool& tool) {
     };
 }
 
-base::Status TUpdateManager::DownloadBy(catalogue::TutDownType ADownType) {
+base::Result<QStringList> TUpdateManager::DownloadBy(catalogue::TutDownType ADownType) {
+    using R = base::Result<QStringList>;
+    QStringList failed;
     const catalogue::TUpdateItems& items = FServerInfo.UpdateItems();
     for (int index = 0; index < items.Count(); ++index) {
         TUpdateItem* item = items.Items(index);
@@ -38,20 +40,22 @@ base::Status TUpdateManager::DownloadBy(catalogue::TutDownType ADownType) {
             OnFileBegin();
         auto created = TUpdateTool::CreateTool(*item, m_services);
         if (!created)
-            return base::Status::failure(created.error());
+            return R::failure(created.error());
         if (std::unique_ptr<TUpdateTool> tool = std::move(created.value())) {
             wire(*tool);
             FActiveItem = tool.get();
             const base::Status done = tool->Download();
-            if (!done)
+            if (!done) {
                 core::WriteLog(
                     QStringLiteral("更新未完成 %1: %2").arg(item->FileName, done.error()));
+                failed.append(item->FileName);
+            }
             FActiveItem = nullptr;
         }
         if (OnFileEnd)
             OnFileEnd();
     }
-    return base::success();
+    return failed;
 }
 
 } // namespace update

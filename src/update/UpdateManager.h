@@ -15,9 +15,10 @@ public:
     const QString& HomePath() const { return FHomePath; }
     void setHomePath(const QString& path) { FHomePath = path; }
 
-    // Fails only when the run itself cannot go on (a tool cannot be made);
-    // the remaining items are then not run.
-    base::Status DownloadBy(catalogue::TutDownType ADownType);
+    // The names of the items that were not brought up to date. Fails only
+    // when the run itself cannot go on (a tool cannot be made); the remaining
+    // items are then not run.
+    base::Result<QStringList> DownloadBy(catalogue::TutDownType ADownType);
 
     std::function<void()> OnFileBegin;
     std::function<void()> OnFileEnd;

@@ -205,10 +205,14 @@ base::Status TUpdateTool::Download() {
         return base::Status::failure(fetched.error());
     if (!*fetched) {
         print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
-        return base::success();
+        return base::Status::failure(QStringLiteral("the download failed"));
+    }
+    if (const base::Status installed = Setup(); !installed) {
+        print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
+        return installed;
     }
     print(QStringLiteral("更新完成：") + FUpdateItem.FileName);
-    return Setup();
+    return base::success();
 }
 
 base::Status TUpdateTool::Setup() {

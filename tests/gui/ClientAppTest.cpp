@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -129,6 +130,20 @@ TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolution
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->count(), core::TLocalSettings::resolutionList().size());
     EXPECT_EQ(boxes[0]->currentIndex(), core::TLocalSettings::kDefaultResolutionIndex);
+}
+
+TEST_F(ClientAppTest, RepairIsRefusedWithAMessageWithoutTheCatalogueAddress) {
+    m_app->StartupCheck(); // the catalogue cannot be read: no package address
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_TRUE(box);
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            shown = message->text();
+        box->close();
+    });
+    m_app->OpenDownload();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("暂时无法修复"))) << shown.toStdString();
 }
 
 TEST_F(ClientAppTest, ClosingWithoutAGateConnectionEndsOnce) {

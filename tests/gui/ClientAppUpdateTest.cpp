@@ -40,63 +40,49 @@ QStringList printed(const testsupport::RunLogCapture& log) {
     return lines;
 }
 
-} // namespace
-
-// The catalogue's update items arrive with the mod information: system files
-// first, then background files, on-demand ones only recorded.
-TEST(ClientAppUpdate, CatalogueUpdateItemsAreFetchedAtStartUp) {
+// A start-up of a launcher whose catalogue carries `updates`; its printed
+// lines once the start-up check ended.
+struct StartUp {
     QTemporaryDir dir;
     testsupport::RunLogCapture log;
     peers::FakePackageServer files;
-    files.serveFile(u"/up/sys.dll"_s, "system file");
-    files.serveFile(u"/up/bg.dat"_s, "background file");
-    peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
-    catalogue.serveGateway(u"/gw"_s, {catalogue.url(u"/gsl/main/mod.json"_s)});
-    const QString updates = uR"({"UpdateItems":[
-              {"Url":"%1","FileName":"sys.dll","Path":"bin","DownType":"dtSystem"},
-              {"Url":"%2","FileName":"bg.dat","Path":"data","DownType":"dtBackground"},
-              {"Url":"%1","FileName":"off.dll","DownType":"dtSystem","Enable":false},
-              {"Url":"%1","FileName":"later.dll","DownType":"dtDownIfNeed"}]})"_s.arg(
-        files.url(u"/up/sys.dll"_s), files.url(u"/up/bg.dat"_s));
-    catalogue.serveModList(u"/gsl/main/mod.json"_s,
-                           uR"({"modData":[{"srvlist":"%1"}],"updates":%2})"_s
-                               .arg(catalogue.url(u"/gsl/main/srv.json"_s), updates)
-                               .toUtf8());
 
-    core::TExecutableStructure record;
-    record.sTitle = u"更新测试"_s;
-    record.sAppName = u"Demo"_s;
-    record.ServerListURL = catalogue.url(u"/gw"_s);
-    record.nGMChannel = 9;
-    const QString launcher = dir.filePath(u"launcher/Demo.exe"_s);
-    ASSERT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
+    QString home() const { return dir.filePath(u"launcher/"_s); }
+    QStringList run(const QString& updates, int* overallMaximum = nullptr) {
+        peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
+        catalogue.serveGateway(u"/gw"_s, {catalogue.url(u"/gsl/main/mod.json"_s)});
+        catalogue.serveModList(u"/gsl/main/mod.json"_s,
+                               uR"({"modData":[{"srvlist":"%1"}],"updates":%2})"_s
+                                   .arg(catalogue.url(u"/gsl/main/srv.json"_s), updates)
+                                   .toUtf8());
+        core::TExecutableStructure record;
+        record.sTitle = u"更新测试"_s;
+        record.sAppName = u"Demo"_s;
+        record.ServerListURL = catalogue.url(u"/gw"_s);
+        record.nGMChannel = 9;
+        const QString launcher = dir.filePath(u"launcher/Demo.exe"_s);
+        EXPECT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
 
-    app::TuClientApp controller(core::BuildSettings::compiledIn(),
-                                {launcher, record.sTitle, dir.path() + QDir::separator(),
-                                 dir.filePath(u"desktop"_s), dir.filePath(u"registry.ini"_s)});
-    ui::TMainForm form;
-    const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
-    ASSERT_TRUE(root) << root.error().toStdString();
-    form.LoadFromComponent(*root);
-    controller.setMainForm(&form);
-    ui::bindSkin(form, controller);
+        app::TuClientApp controller(core::BuildSettings::compiledIn(),
+                                    {launcher, record.sTitle, dir.path() + QDir::separator(),
+                                     dir.filePath(u"desktop"_s), dir.filePath(u"registry.ini"_s)});
+        ui::TMainForm form;
+        const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
+        EXPECT_TRUE(root) << root.error().toStdString();
+        form.LoadFromComponent(*root);
+        controller.setMainForm(&form);
+        ui::bindSkin(form, controller);
+        controller.Open();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !controller.CheckVer(); }, 30000));
+        if (overallMaximum)
+            *overallMaximum = controller.AllProgressBar()->maximum();
+        EXPECT_TRUE(controller.FileDownManager().FindFile(u"later.dll"_s) ||
+                    !updates.contains(u"later.dll"_s));
+        return printed(log);
+    }
+};
 
-    controller.Open();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !controller.CheckVer(); }, 30000));
-
-    const QString home = dir.filePath(u"launcher/"_s);
-    EXPECT_EQ(testsupport::readFileBytes(home + u"bin/sys.dll"_s), "system file");
-    EXPECT_EQ(testsupport::readFileBytes(home + u"data/bg.dat"_s), "background file");
-    EXPECT_FALSE(QFileInfo::exists(home + u"off.dll"_s));
-    EXPECT_FALSE(QFileInfo::exists(home + u"later.dll"_s));
-    ASSERT_TRUE(controller.FileDownManager().FindFile(u"later.dll"_s));
-    EXPECT_EQ(controller.FileDownManager().Count(), 1);
-
-    const QStringList lines = printed(log);
-    const QStringList expected = {u"正在检查：sys.dll"_s, u"正在更新：sys.dll"_s,
-                                  u"更新完成：sys.dll"_s, u"关键更新已完成,可以进入游戏了"_s,
-                                  u"正在检查：bg.dat"_s,  u"正在更新：bg.dat"_s,
-                                  u"更新完成：bg.dat"_s,  u"所有后台文件更新完成..."_s};
+void expectInOrder(const QStringList& lines, const QStringList& expected) {
     qsizetype from = 0;
     for (const QString& line : expected) {
         from = lines.indexOf(line, from);
@@ -105,6 +91,52 @@ TEST(ClientAppUpdate, CatalogueUpdateItemsAreFetchedAtStartUp) {
         if (from < 0)
             break;
     }
+}
+
+} // namespace
+
+// The catalogue's update items arrive with the mod information: system files
+// first, then background files, on-demand ones only recorded.
+TEST(ClientAppUpdate, CatalogueUpdateItemsAreFetchedAtStartUp) {
+    StartUp startUp;
+    startUp.files.serveFile(u"/up/sys.dll"_s, "system file");
+    startUp.files.serveFile(u"/up/bg.dat"_s, "background file");
+    const QString updates = uR"({"UpdateItems":[
+              {"Url":"%1","FileName":"sys.dll","Path":"bin","DownType":"dtSystem"},
+              {"Url":"%2","FileName":"bg.dat","Path":"data","DownType":"dtBackground"},
+              {"Url":"%1","FileName":"off.dll","DownType":"dtSystem","Enable":false},
+              {"Url":"%1","FileName":"later.dll","DownType":"dtDownIfNeed"}]})"_s.arg(
+        startUp.files.url(u"/up/sys.dll"_s), startUp.files.url(u"/up/bg.dat"_s));
+    int overallMaximum = 0;
+    const QStringList lines = startUp.run(updates, &overallMaximum);
+
+    const QString home = startUp.home();
+    EXPECT_EQ(testsupport::readFileBytes(home + u"bin/sys.dll"_s), "system file");
+    EXPECT_EQ(testsupport::readFileBytes(home + u"data/bg.dat"_s), "background file");
+    EXPECT_FALSE(QFileInfo::exists(home + u"off.dll"_s));
+    EXPECT_FALSE(QFileInfo::exists(home + u"later.dll"_s));
+    expectInOrder(lines,
+                  {u"正在检查：sys.dll"_s, u"正在更新：sys.dll"_s, u"更新完成：sys.dll"_s,
+                   u"关键更新已完成,可以进入游戏了"_s, u"正在检查：bg.dat"_s, u"正在更新：bg.dat"_s,
+                   u"更新完成：bg.dat"_s, u"所有后台文件更新完成..."_s});
     // The background set's overall bar: one item of one.
-    EXPECT_EQ(controller.AllProgressBar()->maximum(), 1);
+    EXPECT_EQ(overallMaximum, 1);
+}
+
+// A system file that cannot be fetched is named as failed, never followed by
+// the line that tells the player the updates are done.
+TEST(ClientAppUpdate, ASystemFileThatFailsIsNamedAndNotReportedDone) {
+    StartUp startUp;
+    startUp.files.serveFile(u"/up/sys.dll"_s, "system file");
+    const QString updates = uR"({"UpdateItems":[
+              {"Url":"%1","FileName":"sys.dll","DownType":"dtSystem"},
+              {"Url":"%2","FileName":"gone.dll","DownType":"dtSystem"}]})"_s.arg(
+        startUp.files.url(u"/up/sys.dll"_s), startUp.files.url(u"/up/gone.dll"_s));
+    const QStringList lines = startUp.run(updates);
+
+    expectInOrder(lines,
+                  {u"更新完成：sys.dll"_s, u"更新失败：gone.dll"_s, u"更新失败：gone.dll"_s});
+    EXPECT_FALSE(lines.contains(u"更新完成：gone.dll"_s));
+    EXPECT_FALSE(lines.contains(u"关键更新已完成,可以进入游戏了"_s))
+        << lines.join(u'\n').toStdString();
 }

@@ -275,6 +275,13 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
     EXPECT_FALSE(manager.retryPending());
 }
 
+TEST_F(PackageDownloaderTest, AsksForNothingWithoutThePackageAddress) {
+    winUrl.clear(); // the catalogue named none
+    runOnce();
+    EXPECT_EQ(QDir(game.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_FALSE(view.labels.contains(QStringLiteral("更新完成...")));
+}
+
 TEST_F(PackageDownloaderTest, WritesEnvJsonOnlyWhereTheClientHasOne) {
     startNginx();
     ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("Game.exe")), "installed"));

@@ -51,6 +51,7 @@ protected:
         QStringList events;
         QStringList prints;
         int overallSteps = 0;
+        QStringList failed;
     };
     Recorded run(catalogue::TutDownType type, base::Status* status = nullptr) {
         Recorded recorded;
@@ -71,9 +72,11 @@ protected:
         manager.OnPrint = [&](const TUpdateItem*, const QString& text) {
             recorded.prints.append(text);
         };
-        const base::Status done = manager.DownloadBy(type);
+        const auto done = manager.DownloadBy(type);
         if (status)
-            *status = done;
+            *status = done ? base::success() : base::Status::failure(done.error());
+        if (done)
+            recorded.failed = *done;
         return recorded;
     }
 
@@ -119,6 +122,8 @@ TEST_F(UpdateManagerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItemDoe
     EXPECT_FALSE(QFileInfo::exists(home() + u"bg.dll"_s));
     EXPECT_FALSE(QFileInfo::exists(home() + u"disabled.dll"_s));
     EXPECT_TRUE(system.prints.contains(u"更新失败：gone.dll"_s));
+    // What failed is named; the rest counts as current.
+    EXPECT_EQ(system.failed, QStringList({u"gone.dll"_s, u"escape.dll"_s}));
     EXPECT_EQ(system.prints.filter(u"current.dll"_s), QStringList{u"正在检查：current.dll"_s});
 
     // Seven system items run (the disabled one does not); the album's own

@@ -307,7 +307,7 @@ TEST_F(UpdateToolTest, FailedTransfersInstallNothing) {
         auto made = item(catalogue::dkHttp, url(u"/"_s + name), name, {}, false,
                          QStringLiteral("0123456789abcdef0123456789abcdef"));
         const ToolRun run = download(*made);
-        EXPECT_TRUE(run.status.ok()) << name.toStdString();
+        EXPECT_FALSE(run.status.ok()) << name.toStdString();
         EXPECT_EQ(run.prints, failedLines(name)) << name.toStdString();
         EXPECT_EQ(readFileBytes(home() + name), "old") << name.toStdString();
     }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
 
@@ -71,10 +72,13 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
         fields.insert(QStringLiteral("size"), size);
         printEvent(QStringLiteral("endItem"), fields);
     };
-    const base::Status done = manager.DownloadBy(
+    const auto done = manager.DownloadBy(
         category == QLatin1String("system") ? catalogue::dtSystem : catalogue::dtBackground);
     if (!done)
         failInput(done.error());
+    if (!done->isEmpty())
+        printEvent(QStringLiteral("failed"),
+                   QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(*done)}});
 }
 
 void runUpdatePicture(const QStringList& words, const ToolContext&) {
