@@ -15,9 +15,7 @@ AccountButtonGroup::AccountButtonGroup(ui::TMainForm& mainForm) {
             m_buttons.append({button, Button::QQ});
         else if (qobject_cast<ui::TuWeiXinBtton*>(w))
             m_buttons.append({button, Button::WeChat});
-        else if (qobject_cast<ui::TuStartBtton*>(w) || qobject_cast<ui::TuRegisterButton*>(w) ||
-                 qobject_cast<ui::TuChangePassButton*>(w) ||
-                 qobject_cast<ui::TuGetBackPassButton*>(w))
+        else if (ui::isAccountButton(w))
             m_buttons.append({button, Button::Account});
     }
 }

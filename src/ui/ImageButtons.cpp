@@ -80,6 +80,14 @@ void TuImageButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+bool isAccountButton(const QWidget* widget) {
+    return qobject_cast<const TuStartBtton*>(widget) ||
+           qobject_cast<const TuRegisterButton*>(widget) ||
+           qobject_cast<const TuChangePassButton*>(widget) ||
+           qobject_cast<const TuGetBackPassButton*>(widget) ||
+           qobject_cast<const TuQQBtton*>(widget) || qobject_cast<const TuWeiXinBtton*>(widget);
+}
+
 void TuImageButton::clickedByPlayer() {
     if (!disablesWhileRunning()) {
         action();
@@ -101,7 +109,7 @@ void TuImageButton::clickedByPlayer() {
         return disables;                                                                           \
     }
 
-ACTION(TuStartBtton, true, app->StartGame())
+ACTION(TuStartBtton, false, app->StartGame())
 ACTION(TuConfigButton, false, app->ShowSettings())
 ACTION(TuRegisterButton, false, app->ShowNewAccount())
 ACTION(TuChangePassButton, false, app->ShowChangePassword())
@@ -110,8 +118,8 @@ ACTION(TuRepairButton, false, app->OpenDownload())
 ACTION(TuPhoneRepairButton, false, app->ShowPhoneRegister())
 ACTION(TuResolutionButton, false, app->DropResolutionList())
 ACTION(Tu360Btton, true, app->Start360())
-ACTION(TuQQBtton, true, app->LoginQueryQQandWXUrl(2))
-ACTION(TuWeiXinBtton, true, app->LoginQueryQQandWXUrl(1))
+ACTION(TuQQBtton, false, app->LoginQueryQQandWXUrl(2))
+ACTION(TuWeiXinBtton, false, app->LoginQueryQQandWXUrl(1))
 #undef ACTION
 
 void TuCloseButton::action() {

@@ -29,7 +29,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     // What the button does after its own click handling.
     virtual void action() {}
-    // Buttons that start a request are disabled while it runs.
+    // Buttons that start work are disabled while it runs, except the account
+    // buttons: their state is their group's (the gate and the requests).
     virtual bool disablesWhileRunning() const { return false; }
 
 private:
@@ -205,5 +206,9 @@ public:
 protected:
     void action() override;
 };
+
+// The buttons whose enabled state the gate and the running requests decide:
+// start, register, password change and recovery, QQ and WeChat sign-in.
+bool isAccountButton(const QWidget* widget);
 
 } // namespace ui

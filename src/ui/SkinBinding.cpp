@@ -26,9 +26,7 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
                 target.bindPageAddress(link->URLKind, link->URL);
                 core::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
             }
-        } else if (qobject_cast<TuStartBtton*>(w) || qobject_cast<TuRegisterButton*>(w) ||
-                   qobject_cast<TuGetBackPassButton*>(w) || qobject_cast<TuChangePassButton*>(w) ||
-                   qobject_cast<TuQQBtton*>(w) || qobject_cast<TuWeiXinBtton*>(w)) {
+        } else if (isAccountButton(w)) {
             w->setEnabled(false);
         } else if (auto* bar = qobject_cast<TuProgressBar*>(w)) {
             bar->setRange(0, 0);

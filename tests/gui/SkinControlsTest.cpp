@@ -42,7 +42,7 @@ QImage filled(int w, int h, QColor color) {
 struct RecordingApplication : IuApplication {
     void StartGame() override {
         calls.append(QStringLiteral("StartGame"));
-        startButtonWasEnabled = watched && watched->isEnabled();
+        actOnWatched();
     }
     void CloseApp() override { calls.append(QStringLiteral("CloseApp")); }
     void ShowNewAccount() override { calls.append(QStringLiteral("ShowNewAccount")); }
@@ -62,11 +62,23 @@ struct RecordingApplication : IuApplication {
     void SetLoginPasswd() override { calls.append(QStringLiteral("SetLoginPasswd")); }
     void LoginQueryQQandWXUrl(int kind) override {
         calls.append(QStringLiteral("LoginQueryQQandWXUrl %1").arg(kind));
+        actOnWatched();
     }
-    void Start360() override { calls.append(QStringLiteral("Start360")); }
+    void Start360() override {
+        calls.append(QStringLiteral("Start360"));
+        actOnWatched();
+    }
+    // Notes the watched button's state during the action and, when asked,
+    // disables it as the account buttons' group does when the gate drops.
+    void actOnWatched() {
+        watchedWasEnabled = watched && watched->isEnabled();
+        if (watched && disableWatched)
+            watched->setEnabled(false);
+    }
     QStringList calls;
     QWidget* watched = nullptr;
-    bool startButtonWasEnabled = true;
+    bool watchedWasEnabled = true;
+    bool disableWatched = false;
 };
 
 class SkinControlsTest : public ::testing::Test {
@@ -167,11 +179,23 @@ TEST_F(SkinControlsTest, ButtonsCallTheApplicationAndRequestButtonsDisableMeanwh
         EXPECT_EQ(m_app.calls, QStringList{QString::fromLatin1(row.call)}) << row.cls;
         EXPECT_TRUE(button->isEnabled()) << row.cls;
     }
-    // The start button was disabled while the game start ran.
-    load(QStringLiteral("object F: TMainForm\n  object B: TuStartBtton\n  end\nend\n"));
+    // The account buttons' state is the gate's and the requests' to decide:
+    // a start that loses the gate (which disables them) leaves them disabled.
+    for (const char* cls : {"TuStartBtton", "TuQQBtton", "TuWeiXinBtton"}) {
+        load(QStringLiteral("object F: TMainForm\n  object B: %1\n  end\nend\n")
+                 .arg(QLatin1String(cls)));
+        m_app.watched = control<TuImageButton>("B");
+        m_app.disableWatched = true;
+        control<TuImageButton>("B")->click();
+        m_app.disableWatched = false;
+        EXPECT_FALSE(control<TuImageButton>("B")->isEnabled()) << cls;
+    }
+    // A button outside that group is held disabled while its action runs.
+    load(QStringLiteral("object F: TMainForm\n  object B: Tu360Btton\n  end\nend\n"));
     m_app.watched = control<TuImageButton>("B");
     control<TuImageButton>("B")->click();
-    EXPECT_FALSE(m_app.startButtonWasEnabled);
+    EXPECT_FALSE(m_app.watchedWasEnabled);
+    EXPECT_TRUE(control<TuImageButton>("B")->isEnabled());
 
     // A link button opens its own address whatever its kind.
     load(QStringLiteral(
