@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace app {
 
@@ -181,13 +182,18 @@ void TuClientApp::StartupCheck() {
                  .arg(launcher.fileName(), launcher.absolutePath(),
                       os::readFileVersionInfo(m_env.launcherPath).FileVersion));
     update::removeStaleTemporaryFiles();
-    // The account buttons wait for the check, whatever the gate says meanwhile.
-    if (m_buttons)
+    // The account buttons wait for the system files, whatever the gate says
+    // meanwhile.
+    bool buttonsHeld = m_buttons != nullptr;
+    if (buttonsHeld)
         m_buttons->beginRequest();
-    const auto finish = [this](const QString& line) {
-        FAtCheckVer = false;
-        if (m_buttons)
+    const auto releaseButtons = [&] {
+        if (std::exchange(buttonsHeld, false))
             m_buttons->endRequest();
+    };
+    const auto finish = [&](const QString& line) {
+        FAtCheckVer = false;
+        releaseButtons();
         WriteLog(line);
     };
 
@@ -229,6 +235,9 @@ void TuClientApp::StartupCheck() {
         UpdateSysFiles();
     if (m_closing)
         return;
+    // Only the system files must be current to play: the player signs in
+    // and starts while the background set goes on.
+    releaseButtons();
     if (FServerInfo.BgFileCount() > 0)
         UpdateBgFiles();
     if (m_closing)
@@ -262,6 +271,7 @@ void TuClientApp::runFileSet(catalogue::TutDownType type, int count, const QStri
     update::TUpdateManager manager(FServerInfo,
                                    update::UpdateServices::fromSettings(m_http, m_settings));
     manager.setHomePath(QFileInfo(m_env.launcherPath).absolutePath());
+    manager.stopRequested = [this] { return m_closing; };
     // The bar the file events advance.
     if (FTuAllProgressBar) {
         FTuAllProgressBar->setRange(0, count);

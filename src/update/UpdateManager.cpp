@@ -36,6 +36,8 @@ base::Result<QStringList> TUpdateManager::DownloadBy(catalogue::TutDownType ADow
         TUpdateItem* item = items.Items(index);
         if (!item->Enable() || item->DownType != ADownType)
             continue;
+        if (stopRequested && stopRequested())
+            break;
         if (OnFileBegin)
             OnFileBegin();
         auto created = TUpdateTool::CreateTool(*item, m_services);

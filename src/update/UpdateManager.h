@@ -20,6 +20,8 @@ public:
     // items are then not run.
     base::Result<QStringList> DownloadBy(catalogue::TutDownType ADownType);
 
+    // Asked before each item; true ends the run there (the launcher closes).
+    std::function<bool()> stopRequested;
     std::function<void()> OnFileBegin;
     std::function<void()> OnFileEnd;
     TProgressEvent OnProgress;

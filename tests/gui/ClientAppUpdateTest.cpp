@@ -2,18 +2,21 @@
 #include "app/core/AppendedConfig.h"
 #include "app/core/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
+#include "peers/FakeHttpServer.h"
 #include "peers/FakePackageServer.h"
 #include "skin/ComponentText.h"
 #include "support/Files.h"
 #include "support/PackedLauncher.h"
 #include "support/RunLogCapture.h"
 #include "support/Wait.h"
+#include "ui/ImageButtons.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +26,8 @@ using testsupport::packedLauncher;
 namespace {
 
 const char* kSkin = R"(object F: TMainForm
+  object Start: TuStartBtton
+  end
   object Info: TuInfLable
   end
   object Cur: TuCurProgressBar
@@ -48,7 +53,9 @@ struct StartUp {
     peers::FakePackageServer files;
 
     QString home() const { return dir.filePath(u"launcher/"_s); }
-    QStringList run(const QString& updates, int* overallMaximum = nullptr) {
+    // `during` runs once the system files are done, while the check goes on.
+    QStringList run(const QString& updates, int* overallMaximum = nullptr,
+                    const std::function<void(app::TuClientApp&, ui::TMainForm&)>& during = {}) {
         peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
         catalogue.serveGateway(u"/gw"_s, {catalogue.url(u"/gsl/main/mod.json"_s)});
         catalogue.serveModList(u"/gsl/main/mod.json"_s,
@@ -72,8 +79,21 @@ struct StartUp {
         form.LoadFromComponent(*root);
         controller.setMainForm(&form);
         ui::bindSkin(form, controller);
+        // The check runs in nested event loops; a timer reaches into them.
+        QTimer poll;
+        bool duringRan = false;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (!printed(log).contains(u"关键更新已完成,可以进入游戏了"_s))
+                return;
+            poll.stop();
+            duringRan = true;
+            during(controller, form);
+        });
+        if (during)
+            poll.start(20);
         controller.Open();
         EXPECT_TRUE(testsupport::waitUntil([&] { return !controller.CheckVer(); }, 30000));
+        EXPECT_EQ(duringRan, bool(during));
         if (overallMaximum)
             *overallMaximum = controller.AllProgressBar()->maximum();
         EXPECT_TRUE(controller.FileDownManager().FindFile(u"later.dll"_s) ||
@@ -139,4 +159,31 @@ TEST(ClientAppUpdate, ASystemFileThatFailsIsNamedAndNotReportedDone) {
     EXPECT_FALSE(lines.contains(u"更新完成：gone.dll"_s));
     EXPECT_FALSE(lines.contains(u"关键更新已完成,可以进入游戏了"_s))
         << lines.join(u'\n').toStdString();
+}
+
+// The background set does not hold the player back: once the system files
+// are current, the account buttons follow the gate while it goes on.
+TEST(ClientAppUpdate, BackgroundFilesDoNotHoldTheStartButtonBack) {
+    StartUp startUp;
+    startUp.files.serveFile(u"/up/sys.dll"_s, "system file");
+    peers::FakeHttpServer slow([](const peers::ReceivedRequest&) {
+        return peers::FakeHttpServer::Reply(200, "background file", "application/octet-stream");
+    });
+    slow.holdAnswers(true);
+    const QString updates = uR"({"UpdateItems":[
+              {"Url":"%1","FileName":"sys.dll","DownType":"dtSystem"},
+              {"Url":"%2","FileName":"bg.dat","DownType":"dtBackground"}]})"_s.arg(
+        startUp.files.url(u"/up/sys.dll"_s), slow.baseUrl() + u"/bg.dat"_s);
+    bool startEnabledMeanwhile = false;
+    bool backgroundUnderWay = false;
+    startUp.run(updates, nullptr, [&](app::TuClientApp& controller, ui::TMainForm& form) {
+        backgroundUnderWay = testsupport::waitUntil([&] { return slow.requests().size() == 1; });
+        controller.EnableAccountButtons(true); // the gate is connected
+        for (ui::SkinControl* control : form.controls())
+            if (qobject_cast<ui::TuStartBtton*>(control->widget()))
+                startEnabledMeanwhile = control->widget()->isEnabled();
+        slow.holdAnswers(false);
+    });
+    EXPECT_TRUE(backgroundUnderWay);
+    EXPECT_TRUE(startEnabledMeanwhile);
 }
