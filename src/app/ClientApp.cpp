@@ -614,12 +614,17 @@ bool TuClientApp::RealNameParam(const QString& CardName, const QString& CardId) 
     return m_requestRunning ? bind() : requestSucceeded("RealNameParam", bind);
 }
 
-void TuClientApp::SendGetBackPassWord(const QString& account, const QString& newPassword,
-                                      const QString& question1, const QString& answer1,
-                                      const QString& question2, const QString& answer2,
-                                      const QString& birthday) {
-    m_gate.SendGetBackPassWord(account, newPassword, question1, answer1, question2, answer2,
-                               birthday);
+void TuClientApp::SendGetBackPassWord(const QString&, const QString&, const QString&,
+                                      const QString&, const QString&, const QString&,
+                                      const QString&) {
+    // The gate defines no recovery request: customer service recovers passwords.
+    const bool contactPage = platform::isWebAddress(sContactPage);
+    WriteLog(QStringLiteral("找回密码: 由客服处理"));
+    m_prompts.MessageBox(contactPage ? QStringLiteral("密码需由客服找回，即将为您打开客服页面。")
+                                     : QStringLiteral("密码需由客服找回，请联系游戏客服。"),
+                         QStringLiteral("找回密码"), core::PromptIcon::Information);
+    if (contactPage)
+        OpenURL(sContactPage);
 }
 
 void TuClientApp::bindWebBrowser(ui::TuWebBrowser* browser) {

@@ -222,11 +222,6 @@ void GateLink::SendGateText(const QByteArray& body) {
         FCode = 1;
 }
 
-void GateLink::SendGetBackPassWord(const QString&, const QString&, const QString&, const QString&,
-                                   const QString&, const QString&, const QString&) {
-    // The gate protocol defines no recovery request; only a 509 reply re-enables the dialog.
-}
-
 void GateLink::onConnect() {
     FConnected = true;
     FTryConnecting = false;

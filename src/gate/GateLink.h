@@ -81,10 +81,6 @@ public:
     void ServerComboboxChange(catalogue::TuCollectionItem* selected);
     void EnableAccountButtons(bool enabled);
     void SendGateText(const QByteArray& body);
-    void SendGetBackPassWord(const QString& account, const QString& newPassword,
-                             const QString& question1, const QString& answer1,
-                             const QString& question2, const QString& answer2,
-                             const QString& birthday);
 
     // The frame at the start of `text` (without "#" and "!") and the rest.
     struct SplitResult {

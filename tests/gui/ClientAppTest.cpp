@@ -146,6 +146,19 @@ TEST_F(ClientAppTest, RepairIsRefusedWithAMessageWithoutTheCatalogueAddress) {
     EXPECT_TRUE(shown.startsWith(QStringLiteral("暂时无法修复"))) << shown.toStdString();
 }
 
+TEST_F(ClientAppTest, PasswordRecoveryTellsThePlayerToAskCustomerService) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_TRUE(box);
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            shown = message->text();
+        box->close();
+    });
+    m_app->SendGetBackPassWord(QStringLiteral("player"), QStringLiteral("new"), {}, {}, {}, {}, {});
+    EXPECT_EQ(shown, QStringLiteral("密码需由客服找回，请联系游戏客服。"));
+}
+
 TEST_F(ClientAppTest, ClosingWithoutAGateConnectionEndsOnce) {
     int quits = 0;
     QObject::connect(m_app.get(), &app::TuClientApp::quitRequested, m_app.get(), [&] { ++quits; });

@@ -34,8 +34,6 @@ void TfrmGetBackPwd::submitClicked() {
         refuse(*refusal);
         return;
     }
-    // The gate's answer enables it again.
-    btnOK->setEnabled(false);
     m_operations.SendGetBackPassWord(edtID->text(), edPwd->text(), edQ1->text(), edA1->text(),
                                      edQ2->text(), edA2->text(), edBtd->text());
 }
