@@ -68,6 +68,20 @@ protected:
                 m_dir.filePath(QStringLiteral("registry.ini"))};
     }
 
+    // The text of the message box `action` shows, which is then closed.
+    static QString closedMessageBox(const std::function<void()>& action) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                shown = message->text();
+            if (box)
+                box->close();
+        });
+        action();
+        return shown;
+    }
+
     template <typename T> QList<T*> controls() {
         QList<T*> found;
         for (ui::SkinControl* control : m_form.controls())
@@ -134,28 +148,15 @@ TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolution
 
 TEST_F(ClientAppTest, RepairIsRefusedWithAMessageWithoutTheCatalogueAddress) {
     m_app->StartupCheck(); // the catalogue cannot be read: no package address
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_TRUE(box);
-        if (auto* message = qobject_cast<QMessageBox*>(box))
-            shown = message->text();
-        box->close();
-    });
-    m_app->OpenDownload();
+    const QString shown = closedMessageBox([&] { m_app->OpenDownload(); });
     EXPECT_TRUE(shown.startsWith(QStringLiteral("暂时无法修复"))) << shown.toStdString();
 }
 
 TEST_F(ClientAppTest, PasswordRecoveryTellsThePlayerToAskCustomerService) {
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_TRUE(box);
-        if (auto* message = qobject_cast<QMessageBox*>(box))
-            shown = message->text();
-        box->close();
+    const QString shown = closedMessageBox([&] {
+        m_app->SendGetBackPassWord(QStringLiteral("player"), QStringLiteral("new"), {}, {}, {}, {},
+                                   {});
     });
-    m_app->SendGetBackPassWord(QStringLiteral("player"), QStringLiteral("new"), {}, {}, {}, {}, {});
     EXPECT_EQ(shown, QStringLiteral("密码需由客服找回，请联系游戏客服。"));
 }
 
