@@ -72,8 +72,8 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
                          QObject* parent)
     : QObject(parent), m_settings(settings), m_keys(settings), m_env(std::move(environment)),
       m_appendedConfig(m_env.launcherPath, m_keys),
-      m_local(m_env.settingsFolder, m_env.title, m_keys), m_codec(settings.GateAlphabet),
-      m_coder(m_codec, settings.GateDefaultPassword),
+      m_local(m_env.settingsFolder, m_env.title, m_keys, m_env.cacheFolder),
+      m_codec(settings.GateAlphabet), m_coder(m_codec, settings.GateDefaultPassword),
       m_registry(m_env.registryStorePath.isEmpty() ? os::RegistryRecord::defaultStorePath()
                                                    : m_env.registryStorePath),
       FServerInfo(settings.ModSubstitution),
@@ -98,6 +98,8 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
               m_signIn.LoginParam(account, password);
           },
           [this] { return m_runningClients.count(); }, [this] { endLauncher(); }) {
+    if (!m_env.earlierSettingsFolder.isEmpty())
+        m_local.adoptEarlierFiles(m_env.earlierSettingsFolder);
     m_local.ReadSettings();
     m_local.ReadServerListCache();
     if (const auto info = m_appendedConfig.LoadExeInfo())

@@ -74,9 +74,11 @@ public:
     struct Environment {
         QString launcherPath;
         QString title;             // read by the entry from the appended configuration
-        QString settingsFolder;    // local settings and server list cache
+        QString settingsFolder;    // local settings (and the server list cache without the next)
         QString desktopFolder;     // where the shortcut goes
         QString registryStorePath; // empty: the system's store
+        QString cacheFolder = {};  // the server list cache
+        QString earlierSettingsFolder = {}; // where earlier versions kept both
     };
 
     TuClientApp(const core::BuildSettings& settings, Environment environment,

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -76,8 +77,17 @@ int runLauncher(QApplication& application) {
                            "请您手动修改颜色位数为32位真彩色!\r\n错误原因:") +
             QString::number(code));
 
+    // Settings outlive a reboot in the configuration folder, the offline
+    // server list in the cache folder (both the local application data
+    // folder on Windows).
+    const auto userFolder = [](QStandardPaths::StandardLocation location) {
+        return QDir::toNativeSeparators(QStandardPaths::writableLocation(location) +
+                                        QStringLiteral("/game-launcher/"));
+    };
     app::TuClientApp controller(
-        settings, {launcherPath, title, os::tempFolder(), os::desktopFolder(), QString()});
+        settings, {launcherPath, title, userFolder(QStandardPaths::GenericConfigLocation),
+                   os::desktopFolder(), QString(), userFolder(QStandardPaths::GenericCacheLocation),
+                   os::tempFolder()});
     ui::setApplication(&controller);
     makeLauncherFolderCurrent(QFileInfo(launcherPath).absolutePath());
 

@@ -121,6 +121,38 @@ TEST_F(LocalSettingsTest, ARunThatChoseNoServerKeepsTheSavedOne) {
     EXPECT_EQ(fourth.SelectedServerId, 7);
 }
 
+TEST_F(LocalSettingsTest, FilesOfTheTemporaryFolderMoveToTheirLastingPlaces) {
+    const QString earlier = m_dir.filePath(QStringLiteral("tmp")) + QDir::separator();
+    const QString config =
+        m_dir.filePath(QStringLiteral("config/game-launcher")) + QDir::separator();
+    const QString cache = m_dir.filePath(QStringLiteral("cache/game-launcher")) + QDir::separator();
+    TLocalSettings old(earlier, QStringLiteral("登陆器"), m_keys);
+    QDir().mkpath(earlier);
+    old.SavedAccount = QStringLiteral("player");
+    old.SaveSettings();
+    old.CachedServerList = QStringLiteral("the list");
+    old.SaveServerListCache();
+
+    TLocalSettings moved(config, QStringLiteral("登陆器"), m_keys, cache);
+    moved.adoptEarlierFiles(earlier);
+    moved.ReadSettings();
+    moved.ReadServerListCache();
+    EXPECT_EQ(moved.SavedAccount, QStringLiteral("player"));
+    EXPECT_EQ(moved.CachedServerList, QStringLiteral("the list"));
+    EXPECT_TRUE(moved.settingsFilePath().startsWith(config));
+    EXPECT_TRUE(moved.cacheFilePath().startsWith(cache));
+    EXPECT_FALSE(QFile::exists(old.settingsFilePath()));
+    EXPECT_FALSE(QFile::exists(old.cacheFilePath()));
+
+    // Files already in place win over what an earlier version left.
+    old.SavedAccount = QStringLiteral("stale");
+    old.SaveSettings();
+    moved.adoptEarlierFiles(earlier);
+    TLocalSettings again(config, QStringLiteral("登陆器"), m_keys, cache);
+    again.ReadSettings();
+    EXPECT_EQ(again.SavedAccount, QStringLiteral("player"));
+}
+
 TEST_F(LocalSettingsTest, ProfileWritesReplaceInPlaceAndKeepOtherLines) {
     const QString path = m_dir.filePath(QStringLiteral("p.ini"));
     writeBytes(path, "; comment\r\n[A]\r\nx=1\r\ny = \"quoted\" \r\n[B]\r\nx=2\r\n"

@@ -5,7 +5,10 @@
 #include "os/AtomicFile.h"
 #include "os/ProfileFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <utility>
 
 namespace core {
 
@@ -26,8 +29,28 @@ const SettingsKeys kEarlier = {QStringLiteral("客户端"),     QStringLiteral("
 
 } // namespace
 
-TLocalSettings::TLocalSettings(QString folder, QString title, const KeyRing& keys)
-    : m_folder(std::move(folder)), m_title(std::move(title)), m_keys(keys) {}
+TLocalSettings::TLocalSettings(QString folder, QString title, const KeyRing& keys,
+                               QString cacheFolder)
+    : m_folder(std::move(folder)), m_title(std::move(title)), m_keys(keys),
+      m_cacheFolder(cacheFolder.isEmpty() ? m_folder : std::move(cacheFolder)) {}
+
+void TLocalSettings::adoptEarlierFiles(const QString& earlierFolder) const {
+    const QString earlierSettings = earlierFolder + m_title + QStringLiteral(".ini");
+    const QString earlierCache = earlierFolder + m_title + QStringLiteral(".txt");
+    const std::pair<QString, QString> moves[] = {{earlierSettings, settingsFilePath()},
+                                                 {earlierCache, cacheFilePath()}};
+    for (const auto& [from, to] : moves) {
+        if (from == to || !QFileInfo::exists(from) || QFileInfo::exists(to))
+            continue;
+        // The temporary folder is often another file system: copy, then remove.
+        const bool moved =
+            QDir().mkpath(QFileInfo(to).absolutePath()) &&
+            (QFile::rename(from, to) || (QFile::copy(from, to) && QFile::remove(from)));
+        WriteLog(
+            (moved ? QStringLiteral("迁移文件 %1 -> %2") : QStringLiteral("迁移文件失败 %1 -> %2"))
+                .arg(from, to));
+    }
+}
 
 const QStringList& TLocalSettings::resolutionList() {
     static const QStringList list = {
@@ -47,7 +70,7 @@ QString TLocalSettings::settingsFilePath() const {
     return filePath(QStringLiteral(".ini"));
 }
 QString TLocalSettings::cacheFilePath() const {
-    return filePath(QStringLiteral(".txt"));
+    return m_cacheFolder + m_title + QStringLiteral(".txt");
 }
 
 void TLocalSettings::ReadSettings() {
@@ -69,6 +92,7 @@ void TLocalSettings::ReadSettings() {
 
 void TLocalSettings::SaveSettings() const {
     const qint32 serverId = SelectedServerId != 0 ? SelectedServerId : m_readServerId;
+    QDir().mkpath(m_folder);
     os::ProfileFile file(settingsFilePath());
     WriteLog(QStringLiteral("保存配置文件 ") + file.path());
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
@@ -93,6 +117,7 @@ void TLocalSettings::ReadServerListCache() {
 }
 
 void TLocalSettings::SaveServerListCache() const {
+    QDir().mkpath(m_cacheFolder);
     const base::Status saved =
         os::AtomicFile::write(cacheFilePath(), encodeServerListCache(CachedServerList, m_keys));
     if (!saved)

@@ -25,12 +25,18 @@ public:
 };
 
 // The player's remembered choices, display settings and last good server
-// list, with the two files in the temporary folder that keep them.
+// list, with the two files that keep them: the settings in the per-user
+// configuration folder, the server list in the cache folder.
 class TLocalSettings {
 public:
-    // Files are <folder><title>.ini and <folder><title>.txt; `folder` ends
-    // in a separator.
-    TLocalSettings(QString folder, QString title, const KeyRing& keys);
+    // Files are <folder><title>.ini and <cacheFolder><title>.txt (in `folder`
+    // too when no cache folder is given); the folders end in a separator.
+    TLocalSettings(QString folder, QString title, const KeyRing& keys, QString cacheFolder = {});
+
+    // Moves the files an earlier version kept in `earlierFolder` (the
+    // temporary folder, emptied at every reboot) to their places, unless
+    // files are there already.
+    void adoptEarlierFiles(const QString& earlierFolder) const;
 
     static const QStringList& resolutionList();
     static constexpr int kDefaultResolutionIndex = 8;
@@ -58,14 +64,15 @@ public:
     QString CachedServerList;
 
 private:
-    // The server id the file held: a run that chose no server (0) saves this
-    // one again instead of forgetting the player's server.
-    qint32 m_readServerId = 0;
     QString filePath(const QString& extension) const;
 
     QString m_folder;
     QString m_title;
     const KeyRing& m_keys;
+    QString m_cacheFolder;
+    // The server id the file held: a run that chose no server (0) saves this
+    // one again instead of forgetting the player's server.
+    qint32 m_readServerId = 0;
 };
 
 } // namespace core
