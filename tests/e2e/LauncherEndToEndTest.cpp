@@ -239,8 +239,13 @@ TEST_F(LauncherEndToEndTest, AnUnpackedLauncherSaysItIsDamagedAndEnds) {
         << run->log().toStdString();
     EXPECT_TRUE(
         run->waitForLog(QStringLiteral("启动登陆器失败，登陆器已损坏。Code(CONFIG)"), 5000));
-    m_machine.key(QStringLiteral("Return"));
-    EXPECT_EQ(run->waitForExit(10000), std::optional<int>(1));
+    // The box may take the keyboard a moment after it shows: press until it ends.
+    std::optional<int> status;
+    for (int press = 0; press < 5 && !status; ++press) {
+        m_machine.key(QStringLiteral("Return"));
+        status = run->waitForExit(2000);
+    }
+    EXPECT_EQ(status, std::optional<int>(1));
 }
 
 TEST_F(LauncherEndToEndTest, ClosingWhileTheCatalogueHoldsItsAnswerEndsAtOnce) {

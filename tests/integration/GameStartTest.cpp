@@ -234,7 +234,13 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     EXPECT_EQ(m_ended, 0);
     m_start.setClientDownloading({});
 
-    // A Windows program with no Wine to run it.
+    // A damaged program: on Windows the system refuses it (ERROR_BAD_EXE_FORMAT),
+    // elsewhere there is no Wine to run it (ENOENT).
+#ifdef Q_OS_WIN
+    const int refusal = 193;
+#else
+    const int refusal = 2;
+#endif
     QFile windows(m_gameFolder + QStringLiteral("Game.exe"));
     ASSERT_TRUE(windows.open(QIODevice::WriteOnly));
     windows.write("MZ not really");
@@ -244,7 +250,7 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     m_start.StartGame();
     qunsetenv("WINE");
     ASSERT_EQ(m_printer.lines.size(), 1);
-    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("游戏启动失败.Error:2"));
+    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("游戏启动失败.Error:%1").arg(refusal));
     EXPECT_EQ(m_ended, 0);
     EXPECT_TRUE(m_signIn.UserId.isEmpty()); // the next start asks for the sign-in again
 }

@@ -512,7 +512,8 @@ TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
     ASSERT_TRUE(plainTool->ExtractFiles(single).ok());
     const QString temp = plainTool->TempFileName();
     EXPECT_EQ(single, QStringList{temp});
-    EXPECT_EQ(plainTool->ExtractPath(), QFileInfo(temp).absolutePath() + QDir::separator());
+    EXPECT_EQ(plainTool->ExtractPath(),
+              QDir::toNativeSeparators(QFileInfo(temp).absolutePath()) + QDir::separator());
     plainTool.reset();
     // Kept for whoever moves it into place.
     EXPECT_EQ(readFileBytes(temp), "plain launcher");

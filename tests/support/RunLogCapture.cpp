@@ -26,7 +26,8 @@ RunLogCapture::~RunLogCapture() {
 QStringList RunLogCapture::lines() const {
     core::RunLog::instance().flush();
     QFile file(logPath(m_dir));
-    if (!file.open(QIODevice::ReadOnly))
+    // The run log is a text file: CR LF on Windows.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.constLast().isEmpty())

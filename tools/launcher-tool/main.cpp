@@ -2,6 +2,7 @@
 #include "ToolSupport.h"
 #include "net/HttpClient.h"
 #include "os/AnsiCodec.h"
+#include "os/StandardStreams.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -70,6 +71,7 @@ void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 } // namespace
 
 int main(int argc, char** argv) {
+    os::useBinaryStandardStreams();
     qInstallMessageHandler(qtMessage);
     // Rendering a skin needs widgets, which draw offscreen here.
     const bool rendering =

@@ -1,0 +1,7 @@
+#include "os/StandardStreams.h"
+
+namespace os {
+
+void useBinaryStandardStreams() {}
+
+} // namespace os
