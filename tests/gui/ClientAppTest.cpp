@@ -71,13 +71,19 @@ protected:
     // The text of the message box `action` shows, which is then closed.
     static QString closedMessageBox(const std::function<void()>& action) {
         QString shown;
-        QTimer::singleShot(0, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (auto* message = qobject_cast<QMessageBox*>(box))
-                shown = message->text();
-            if (box)
+        QTimer poll; // until the box is on the screen, however long that takes
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible())
+                    continue;
+                shown = box->text();
+                poll.stop();
                 box->close();
+                return;
+            }
         });
+        poll.start(10);
         action();
         return shown;
     }
