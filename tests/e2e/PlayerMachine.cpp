@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace e2e {
 
@@ -67,6 +68,19 @@ std::optional<int> LauncherRun::waitForExit(int timeoutMs) {
     return m_process.exitCode();
 }
 
+// Xvfb names its display once it listens; a client may still be refused for
+// a moment on a loaded machine, so the first program started would fail.
+static bool acceptsClients(const QByteArray& display) {
+    return waitUntil(
+        [&] {
+            xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+            const bool connected = !xcb_connection_has_error(connection);
+            xcb_disconnect(connection);
+            return connected;
+        },
+        10000);
+}
+
 PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
     m_lockFd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT, 0666);
     if (m_lockFd >= 0)
@@ -85,7 +99,7 @@ PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
                 return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
             },
             10000) &&
-        m_xvfb.state() == QProcess::Running)
+        m_xvfb.state() == QProcess::Running && acceptsClients(":" + number.trimmed()))
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     for (const char* name : {"home", "tmp", "state"})
         QDir().mkpath(folder(QString::fromLatin1(name)));
