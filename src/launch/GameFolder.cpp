@@ -59,6 +59,18 @@ void copyOver(const QString& source, const QString& target) {
     QFile::setPermissions(target, in.permissions());
 }
 
+bool sameContent(const QString& first, const QString& second) {
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 kBlock = 1024 * 1024;
+    while (!a.atEnd())
+        if (a.read(kBlock) != b.read(kBlock))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString withTrailingSeparator(const QString& folder) {
@@ -139,7 +151,10 @@ void GameFolder::CopyLauncherIntoGameFolder() {
     WriteLog(QStringLiteral("登陆器文件信息 %1 %2 %3")
                  .arg(theirs.FileDescription, theirs.FileVersion)
                  .arg(comparison));
-    if (theirs.FileDescription != kLauncherDescription || comparison == 1) {
+    // Packed builds share one file version: a self-update leaves the number
+    // as it was, so an equal version with other bytes is refreshed too.
+    const bool otherBuild = comparison == 0 && !sameContent(m_inputs.launcherPath, copy);
+    if (theirs.FileDescription != kLauncherDescription || comparison == 1 || otherBuild) {
         WriteLog(QStringLiteral("更新登陆器文件"));
         copyOver(m_inputs.launcherPath, copy);
     } else {

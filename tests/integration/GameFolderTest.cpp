@@ -92,7 +92,7 @@ TEST_F(GameFolderTest, FirstRunCreatesAndRemembersTheChannelFolder) {
     EXPECT_EQ(registryValue(QStringLiteral("Path3")), expected);
 }
 
-TEST_F(GameFolderTest, TheLauncherCopyIsReplacedOnlyWhenOlderOrForeign) {
+TEST_F(GameFolderTest, TheLauncherCopyIsReplacedWhenOlderForeignOrAnotherBuild) {
     const QByteArray running =
         testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.10"));
     file(QStringLiteral("dl/launcher.exe"), running);
@@ -104,10 +104,11 @@ TEST_F(GameFolderTest, TheLauncherCopyIsReplacedOnlyWhenOlderOrForeign) {
         {"no copy yet", QByteArray(), true},
         {"older by number",
          testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.9")), true},
+        // A self-update keeps the version number: other bytes are another build.
         {"same version, other build",
          testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.10")) +
              "other build",
-         false},
+         true},
         {"newer",
          testsupport::peWithVersion(QStringLiteral("游戏登陆器"), QStringLiteral("1.0.0.11")),
          false},
