@@ -1,6 +1,8 @@
 #include "app/core/LocalSettings.h"
 
 #include "app/core/BuildSettings.h"
+#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerListSettings.h"
 #include "os/AnsiCodec.h"
 #include "os/ProfileFile.h"
 
@@ -151,6 +153,32 @@ TEST_F(LocalSettingsTest, FilesOfTheTemporaryFolderMoveToTheirLastingPlaces) {
     TLocalSettings again(config, QStringLiteral("登陆器"), m_keys, cache);
     again.ReadSettings();
     EXPECT_EQ(again.SavedAccount, QStringLiteral("player"));
+}
+
+TEST_F(LocalSettingsTest, TheDisplayThePlayerChoseWinsOverTheServersDefaults) {
+    catalogue::TServerInfo server(core::BuildSettings::compiledIn().ModSubstitution);
+    server.Do3D = true;
+    server.DisplaySize = catalogue::ds1024;
+
+    // Never chosen: the server's configuration gives the values.
+    TLocalSettings fresh = settings(QStringLiteral("登陆器"));
+    fresh.SaveSettings();
+    catalogue::ApplyServerListSettings(server, fresh);
+    EXPECT_TRUE(fresh.Do3D);
+    EXPECT_EQ(fresh.ScreenWidth, 1024);
+
+    // Chosen in the settings dialog and saved: kept across starts and loads.
+    fresh.Do3D = false;
+    fresh.ScreenWidth = 1600;
+    fresh.ScreenHeight = 900;
+    fresh.DisplayChosen = true;
+    fresh.SaveSettings();
+    TLocalSettings next = settings(QStringLiteral("登陆器"));
+    next.ReadSettings();
+    catalogue::ApplyServerListSettings(server, next);
+    EXPECT_FALSE(next.Do3D);
+    EXPECT_EQ(next.ScreenWidth, 1600);
+    EXPECT_EQ(next.ScreenHeight, 900);
 }
 
 TEST_F(LocalSettingsTest, ProfileWritesReplaceInPlaceAndKeepOtherLines) {

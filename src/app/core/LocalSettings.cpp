@@ -27,6 +27,12 @@ const SettingsKeys kEarlier = {QStringLiteral("客户端"),     QStringLiteral("
                                QStringLiteral("默认服务器"), QStringLiteral("分辨率"),
                                QStringLiteral("窗口化"),     QStringLiteral("垂直同步")};
 
+const QString kDisplayChosen = QStringLiteral("DisplayChosen");
+const QString kScreenWidth = QStringLiteral("ScreenWidth");
+const QString kScreenHeight = QStringLiteral("ScreenHeight");
+const QString kDo3D = QStringLiteral("Do3D");
+const QString kInterfaceStyle = QStringLiteral("InterfaceStyle");
+
 } // namespace
 
 TLocalSettings::TLocalSettings(QString folder, QString title, const KeyRing& keys,
@@ -88,6 +94,21 @@ void TLocalSettings::ReadSettings() {
     ResolutionIndex = file.readInteger(keys.section, keys.resolution, kDefaultResolutionIndex);
     FullScreen = file.readInteger(keys.section, keys.fullScreen, 1) != 0;
     WaitVBlank = file.readInteger(keys.section, keys.waitVBlank, 1) != 0;
+    readDisplayChoice(file);
+}
+
+// What the player chose in the settings dialog. Written only once chosen, so
+// the server configuration keeps giving the defaults until then.
+void TLocalSettings::readDisplayChoice(const os::ProfileFile& file) {
+    const QString& section = kCurrent.section;
+    if (file.readInteger(section, kDisplayChosen, 0) == 0)
+        return;
+    DisplayChosen = true;
+    ScreenWidth = file.readInteger(section, kScreenWidth, ScreenWidth);
+    ScreenHeight = file.readInteger(section, kScreenHeight, ScreenHeight);
+    Do3D = file.readInteger(section, kDo3D, Do3D ? 1 : 0) != 0;
+    InterfaceStyle =
+        static_cast<quint8>(file.readInteger(section, kInterfaceStyle, InterfaceStyle));
 }
 
 void TLocalSettings::SaveSettings() const {
@@ -97,12 +118,19 @@ void TLocalSettings::SaveSettings() const {
     WriteLog(QStringLiteral("保存配置文件 ") + file.path());
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
     const SettingsKeys& keys = kCurrent;
-    const base::Status saved =
-        file.writeStrings(keys.section, {{keys.account, SavedAccount},
-                                         {keys.serverId, QString::number(serverId)},
-                                         {keys.resolution, QString::number(ResolutionIndex)},
-                                         {keys.fullScreen, flag(FullScreen)},
-                                         {keys.waitVBlank, flag(WaitVBlank)}});
+    QList<std::pair<QString, QString>> values = {
+        {keys.account, SavedAccount},
+        {keys.serverId, QString::number(serverId)},
+        {keys.resolution, QString::number(ResolutionIndex)},
+        {keys.fullScreen, flag(FullScreen)},
+        {keys.waitVBlank, flag(WaitVBlank)}};
+    if (DisplayChosen)
+        values += {{kDisplayChosen, flag(true)},
+                   {kScreenWidth, QString::number(ScreenWidth)},
+                   {kScreenHeight, QString::number(ScreenHeight)},
+                   {kDo3D, flag(Do3D)},
+                   {kInterfaceStyle, QString::number(InterfaceStyle)}};
+    const base::Status saved = file.writeStrings(keys.section, values);
     if (!saved)
         WriteLog(QStringLiteral("保存配置文件失败 ") + saved.error());
 }

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+namespace os {
+class ProfileFile;
+}
+
 namespace core {
 
 // One resolution list of the main window, as the settings reach it.
@@ -61,10 +65,14 @@ public:
     quint8 InterfaceStyle = 0; // 0: classic interface
     qint32 ScreenWidth = 1024;
     qint32 ScreenHeight = 768;
+    // The player chose the values above in the settings dialog: they are
+    // stored and win over the server configuration's defaults.
+    bool DisplayChosen = false;
     QString CachedServerList;
 
 private:
     QString filePath(const QString& extension) const;
+    void readDisplayChoice(const os::ProfileFile& file);
 
     QString m_folder;
     QString m_title;

@@ -120,6 +120,7 @@ void TFrmSetting::done(int result) {
         m_settings.FullScreen = !chkWindow->isChecked();
         m_settings.WaitVBlank = chkVBlank->isChecked();
         m_settings.Do3D = chk3D->isChecked();
+        m_settings.DisplayChosen = true;
         if (const auto size = parseResolution(cbbScreenSize->currentText())) {
             m_settings.ScreenWidth = size->width();
             m_settings.ScreenHeight = size->height();
