@@ -217,6 +217,14 @@ QString PlayerMachine::launcherTempFolder() const {
                              : folder(QStringLiteral("tmp"));
 }
 
+QStringList PlayerMachine::launcherSettingsFolders() const {
+    if (m_build.underWine)
+        return {wineUserFolder() + QStringLiteral("/AppData/Local/game-launcher"),
+                wineUserFolder() + QStringLiteral("/AppData/Local/cache/game-launcher")};
+    return {folder(QStringLiteral("home/.config/game-launcher")),
+            folder(QStringLiteral("home/.cache/game-launcher"))};
+}
+
 std::unique_ptr<LauncherRun> PlayerMachine::start(const QString& launcherPath) {
     if (m_build.underWine)
         return std::make_unique<LauncherRun>(QStringLiteral("wine"), QStringList{launcherPath},

@@ -61,8 +61,10 @@ public:
     QString packLauncher(const QString& folderName, const QStringList& extra = {});
     // Where the launcher of `title` keeps its run log on this machine.
     QString runLogPath(const QString& title) const;
-    // The temporary folder the launcher sees (its settings files live there).
+    // The temporary folder the launcher sees.
     QString launcherTempFolder() const;
+    // Where the launcher keeps its settings and its cached server list.
+    QStringList launcherSettingsFolders() const;
     // The process that shows the top-level window `window`; 0 when unknown.
     qint64 windowProcess(const QString& window);
     // The game client stand-in installed as the client's main program.

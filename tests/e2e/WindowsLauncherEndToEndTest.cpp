@@ -30,12 +30,17 @@ protected:
         m_machine = std::make_unique<e2e::PlayerMachine>(*build);
         if (!m_machine->ready())
             GTEST_SKIP() << "Xvfb could not start";
-        // Wine keeps one temporary and state folder per prefix: start with no
-        // run log, saved account or cached server list of an earlier case.
+        // Wine keeps one set of user folders per prefix: start with no run
+        // log, saved account or cached server list of an earlier case.
         QFile::remove(m_machine->runLogPath(kTitle));
-        QDir temp(m_machine->launcherTempFolder());
-        for (const QString& name : temp.entryList({kTitle + QStringLiteral(".*")}, QDir::Files))
-            temp.remove(name);
+        QStringList folders = m_machine->launcherSettingsFolders();
+        folders.append(m_machine->launcherTempFolder());
+        for (const QString& path : folders) {
+            QDir folder(path);
+            for (const QString& name :
+                 folder.entryList({kTitle + QStringLiteral(".*")}, QDir::Files))
+                folder.remove(name);
+        }
     }
     void TearDown() override {
         if (!m_machine)
