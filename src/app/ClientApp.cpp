@@ -106,6 +106,7 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
         m_exeInfo = *info;
     else
         WriteLog(QStringLiteral("LoadExeInfo 失败 ") + info.error());
+    trustUpdatesSignedWithPackedKey();
     m_local.SelectedServerId = 0;
 
     FTimer.setInterval(10);
@@ -131,11 +132,25 @@ TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment enviro
         run.codePage = m_settings.AnsiCodePage;
         run.windows64 = os::IsWindows64();
         run.firstAid = m_firstAid.get();
+        if (FServerInfo.DigestsRequired())
+            run.packageDigests = FServerInfo.PackageDigests();
         return run;
     });
     m_downloads->setView(this);
     m_gameStart.setClientDownloading(
         [this] { return m_downloads->isRunning() || m_downloads->retryPending(); });
+}
+
+void TuClientApp::trustUpdatesSignedWithPackedKey() {
+    const auto key = m_appendedConfig.ReadUpdateKey();
+    if (!key) {
+        WriteLog(QStringLiteral("读取更新公钥失败 ") + key.error());
+        return;
+    }
+    if (!*key)
+        return;
+    WriteLog(QStringLiteral("更新公钥 ") + QString::fromLatin1((*key)->toBase64()));
+    FServerInfo.setUpdateTrust({**key, m_local.ReadUpdateSerial()});
 }
 
 TuClientApp::~TuClientApp() {

@@ -209,6 +209,8 @@ private:
     // The same for a request that answers whether it succeeded; a refused one did not.
     bool requestSucceeded(const char* name, const std::function<bool()>& request);
     void endLauncher();
+    // A launcher packed with the operator's update key takes only updates signed with it.
+    void trustUpdatesSignedWithPackedKey();
     // Where the windows exist; the sign-in clears itself either way.
     void showIdentityDialog();
     static QColor messageColor(core::TMessageType type);

@@ -189,7 +189,15 @@ bool CatalogueRetrieval::FetchModList(const QString& address) {
 
 bool CatalogueRetrieval::ApplyModInfo(const QString& text) {
     m_model.Clear();
+    if (m_model.DigestsRequired()) {
+        UpdateTrust trust = m_model.updateTrust();
+        trust.lowestSerial = m_localSettings.ReadUpdateSerial();
+        m_model.setUpdateTrust(std::move(trust));
+    }
     const bool result = m_model.LoadModInfoFromJSONString(text, m_gameType);
+    if (const auto serial = m_model.AcceptedSerial();
+        serial && *serial > m_model.updateTrust().lowestSerial)
+        m_localSettings.SaveUpdateSerial(*serial);
     const QString address = m_model.Modinfo().ServerLstUrl();
     WriteLog(stamped(QStringLiteral(" ModeInfo.ServerList: ")) + address);
     if (!address.isEmpty()) {

@@ -75,6 +75,7 @@ const JsonProperties<TUpdateItem>& updateItemProperties() {
         JsonProperties<U> l = {
             textProperty("Url", &U::Url),
             textProperty("Code", &U::Code),
+            textProperty("SHA256", &U::SHA256),
             boolProperty("Zip", &U::Zip),
             textProperty("FileName", &U::FileName),
             textProperty("Path", &U::Path),
@@ -151,6 +152,7 @@ const JsonProperties<TServerInfo>& infoProperties() {
         boolProperty("EnabledMini", &I::EnabledMini),
         boolProperty("LoginVerZip", &I::LoginVerZip),
         textProperty("LoginVerMD5", &I::LoginVerMD5),
+        textProperty("LoginVerSHA256", &I::LoginVerSHA256),
         enumProperty("LoginVerKind", &I::LoginVerKind, kDownKinds),
         textProperty("LoginVerURL", &I::LoginVerURL),
         textProperty("LoginVerFile", &I::LoginVerFile),
@@ -221,6 +223,7 @@ void TUpdateItem::AssignTo(TuCollectionItem* dest) const {
         return;
     item->Url = Url;
     item->Code = Code;
+    item->SHA256 = SHA256;
     item->Zip = Zip;
     item->FileName = FileName;
     item->Path = Path;
@@ -280,6 +283,8 @@ void TServerInfo::Clear() {
     MiniPwd.clear();
     EnabledMini = false;
     AssistantKind = 0;
+    m_packageDigests.clear();
+    m_acceptedSerial.reset();
 }
 
 bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
@@ -296,14 +301,23 @@ bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& Game
 }
 
 void TServerInfo::applyUpdates(const QJsonValue& updates) {
-    if (updates.isUndefined())
+    if (updates.isUndefined()) {
+        if (m_trust.required())
+            WriteLog(QStringLiteral("updates 拒绝: the mod information carries no signed updates"));
         return;
+    }
     if (!updates.isObject()) {
         WriteLog(QStringLiteral("updates 无效: 不是 JSON 对象"));
         return;
     }
+    const auto vouched = readUpdatesMember(updates, m_trust);
+    if (!vouched) {
+        // Nothing of a refused document is fetched, installed or run.
+        WriteLog(QStringLiteral("updates 拒绝: %1").arg(vouched.error()));
+        return;
+    }
     QJsonObject taken;
-    const QJsonObject given = updates.toObject();
+    const QJsonObject& given = vouched->updates;
     for (auto member = given.begin(); member != given.end(); ++member) {
         if (kUpdatesMembers.contains(member.key()))
             taken.insert(member.key(), member.value());
@@ -311,12 +325,20 @@ void TServerInfo::applyUpdates(const QJsonValue& updates) {
             WriteLog(QStringLiteral("updates 忽略成员 %1").arg(member.key()));
     }
     const base::Status applied = fromJson(taken);
-    if (!applied)
+    if (!applied) {
         WriteLog(QStringLiteral("updates 无效: %1").arg(applied.error()));
-    else
-        WriteLog(QStringLiteral("updates %1 项, 登陆器 %2")
-                     .arg(FUpdateItems->Count())
-                     .arg(LoginVerURL.isEmpty() ? QStringLiteral("-") : LoginVerURL));
+        return;
+    }
+    if (m_trust.required()) {
+        m_packageDigests = vouched->packages;
+        m_acceptedSerial = vouched->serial;
+        WriteLog(QStringLiteral("updates 签名有效, Serial %1, %2 个包")
+                     .arg(vouched->serial)
+                     .arg(m_packageDigests.size()));
+    }
+    WriteLog(QStringLiteral("updates %1 项, 登陆器 %2")
+                 .arg(FUpdateItems->Count())
+                 .arg(LoginVerURL.isEmpty() ? QStringLiteral("-") : LoginVerURL));
 }
 
 bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {

@@ -3,6 +3,7 @@
 #include "base/Result.h"
 #include "catalogue/Collections.h"
 #include "catalogue/Modinfo.h"
+#include "catalogue/SignedUpdates.h"
 #include "catalogue/Srvlist.h"
 
 #include <QHash>
@@ -52,6 +53,7 @@ public:
 
     QString Url;
     QString Code;
+    QString SHA256; // of the file as served; signed updates vouch for it
     bool Zip = false;
     QString FileName;
     QString Path;
@@ -105,6 +107,7 @@ public:
     bool EnabledMini = false;
     bool LoginVerZip = false;
     QString LoginVerMD5;
+    QString LoginVerSHA256;
     TupDownKind LoginVerKind = dkHttp;
     QString LoginVerURL;
     QString LoginVerFile;
@@ -135,6 +138,17 @@ public:
     const QString& ResFolder() const { return FResFolder; }
     // An empty folder stands for "VokResource\".
     void setResFolder(const QString& folder);
+
+    // Set before the mod information is loaded.
+    void setUpdateTrust(UpdateTrust trust) { m_trust = std::move(trust); }
+    const UpdateTrust& updateTrust() const { return m_trust; }
+    // The launcher carries an update key: what it fetches is installed, run
+    // or unpacked only when its SHA-256 is the signed one.
+    bool DigestsRequired() const { return m_trust.required(); }
+    // Package file name -> SHA-256, from the accepted signed updates.
+    const QHash<QString, QString>& PackageDigests() const { return m_packageDigests; }
+    // The Serial of the signed updates a keyed launcher accepted at the last load.
+    std::optional<qint64> AcceptedSerial() const { return m_acceptedSerial; }
 
     const QString& ModInfoMd5() const { return FModInfoMd5; }
     const QString& SrvLstMd5() const { return FSrvLstMd5; }
@@ -177,6 +191,9 @@ private:
     QString FModInfoMd5;
     QString FSrvLstMd5;
     QHash<char16_t, QChar> m_substitution;
+    UpdateTrust m_trust;
+    QHash<QString, QString> m_packageDigests;
+    std::optional<qint64> m_acceptedSerial;
     // Declared so that destruction frees the documents first, the security files last.
     std::unique_ptr<TSecurityFiles> FSecurityFiles;
     std::unique_ptr<TServerList> FServerList;
@@ -189,7 +206,8 @@ inline const QString kDefaultResFolder = QStringLiteral("VokResource\\");
 
 // The members an "updates" object of the mod information may carry.
 inline const QStringList kUpdatesMembers = {
-    QStringLiteral("UpdateItems"), QStringLiteral("LoginVerURL"),  QStringLiteral("LoginVerFile"),
-    QStringLiteral("LoginVerMD5"), QStringLiteral("LoginVerKind"), QStringLiteral("LoginVerZip")};
+    QStringLiteral("UpdateItems"),   QStringLiteral("LoginVerURL"),  QStringLiteral("LoginVerFile"),
+    QStringLiteral("LoginVerMD5"),   QStringLiteral("LoginVerKind"), QStringLiteral("LoginVerZip"),
+    QStringLiteral("LoginVerSHA256")};
 
 } // namespace catalogue

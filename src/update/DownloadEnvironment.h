@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <optional>
 
 namespace sys {
 class FirstAid;
@@ -23,6 +25,9 @@ struct DownloadEnvironment {
     unsigned codePage = 936;
     bool windows64 = true;
     sys::FirstAid* firstAid = nullptr; // needed by first-aid runs only
+    // Set when the launcher carries an update key: a package is unpacked only
+    // when listed here (file name -> SHA-256) with its digest.
+    std::optional<QHash<QString, QString>> packageDigests;
 };
 
 } // namespace update

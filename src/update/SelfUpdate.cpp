@@ -1,6 +1,7 @@
 #include "update/SelfUpdate.h"
 
 #include "app/core/RunLog.h"
+#include "app/core/Sha256.h"
 #include "platform/MD5.h"
 #include "update/WriteSwapScript.h"
 
@@ -71,6 +72,10 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
         fail(QStringLiteral("LoginVerMD5 不是 32 位十六进制数: ") + serverInfo.LoginVerMD5);
         return false;
     }
+    if (serverInfo.DigestsRequired() && !core::isSha256Hex(serverInfo.LoginVerSHA256)) {
+        fail(QStringLiteral("签名的更新没有给出新登陆器的 LoginVerSHA256"));
+        return false;
+    }
 
     catalogue::TUpdateItem item(nullptr);
     item.Url = serverInfo.LoginVerURL;
@@ -88,6 +93,8 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     }
     TUpdateTool& tool = **created;
     tool.setHomePath(home);
+    if (serverInfo.DigestsRequired())
+        tool.requireSha256(serverInfo.LoginVerSHA256);
     tool.OnProgress = OnProgress;
     tool.OnPrint = [this](const catalogue::TUpdateItem*, const QString& text) {
         m_printer.Print(text, core::mtNormal);
@@ -108,6 +115,10 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     if (!fetched || !*fetched) {
         WriteLog(QStringLiteral("UpdateMySelf: 下载失败 ") +
                  (fetched ? QString() : fetched.error()));
+        return false;
+    }
+    if (const base::Status vouched = tool.checkRequiredSha256(); !vouched) {
+        fail(QStringLiteral("新登陆器未通过签名校验: ") + vouched.error());
         return false;
     }
     return installFetched(tool, item);

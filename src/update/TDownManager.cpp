@@ -1,5 +1,6 @@
 #include "update/TDownManager.h"
 
+#include "app/core/RunLog.h"
 #include "update/DownloadView.h"
 #include "update/TDownLoads.h"
 
@@ -159,10 +160,11 @@ void TDownManager::endRun() {
         m_worker.reset();
     }
     scheduleRetry();
+    QString status = m_shared.statusText();
+    if (m_retry.isActive())
+        status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
+    core::WriteLog(QStringLiteral("下载结束 ") + status);
     if (m_view && FLabel) {
-        QString status = m_shared.statusText();
-        if (m_retry.isActive())
-            status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
         m_view->SetInfoLabel(status);
         m_view->SetInfoLabelColour(m_shared.RunFailed ? core::mtError : core::mtNormal);
     }

@@ -45,6 +45,8 @@ base::Result<QStringList> TUpdateManager::DownloadBy(catalogue::TutDownType ADow
             return R::failure(created.error());
         if (std::unique_ptr<TUpdateTool> tool = std::move(created.value())) {
             wire(*tool);
+            if (FServerInfo.DigestsRequired())
+                tool->requireSha256(item->SHA256);
             FActiveItem = tool.get();
             const base::Status done = tool->Download();
             if (!done) {

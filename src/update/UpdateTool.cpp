@@ -1,6 +1,7 @@
 #include "update/UpdateTool.h"
 
 #include "app/core/RunLog.h"
+#include "app/core/Sha256.h"
 #include "os/AnsiCodec.h"
 #include "os/TempFolder.h"
 #include "platform/MD5.h"
@@ -207,11 +208,29 @@ base::Status TUpdateTool::Download() {
         print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
         return base::Status::failure(QStringLiteral("the download failed"));
     }
+    if (const base::Status vouched = checkRequiredSha256(); !vouched) {
+        print(QStringLiteral("更新失败：%1（文件校验不符）").arg(FUpdateItem.FileName));
+        return vouched;
+    }
     if (const base::Status installed = Setup(); !installed) {
         print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
         return installed;
     }
     print(QStringLiteral("更新完成：") + FUpdateItem.FileName);
+    return base::success();
+}
+
+base::Status TUpdateTool::checkRequiredSha256() const {
+    if (!m_requiredSha256)
+        return base::success();
+    if (!core::isSha256Hex(*m_requiredSha256))
+        return base::Status::failure(QStringLiteral("the signed updates give it no SHA-256"));
+    const auto digest = core::sha256FileHex(FTempFileName);
+    if (!digest)
+        return base::Status::failure(digest.error());
+    if (digest->compare(*m_requiredSha256, Qt::CaseInsensitive) != 0)
+        return base::Status::failure(
+            QStringLiteral("its SHA-256 is %1, signed %2").arg(*digest, *m_requiredSha256));
     return base::success();
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace net {
 class HttpClient;
@@ -56,6 +57,11 @@ public:
     // The folder a Path beginning with "$" stands for, relative to the home folder.
     const QString& ResourcePath() const { return FResourcePath; }
     void setResourcePath(const QString& path) { FResourcePath = path; }
+    // The fetched file is installed only when its SHA-256 is this one: the
+    // digest signed updates vouch for (none or a malformed one refuses all).
+    void requireSha256(const QString& digest) { m_requiredSha256 = digest; }
+    // Whether the fetched file may be installed; always when nothing is required.
+    base::Status checkRequiredSha256() const;
     bool DeleteTempFile() const { return FDeleteTempFile; }
     void setDeleteTempFile(bool remove) { FDeleteTempFile = remove; }
 
@@ -118,6 +124,7 @@ private:
     QString FHomePath;
     QString FResourcePath;
     bool FDeleteTempFile = true;
+    std::optional<QString> m_requiredSha256;
 };
 
 // The folder with one trailing separator, either kind accepted.

@@ -190,6 +190,15 @@ QString PlayerMachine::packLauncher(const QString& folderName, const QStringList
     return output;
 }
 
+QString makeUpdateKey(const QString& privateKeyPath) {
+    QProcess tool;
+    tool.start(QStringLiteral(LAUNCHER_TOOL), {QStringLiteral("key"), QStringLiteral("new"),
+                                               QStringLiteral("--out"), privateKeyPath});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(tool.readAllStandardOutput().trimmed());
+}
+
 void PlayerMachine::installGameClient(const QString& launcherPath) {
     // Channel 7 of the demo configuration: the game folder beside the launcher.
     const QString gameFolder =

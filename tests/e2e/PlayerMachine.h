@@ -41,6 +41,10 @@ private:
     QByteArray m_log;
 };
 
+// An operator's update key made with launcher-tool: the private key written
+// to `privateKeyPath`, the public key's text returned (empty on failure).
+QString makeUpdateKey(const QString& privateKeyPath);
+
 // One player's machine: a private X display (Xvfb), a home and temporary
 // folder of its own, the demo peers, and xdotool as the player's hands. It
 // holds the platform port's lock, so such machines run one at a time.

@@ -115,3 +115,29 @@ TEST_F(SelfUpdateEndToEndTest, ANewLauncherWithAnotherDigestIsRefusedAndTheOldOn
     QDir().mkpath(artifacts);
     m_machine.screenshot(artifacts + QStringLiteral("/e2e-self-update-refused.png"));
 }
+
+// A keyed launcher replaces itself only with the file whose SHA-256 the
+// operator signed, even when the MD5 beside it matches.
+TEST_F(SelfUpdateEndToEndTest, ANewLauncherWhoseSha256IsNotTheSignedOneReplacesNothing) {
+    const QString privateKey = m_machine.folder(QStringLiteral("update-key.pem"));
+    const QString publicKey = e2e::makeUpdateKey(privateKey);
+    ASSERT_FALSE(publicKey.isEmpty());
+    const QString keyed = m_machine.packLauncher(QStringLiteral("keyed"),
+                                                 {QStringLiteral("--update-key"), publicKey});
+    m_machine.installGameClient(keyed);
+    ASSERT_TRUE(m_machine.startDemo(
+        {QStringLiteral("--publish-launcher"), m_published, QStringLiteral("--launcher-name"),
+         kNewName, QStringLiteral("--sign"), privateKey, QStringLiteral("--tamper"),
+         QStringLiteral("launcher-digest")}));
+    const QByteArray before = readFileBytes(keyed);
+    auto run = m_machine.start(keyed);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("StartupCheck 完成"), 60000))
+        << run->log().toStdString();
+    EXPECT_TRUE(run->logContains(QStringLiteral("UpdateMySelf 失败: 新登陆器未通过签名校验")))
+        << run->log().toStdString();
+    EXPECT_TRUE(run->logContains(QStringLiteral("Print 登陆器更新失败")));
+    EXPECT_TRUE(run->running());
+    EXPECT_EQ(readFileBytes(keyed), before);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(keyed).absolutePath() + QLatin1Char('/') + kNewName));
+    EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+}

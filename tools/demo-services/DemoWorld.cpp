@@ -1,5 +1,6 @@
 #include "DemoWorld.h"
 
+#include "app/core/Sha256.h"
 #include "launch/ParamFile.h"
 
 #include <QCryptographicHash>
@@ -109,6 +110,15 @@ void DemoWorld::serveCatalogue() {
              ++field)
             updates.insert(field.key(), field.value());
     }
+    if (m_options.signing) {
+        updates.insert(QStringLiteral("Serial"), m_options.signing->serial);
+        updates.insert(QStringLiteral("Packages"), signedPackages());
+        QString error;
+        updates = signedUpdatesMember(updates, *m_options.signing, error);
+        if (!error.isEmpty())
+            m_error +=
+                QStringLiteral("catalogue service: cannot sign the updates: %1\n").arg(error);
+    }
     m_catalogue->serveModList(
         QStringLiteral("/gsl/mod_list.json"),
         json({{QStringLiteral("resVer"), QStringLiteral("?v=1")},
@@ -152,6 +162,7 @@ QJsonObject DemoWorld::updateItems() const {
                                 {QStringLiteral("Url"),
                                  packageUrl(QStringLiteral("/updates/DemoPatch.dat"))},
                                 {QStringLiteral("Code"), md5Of(demoSystemFile())},
+                                {QStringLiteral("SHA256"), core::sha256Hex(demoSystemFile())},
                                 {QStringLiteral("FileName"), QStringLiteral("DemoPatch.dat")},
                                 {QStringLiteral("Path"), QStringLiteral("data")},
                                 {QStringLiteral("DownType"), QStringLiteral("dtSystem")}},
@@ -159,6 +170,7 @@ QJsonObject DemoWorld::updateItems() const {
                                 {QStringLiteral("Url"),
                                  packageUrl(QStringLiteral("/updates/DemoMusic.zip"))},
                                 {QStringLiteral("Code"), md5Of(kDemoTheme)},
+                                {QStringLiteral("SHA256"), core::sha256Hex(m_music)},
                                 {QStringLiteral("Zip"), true},
                                 {QStringLiteral("FileName"), QStringLiteral("theme.txt")},
                                 {QStringLiteral("Path"), QStringLiteral("music")},
@@ -180,21 +192,40 @@ void DemoWorld::servePackages() {
     QFile env(envPath);
     env.open(QIODevice::ReadOnly);
 
-    m_packages->serveFile(QStringLiteral("/updates/DemoPatch.dat"), demoSystemFile());
-    m_packages->serveFile(
-        QStringLiteral("/updates/DemoMusic.zip"),
-        peers::makeZip({{QStringLiteral("theme.txt"), kDemoTheme},
-                        {QStringLiteral("credits.txt"), QByteArrayLiteral("demo music\n")}}));
+    // What a hostile server would put in place of what the operator signed.
+    const QByteArray systemFile =
+        tampered(Tamper::ServedFile) ? demoSystemFile().replace(0, 5, "spoil") : demoSystemFile();
+    m_packages->serveFile(QStringLiteral("/updates/DemoPatch.dat"), systemFile);
+    m_music = peers::makeZip({{QStringLiteral("theme.txt"), kDemoTheme},
+                              {QStringLiteral("credits.txt"), QByteArrayLiteral("demo music\n")}});
+    m_packages->serveFile(QStringLiteral("/updates/DemoMusic.zip"), m_music);
 
     const QString root = QStringLiteral("/packages/");
     m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),
                           QByteArrayLiteral("{\"version\": \"1.0\"}"));
-    m_packages->serveFile(root + QStringLiteral("mod_fgvq.zip"),
-                          peers::makeZip({{QStringLiteral("Game.exe"), client.readAll(), true},
-                                          {QStringLiteral("env.json"), env.readAll()}}));
-    m_packages->serveFile(root + QStringLiteral("mod_fgvq_patch.zip"),
-                          peers::makeZip({{QStringLiteral("patch-notes.txt"),
-                                           QByteArrayLiteral("demo patch 1.0\n")}}));
+    const std::pair<QString, QByteArray> packages[] = {
+        {QStringLiteral("mod_fgvq.zip"),
+         peers::makeZip({{QStringLiteral("Game.exe"), client.readAll(), true},
+                         {QStringLiteral("env.json"), env.readAll()}})},
+        {QStringLiteral("mod_fgvq_patch.zip"),
+         peers::makeZip(
+             {{QStringLiteral("patch-notes.txt"), QByteArrayLiteral("demo patch 1.0\n")}})},
+    };
+    for (const auto& [name, bytes] : packages) {
+        m_packages->serveFile(root + name, bytes);
+        m_packageDigests.insert(name, core::sha256Hex(bytes));
+    }
+}
+
+bool DemoWorld::tampered(Tamper tamper) const {
+    return m_options.signing && m_options.signing->tamper == tamper;
+}
+
+QJsonObject DemoWorld::signedPackages() const {
+    QJsonObject packages = m_packageDigests;
+    if (tampered(Tamper::UnlistedPackage))
+        packages.remove(QStringLiteral("mod_fgvq.zip"));
+    return packages;
 }
 
 QJsonObject DemoWorld::launcherUpdate() {
@@ -220,6 +251,8 @@ QJsonObject DemoWorld::launcherUpdate() {
                  QString::fromLatin1(QUrl::toPercentEncoding(path, "/")))},
             {QStringLiteral("LoginVerFile"), name},
             {QStringLiteral("LoginVerMD5"), digest},
+            {QStringLiteral("LoginVerSHA256"),
+             core::sha256Hex(tampered(Tamper::LauncherDigest) ? bytes + "spoil" : bytes)},
             {QStringLiteral("LoginVerKind"), QStringLiteral("dkHttp")},
             {QStringLiteral("LoginVerZip"), false}};
 }

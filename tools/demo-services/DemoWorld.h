@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoSigning.h"
 #include "app/core/BuildSettings.h"
 #include "app/core/CipherWrappers.h"
 #include "peers/FakeAccountPlatform.h"
@@ -29,6 +30,8 @@ public:
         QString newLauncher;
         QString newLauncherName;
         QString newLauncherDigest;
+        // Set: the updates are published signed.
+        std::optional<Signing> signing;
     };
 
     DemoWorld(const core::BuildSettings& settings, Options options);
@@ -48,6 +51,9 @@ private:
     QJsonObject updateItems() const;
     // The mod information's "updates" member naming the new launcher.
     QJsonObject launcherUpdate();
+    // The packages' digests the signed updates list, spoiled as asked.
+    QJsonObject signedPackages() const;
+    bool tampered(Tamper tamper) const;
 
     const core::BuildSettings& m_settings;
     core::KeyRing m_keys;
@@ -58,6 +64,8 @@ private:
     std::vector<std::unique_ptr<peers::FakeLoginGate>> m_gates;
     std::unique_ptr<peers::FakePackageServer> m_packages;
     QJsonObject m_launcherUpdate;
+    QJsonObject m_packageDigests; // served package name -> SHA-256
+    QByteArray m_music;           // the background item's archive as served
     QString m_error;
 };
 

@@ -73,8 +73,21 @@ int main(int argc, char* argv[]) {
         QStringLiteral("launcher-digest"),
         QStringLiteral("Announce this MD5 instead of the new launcher's own (to see a refusal)."),
         QStringLiteral("HEX"));
+    const QCommandLineOption sign(
+        QStringLiteral("sign"),
+        QStringLiteral("Publish the updates signed with the Ed25519 private key in KEYFILE "
+                       "(`launcher-tool key new` makes one)."),
+        QStringLiteral("KEYFILE"));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("The Serial of the signed updates (default 1)."),
+                                    QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption tamper(
+        QStringLiteral("tamper"),
+        QStringLiteral("Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
+                       "served-file, unlisted-package or launcher-digest."),
+        QStringLiteral("WHAT"));
     parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram,
-                       publishLauncher, launcherName, launcherDigest});
+                       publishLauncher, launcherName, launcherDigest, sign, serial, tamper});
     parser.process(application);
 
     bool portOk = false;
@@ -94,6 +107,28 @@ int main(int argc, char* argv[]) {
     options.newLauncher = parser.value(publishLauncher);
     options.newLauncherName = parser.value(launcherName);
     options.newLauncherDigest = parser.value(launcherDigest);
+    if (parser.isSet(sign)) {
+        QFile key(parser.value(sign));
+        if (!key.open(QIODevice::ReadOnly)) {
+            err << "demo-services: cannot read " << key.fileName() << ": " << key.errorString()
+                << Qt::endl;
+            return 2;
+        }
+        bool serialOk = false;
+        const qint64 serialNumber = parser.value(serial).toLongLong(&serialOk);
+        const auto spoiled = parser.isSet(tamper) ? demo::tamperNamed(parser.value(tamper))
+                                                  : std::optional(demo::Tamper::None);
+        if (!serialOk || serialNumber < 0 || !spoiled) {
+            err << "demo-services: --serial needs a whole number of at least 0 and --tamper one "
+                   "of text, signature, served-file, unlisted-package, launcher-digest"
+                << Qt::endl;
+            return 2;
+        }
+        options.signing = demo::Signing{key.readAll(), serialNumber, *spoiled};
+    } else if (parser.isSet(tamper) || parser.isSet(serial)) {
+        err << "demo-services: --serial and --tamper go with --sign" << Qt::endl;
+        return 2;
+    }
     demo::DemoWorld world(core::BuildSettings::compiledIn(), options);
     if (!world.startError().isEmpty()) {
         err << "demo-services: cannot start:\n" << world.startError() << Qt::flush;

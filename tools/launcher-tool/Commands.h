@@ -30,6 +30,12 @@ void runVersionInfo(const QStringList& words, const ToolContext& context);
 void runPlatform(const QStringList& words, const ToolContext& context);
 void runSkin(const QStringList& words, const ToolContext& context);
 void runUpdate(const QStringList& words, const ToolContext& context);
+void runKey(const QStringList& words, const ToolContext& context);
+void runSign(const QStringList& words, const ToolContext& context);
+void runDigest(const QStringList& words, const ToolContext& context);
+
+// The public key of an --update-key option (base64 of 32 bytes); bad input otherwise.
+QByteArray readUpdateKeyOption(const QString& text);
 
 class Arguments;
 void runGateProbe(const Arguments& args, const ToolContext& context);

@@ -93,10 +93,11 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     const QString firstAidFlag = QStringLiteral("--first-aid");
     const QString launcherOption = QStringLiteral("--launcher");
     const QString settingsOption = QStringLiteral("--settings-dir");
-    const Arguments args(
-        words,
-        {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption, settingsOption},
-        {firstAidFlag});
+    const QString updateKeyOption = QStringLiteral("--update-key");
+    const Arguments args(words,
+                         {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption,
+                          settingsOption, updateKeyOption},
+                         {firstAidFlag});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const bool firstAidRun = args.flag(firstAidFlag);
@@ -106,6 +107,8 @@ void runDownload(const QStringList& words, const ToolContext& context) {
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
+    if (args.has(updateKeyOption))
+        fetched.model.setUpdateTrust({readUpdateKeyOption(args.value(updateKeyOption)), 0});
     if (!fetched.retrieval().CheckServerInfo())
         failInput(QStringLiteral("the mod information could not be fetched"));
     const catalogue::TModinfo& modinfo = fetched.model.Modinfo();
@@ -133,6 +136,8 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     environment.codePage = context.settings.AnsiCodePage;
     environment.windows64 = os::IsWindows64();
     environment.firstAid = firstAid ? &*firstAid : nullptr;
+    if (fetched.model.DigestsRequired())
+        environment.packageDigests = fetched.model.PackageDigests();
 
     update::TDownManager manager([&] { return environment; });
     ProgressPrinter printer(manager);

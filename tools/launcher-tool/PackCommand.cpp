@@ -2,6 +2,7 @@
 #include "OperatorConfig.h"
 #include "ToolSupport.h"
 #include "app/core/AppendedConfig.h"
+#include "app/core/Ed25519.h"
 #include "os/SharedReadFile.h"
 
 #include <QFile>
@@ -72,8 +73,10 @@ void runPack(const QStringList& words, const ToolContext& context) {
     const QString skinOption = QStringLiteral("--skin");
     const QString arch32Option = QStringLiteral("--first-aid-32");
     const QString arch64Option = QStringLiteral("--first-aid-64");
-    const Arguments args(words, {launcherOption, QStringLiteral("--config"), skinOption,
-                                 arch32Option, arch64Option, QStringLiteral("--output")});
+    const QString updateKeyOption = QStringLiteral("--update-key");
+    const Arguments args(words,
+                         {launcherOption, QStringLiteral("--config"), skinOption, arch32Option,
+                          arch64Option, updateKeyOption, QStringLiteral("--output")});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString launcherPath = args.required(launcherOption);
@@ -90,6 +93,10 @@ void runPack(const QStringList& words, const ToolContext& context) {
         args.has(arch32Option) ? readArchive(args.value(arch32Option)) : QByteArray();
     const QByteArray archive64 =
         args.has(arch64Option) ? readArchive(args.value(arch64Option)) : QByteArray();
+    const QByteArray updateKey =
+        args.has(updateKeyOption)
+            ? core::UpdateKeySection::encode(readUpdateKeyOption(args.value(updateKeyOption)))
+            : QByteArray();
 
     const qint32 imageSize = size32(image.size(), launcherPath);
     if (!skin.isEmpty()) {
@@ -98,8 +105,9 @@ void runPack(const QStringList& words, const ToolContext& context) {
     }
     const core::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
                                 size32(archive64.size(), arch64Option), core::Trailer::kFlag};
-    const QByteArray packed = image + skin + core::EncryptConfigBlock(record, context.keys) +
-                              archive32 + archive64 + trailer.toBytes();
+    const QByteArray packed = image + skin + updateKey +
+                              core::EncryptConfigBlock(record, context.keys) + archive32 +
+                              archive64 + trailer.toBytes();
     size32(packed.size(), outputPath);
     writeFile(outputPath, packed);
     QFile::setPermissions(outputPath, QFile::permissions(launcherPath));
@@ -120,6 +128,9 @@ void runInspect(const QStringList& words, const ToolContext& context) {
     const auto info = config.ReadExeInfo();
     if (!info)
         failInput(info.error());
+    const auto updateKey = config.ReadUpdateKey();
+    if (!updateKey)
+        failInput(updateKey.error());
     printJson({
         {QStringLiteral("trailer"),
          QJsonObject{{QStringLiteral("FileSize"), layout->trailer.FileSize},
@@ -128,5 +139,7 @@ void runInspect(const QStringList& words, const ToolContext& context) {
                      {QStringLiteral("Flag"), layout->trailer.Flag}}},
         {QStringLiteral("N"), layout->N},
         {QStringLiteral("config"), core::fieldsToJson(*info, core::TExecutableStructure::fields())},
+        {QStringLiteral("updateKey"),
+         *updateKey ? QJsonValue(QString::fromLatin1((*updateKey)->toBase64())) : QJsonValue()},
     });
 }

@@ -25,8 +25,10 @@ QJsonObject fileOf(const catalogue::TUpdateItem* item) {
 } // namespace
 
 void runUpdateRun(const QStringList& words, const ToolContext& context) {
+    const QString updateKeyOption = QStringLiteral("--update-key");
     const Arguments args(words, {QStringLiteral("--items"), QStringLiteral("--home"),
-                                 QStringLiteral("--resource-path"), QStringLiteral("--category")});
+                                 QStringLiteral("--resource-path"), QStringLiteral("--category"),
+                                 updateKeyOption});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString category = args.required(QStringLiteral("--category"));
@@ -36,13 +38,23 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     if (!QFileInfo(home).isDir())
         failInput(QStringLiteral("%1 is not a folder").arg(home));
 
-    const QJsonObject updates = readJsonObject(args.required(QStringLiteral("--items")));
+    catalogue::UpdateTrust trust;
+    if (args.has(updateKeyOption))
+        trust.publicKey = readUpdateKeyOption(args.value(updateKeyOption));
+    const auto vouched = catalogue::readUpdatesMember(
+        readJsonObject(args.required(QStringLiteral("--items"))), trust);
+    if (!vouched)
+        failInput(QStringLiteral("the updates are refused: ") + vouched.error());
+    const QJsonObject& updates = vouched->updates;
     for (auto member = updates.begin(); member != updates.end(); ++member)
         if (!catalogue::kUpdatesMembers.contains(member.key()))
             failInput(QStringLiteral("%1 is no member of an updates object").arg(member.key()));
     catalogue::TServerInfo model;
     if (const base::Status loaded = model.fromJson(updates); !loaded)
         failInput(loaded.error());
+    model.setUpdateTrust(trust);
+    if (trust.required())
+        printEvent(QStringLiteral("signed"), {{QStringLiteral("serial"), vouched->serial}});
     if (args.has(QStringLiteral("--resource-path")))
         model.setResFolder(args.value(QStringLiteral("--resource-path")));
 

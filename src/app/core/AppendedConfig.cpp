@@ -202,6 +202,29 @@ base::Result<TExecutableStructure> AppendedConfig::ReadExeInfo() {
     return TExecutableStructure::fromBytes(plain);
 }
 
+QByteArray UpdateKeySection::encode(QByteArrayView publicKey) {
+    return publicKey.toByteArray() + QByteArray(kTag, kTagSize);
+}
+
+base::Result<std::optional<QByteArray>> AppendedConfig::ReadUpdateKey() {
+    using R = base::Result<std::optional<QByteArray>>;
+    os::SharedReadFile file;
+    if (!file.open(m_path))
+        return readError<std::optional<QByteArray>>(file);
+    const auto layout = readLayout(file);
+    if (!layout)
+        return R::failure(layout.error());
+    if (layout->configOffset < UpdateKeySection::kSize)
+        return R(std::nullopt);
+    const auto section =
+        file.readAt(layout->configOffset - UpdateKeySection::kSize, UpdateKeySection::kSize);
+    if (!section)
+        return readError<std::optional<QByteArray>>(file);
+    if (!section->endsWith(QByteArrayView(UpdateKeySection::kTag, UpdateKeySection::kTagSize)))
+        return R(std::nullopt);
+    return R(section->first(UpdateKeySection::kKeySize));
+}
+
 base::Result<TExecutableStructure> AppendedConfig::LoadExeInfo() {
     WriteLog(QStringLiteral("LoadExeInfo ") + m_path);
     auto info = ReadExeInfo();

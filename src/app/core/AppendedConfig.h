@@ -37,6 +37,18 @@ struct AppendedLayout {
 
 inline constexpr qsizetype kConfigBlockSize = 2348;
 
+// The operator's public update key, packed just before the configuration
+// block, where launchers packed without one have their image or skin:
+// readers that do not know it never look there.
+struct UpdateKeySection {
+    static constexpr qsizetype kKeySize = 32;
+    static constexpr char kTag[] = "UPDKEY01";
+    static constexpr qsizetype kTagSize = sizeof kTag - 1;
+    static constexpr qsizetype kSize = kKeySize + kTagSize;
+
+    static QByteArray encode(QByteArrayView publicKey);
+};
+
 // The record enciphered with the inner, then the outer configuration key.
 QByteArray EncryptConfigBlock(const TExecutableStructure& record, const KeyRing& keys);
 TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& keys);
@@ -64,6 +76,9 @@ public:
     base::Result<TExecutableStructure> ReadExeInfo();
     // As ReadExeInfo, with the run-log lines of the controller's first read.
     base::Result<TExecutableStructure> LoadExeInfo();
+    // The public key update documents must be signed with; none when the
+    // operator packed the launcher without one.
+    base::Result<std::optional<QByteArray>> ReadUpdateKey();
 
 private:
     base::Result<AppendedLayout> readLayout(os::SharedReadFile& file);

@@ -32,6 +32,8 @@ const QString kScreenWidth = QStringLiteral("ScreenWidth");
 const QString kScreenHeight = QStringLiteral("ScreenHeight");
 const QString kDo3D = QStringLiteral("Do3D");
 const QString kInterfaceStyle = QStringLiteral("InterfaceStyle");
+const QString kUpdatesSection = QStringLiteral("Updates");
+const QString kSerial = QStringLiteral("Serial");
 
 } // namespace
 
@@ -131,6 +133,20 @@ void TLocalSettings::SaveSettings() const {
                    {kDo3D, flag(Do3D)},
                    {kInterfaceStyle, QString::number(InterfaceStyle)}};
     const base::Status saved = file.writeStrings(keys.section, values);
+    if (!saved)
+        WriteLog(QStringLiteral("保存配置文件失败 ") + saved.error());
+}
+
+qint64 TLocalSettings::ReadUpdateSerial() const {
+    const os::ProfileFile file(settingsFilePath());
+    return std::max<qint64>(0, file.readString(kUpdatesSection, kSerial).toLongLong());
+}
+
+void TLocalSettings::SaveUpdateSerial(qint64 serial) const {
+    QDir().mkpath(m_folder);
+    os::ProfileFile file(settingsFilePath());
+    const base::Status saved =
+        file.writeStrings(kUpdatesSection, {{kSerial, QString::number(serial)}});
     if (!saved)
         WriteLog(QStringLiteral("保存配置文件失败 ") + saved.error());
 }

@@ -50,6 +50,11 @@ public:
 
     void ReadSettings();
     void SaveSettings() const;
+    // The highest Serial of signed updates this player's launcher accepted;
+    // kept apart from the player's choices and written on its own.
+    qint64 ReadUpdateSerial() const;
+    void SaveUpdateSerial(qint64 serial) const;
+
     void ReadServerListCache();
     void SaveServerListCache() const;
     void FillResolutionList(const IResolutionComboboxes& form);

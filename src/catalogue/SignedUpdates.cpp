@@ -1,0 +1,128 @@
+#include "catalogue/SignedUpdates.h"
+
+#include "app/core/Ed25519.h"
+#include "app/core/Sha256.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace catalogue {
+
+namespace {
+
+using R = base::Result<VouchedUpdates>;
+
+const QString kSigned = QStringLiteral("signed");
+const QString kSignature = QStringLiteral("signature");
+const QString kSerial = QStringLiteral("Serial");
+const QString kPackages = QStringLiteral("Packages");
+
+bool isSignedForm(const QJsonObject& member) {
+    return member.size() == 2 && member.contains(kSigned) && member.contains(kSignature);
+}
+
+// The signed text as an updates object. With `strict`, the members a keyed
+// launcher relies on are checked too, so that a malformed document is refused
+// as a whole rather than item by item.
+R readSignedText(const QByteArray& text, bool strict) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return R::failure(QStringLiteral("the signed text is not a JSON object"));
+    VouchedUpdates result;
+    result.signedForm = true;
+    result.updates = document.object();
+    const QJsonValue serial = result.updates.take(kSerial);
+    const QJsonValue packages = result.updates.take(kPackages);
+    if (!strict)
+        return result;
+
+    const double number = serial.toDouble(-1);
+    if (!serial.isDouble() || number < 0 || number > 9007199254740991.0 ||
+        number != static_cast<double>(static_cast<qint64>(number)))
+        return R::failure(QStringLiteral("\"Serial\" must be a whole number of at least 0"));
+    result.serial = static_cast<qint64>(number);
+    if (!packages.isUndefined() && !packages.isObject())
+        return R::failure(QStringLiteral("\"Packages\" must be an object"));
+    const QJsonObject listed = packages.toObject();
+    for (auto package = listed.begin(); package != listed.end(); ++package) {
+        const QString digest = package.value().toString();
+        if (!core::isSha256Hex(digest))
+            return R::failure(QStringLiteral("the SHA-256 of package %1 is not 64 hex digits")
+                                  .arg(package.key()));
+        result.packages.insert(package.key(), digest.toLower());
+    }
+    return result;
+}
+
+} // namespace
+
+base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const UpdateTrust& trust) {
+    if (!member.isObject())
+        return R::failure(QStringLiteral("not a JSON object"));
+    const QJsonObject object = member.toObject();
+    if (!isSignedForm(object)) {
+        if (trust.required())
+            return R::failure(QStringLiteral("the updates are not signed"));
+        VouchedUpdates plain;
+        plain.updates = object;
+        plain.updates.remove(kSerial);
+        plain.updates.remove(kPackages);
+        return plain;
+    }
+    if (!object.value(kSigned).isString() || !object.value(kSignature).isString())
+        return R::failure(QStringLiteral("\"signed\" and \"signature\" must be strings"));
+    const QByteArray text = object.value(kSigned).toString().toUtf8();
+    if (trust.required()) {
+        const auto signature =
+            QByteArray::fromBase64Encoding(object.value(kSignature).toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors);
+        if (!signature || !core::ed25519::verify(*trust.publicKey, text, signature.decoded))
+            return R::failure(QStringLiteral("the signature does not match the update key"));
+    }
+    auto read = readSignedText(text, trust.required());
+    if (!read || !trust.required())
+        return read;
+    if (read->serial < trust.lowestSerial)
+        return R::failure(QStringLiteral("Serial %1 is below %2, the highest accepted before")
+                              .arg(read->serial)
+                              .arg(trust.lowestSerial));
+    return read;
+}
+
+namespace {
+
+// What a keyed launcher would refuse item by item, said before publishing.
+base::Status checkDigestsPresent(const VouchedUpdates& updates) {
+    const QJsonArray items = updates.updates.value(QLatin1String("UpdateItems")).toArray();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (!core::isSha256Hex(items[i].toObject().value(QLatin1String("SHA256")).toString()))
+            return base::Status::failure(
+                QStringLiteral("update item %1 has no \"SHA256\" of 64 hex digits").arg(i));
+    if (updates.updates.contains(QLatin1String("LoginVerURL")) &&
+        !core::isSha256Hex(updates.updates.value(QLatin1String("LoginVerSHA256")).toString()))
+        return base::Status::failure(
+            QStringLiteral("the new launcher has no \"LoginVerSHA256\" of 64 hex digits"));
+    return base::success();
+}
+
+} // namespace
+
+base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView privateKeyPem) {
+    using S = base::Result<QJsonObject>;
+    // The launcher checks the UTF-8 bytes of the text it reads: other bytes could never match.
+    if (QString::fromUtf8(text).toUtf8() != text)
+        return S::failure(QStringLiteral("the updates text is not UTF-8"));
+    const auto read = readSignedText(text, true);
+    if (!read)
+        return S::failure(read.error());
+    if (const base::Status present = checkDigestsPresent(*read); !present)
+        return S::failure(present.error());
+    const auto signature = core::ed25519::sign(privateKeyPem, text);
+    if (!signature)
+        return S::failure(signature.error());
+    return QJsonObject{{kSigned, QString::fromUtf8(text)},
+                       {kSignature, QString::fromLatin1(signature->toBase64())}};
+}
+
+} // namespace catalogue

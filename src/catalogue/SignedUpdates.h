@@ -1,0 +1,43 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <optional>
+
+namespace catalogue {
+
+// Who may publish updates. A launcher packed with the operator's public key
+// takes only documents signed with it whose Serial is at least the highest
+// it accepted before; without a key it takes what the catalogue says.
+struct UpdateTrust {
+    std::optional<QByteArray> publicKey; // 32 raw bytes
+    qint64 lowestSerial = 0;
+
+    bool required() const { return publicKey.has_value(); }
+};
+
+// An updates object and what its signature vouches for.
+struct VouchedUpdates {
+    QJsonObject updates; // the members other than "Serial" and "Packages"
+    bool signedForm = false;
+    qint64 serial = 0;
+    QHash<QString, QString> packages; // package file name -> lower-case hex SHA-256
+};
+
+// Reads the "updates" member in either form: an updates object, or
+// {"signed": TEXT, "signature": BASE64} where TEXT is an updates object's
+// JSON text and the signature is Ed25519 over TEXT's UTF-8 bytes. With a key
+// only the signed form with a valid signature and a Serial at least the
+// lowest allowed is taken. The reason of a refusal is for the run log.
+base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const UpdateTrust& trust);
+
+// The signed member for an updates object's JSON text, as the operator's tool
+// publishes it: refused when the text is not what a keyed launcher takes
+// (no Serial, a package or an item without a SHA-256).
+base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView privateKeyPem);
+
+} // namespace catalogue

@@ -1,0 +1,45 @@
+#include "DemoSigning.h"
+
+#include "catalogue/SignedUpdates.h"
+
+#include <QJsonDocument>
+
+namespace demo {
+
+std::optional<Tamper> tamperNamed(const QString& name) {
+    const std::pair<const char*, Tamper> names[] = {
+        {"text", Tamper::Text},
+        {"signature", Tamper::Signature},
+        {"served-file", Tamper::ServedFile},
+        {"unlisted-package", Tamper::UnlistedPackage},
+        {"launcher-digest", Tamper::LauncherDigest},
+    };
+    for (const auto& [text, tamper] : names)
+        if (name == QLatin1String(text))
+            return tamper;
+    return std::nullopt;
+}
+
+QJsonObject signedUpdatesMember(const QJsonObject& updates, const Signing& signing,
+                                QString& error) {
+    const QByteArray text = QJsonDocument(updates).toJson(QJsonDocument::Compact);
+    auto member = catalogue::signUpdatesText(text, signing.privateKeyPem);
+    if (!member) {
+        error = member.error();
+        return {};
+    }
+    QJsonObject result = *member;
+    if (signing.tamper == Tamper::Text) {
+        // Still valid JSON: only the signature can tell.
+        QString spoiled = result[u"signed"].toString();
+        spoiled.replace(QStringLiteral("DemoPatch.dat"), QStringLiteral("DemoPatch.dax"));
+        result[u"signed"] = spoiled;
+    } else if (signing.tamper == Tamper::Signature) {
+        QByteArray signature = QByteArray::fromBase64(result[u"signature"].toString().toLatin1());
+        signature[10] = static_cast<char>(signature[10] ^ 0x01);
+        result[u"signature"] = QString::fromLatin1(signature.toBase64());
+    }
+    return result;
+}
+
+} // namespace demo

@@ -1,0 +1,95 @@
+#include "Commands.h"
+#include "ToolSupport.h"
+#include "app/core/Ed25519.h"
+#include "app/core/Sha256.h"
+#include "catalogue/SignedUpdates.h"
+#include "platform/MD5.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+namespace {
+
+// The private key is never world-readable, not even for a moment with its
+// bytes in it, and an existing key is never overwritten.
+void writePrivateKey(const QString& path, const QByteArray& pem) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        failInput(QStringLiteral("cannot create %1: %2")
+                      .arg(path, file.exists() ? QStringLiteral("it exists already")
+                                               : file.errorString()));
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(pem) != pem.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove();
+        failInput(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    }
+}
+
+void printPublicKey(const QByteArray& pem) {
+    const auto key = core::ed25519::publicKeyOf(pem);
+    if (!key)
+        failInput(key.error());
+    printText(QString::fromLatin1(key->toBase64()));
+}
+
+} // namespace
+
+void runKey(const QStringList& words, const ToolContext&) {
+    const QString action = words.value(0);
+    if (action == QLatin1String("new")) {
+        const Arguments args(words.mid(1), {QStringLiteral("--out")});
+        if (!args.positional.isEmpty())
+            failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+        const QString path = args.required(QStringLiteral("--out"));
+        const auto pem = core::ed25519::generatePrivateKeyPem();
+        if (!pem)
+            failInput(pem.error());
+        writePrivateKey(path, *pem);
+        printPublicKey(*pem);
+        return;
+    }
+    if (action == QLatin1String("public")) {
+        const Arguments args(words.mid(1), {QStringLiteral("--key")});
+        if (!args.positional.isEmpty())
+            failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+        printPublicKey(readFile(args.required(QStringLiteral("--key"))));
+        return;
+    }
+    failUsage(QStringLiteral("key takes new or public"));
+}
+
+void runSign(const QStringList& words, const ToolContext&) {
+    if (words.value(0) != QLatin1String("updates"))
+        failUsage(QStringLiteral("sign takes updates"));
+    const Arguments args(words.mid(1), {QStringLiteral("--key"), QStringLiteral("--in")});
+    if (!args.positional.isEmpty())
+        failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+    const QByteArray key = readFile(args.required(QStringLiteral("--key")));
+    const QString in = args.required(QStringLiteral("--in"));
+    const auto member = catalogue::signUpdatesText(readFile(in), key);
+    if (!member)
+        failInput(QStringLiteral("%1: %2").arg(in, member.error()));
+    printJson(*member);
+}
+
+void runDigest(const QStringList& words, const ToolContext&) {
+    const Arguments args(words, {});
+    if (args.positional.size() != 1)
+        failUsage(QStringLiteral("digest takes one file"));
+    const QString path = args.positional.constFirst();
+    const auto md5 = platform::MD5FileHex(path);
+    if (!md5)
+        failInput(md5.error());
+    const auto sha256 = core::sha256FileHex(path);
+    if (!sha256)
+        failInput(sha256.error());
+    printJson({{QStringLiteral("MD5"), *md5}, {QStringLiteral("SHA256"), *sha256}});
+}
+
+QByteArray readUpdateKeyOption(const QString& text) {
+    const auto key = core::ed25519::publicKeyFromBase64(text);
+    if (!key)
+        failInput(QStringLiteral("--update-key: ") + key.error());
+    return *key;
+}
