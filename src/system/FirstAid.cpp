@@ -48,16 +48,17 @@ base::Result<bool> FirstAid::Put360File(bool bo64) {
     return true;
 }
 
-void FirstAid::FindAndStart360(bool bo64) {
-    startIn(launcherFolder() + FirstAidNames::For(bo64).unpackFolder);
+bool FirstAid::FindAndStart360(bool bo64) {
+    return startIn(launcherFolder() + FirstAidNames::For(bo64).unpackFolder);
 }
 
-void FirstAid::startIn(const QString& folder) {
+bool FirstAid::startIn(const QString& folder) {
+    bool started = false;
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir() && !entry.isSymLink()) {
-            startIn(entry.filePath());
+            started = startIn(entry.filePath()) || started;
             continue;
         }
         if (entry.fileName().compare(kFirstAidProgram, Qt::CaseInsensitive) != 0)
@@ -71,8 +72,9 @@ void FirstAid::startIn(const QString& folder) {
         if (error != 0)
             m_prompts.MessageBox(QStringLiteral("急救箱拉起失败 ") + QString::number(error),
                                  QStringLiteral("提示"), core::PromptIcon::Error);
-        return;
+        return error == 0 || started;
     }
+    return started;
 }
 
 } // namespace sys

@@ -35,11 +35,12 @@ public:
     // true when written, false when the launcher carries none; fails when
     // the launcher cannot be read or the file cannot be written.
     base::Result<bool> Put360File(bool bo64);
-    // Starts every first-aid program found, depth first, in the unpack folder.
-    void FindAndStart360(bool bo64);
+    // Starts every first-aid program found, depth first, in the unpack
+    // folder: true when one started.
+    bool FindAndStart360(bool bo64);
 
 private:
-    void startIn(const QString& folder);
+    bool startIn(const QString& folder);
 
     core::AppendedConfig& m_launcher;
     core::IPromptSink& m_prompts;

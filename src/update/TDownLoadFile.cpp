@@ -1,18 +1,17 @@
 #include "update/TDownLoadFile.h"
 
 #include "app/core/RunLog.h"
-#include "app/core/Sha256.h"
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
 #include "os/AtomicFile.h"
 #include "update/ArchiveExtractor.h"
 #include "update/DownloadEnvironment.h"
 #include "update/ModifyExeFileName.h"
+#include "update/PackageVouching.h"
 #include "update/ResumableDownload.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 namespace update {
 
@@ -38,7 +37,7 @@ void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment&
             core::WriteLog(
                 QStringLiteral("DownLoad 删除 ") + mainProgram +
                 (QFile::exists(mainProgram) ? QString() : QStringLiteral("   文件不存在")));
-            const Vouching vouching = vouch(environment);
+            const Vouching vouching = vouchPackage(FFullName, environment);
             if (vouching == Vouching::Unlisted)
                 return; // fetching it again cannot change that
             if (vouching == Vouching::Vouched) {
@@ -110,24 +109,6 @@ void TDownLoadFile::noteProgress(qint64 have, qint64 total) {
                            .arg(double(perSecond) / 1048576.0, 0, 'f', 2)
                            .arg(perSecond > 0 ? (FWorkCountMax - have) / perSecond : -1));
     }
-}
-
-TDownLoadFile::Vouching TDownLoadFile::vouch(const DownloadEnvironment& environment) const {
-    if (!environment.packageDigests)
-        return Vouching::Vouched;
-    const QString name = QFileInfo(FFullName).fileName();
-    const auto listed = environment.packageDigests->constFind(name);
-    if (listed == environment.packageDigests->constEnd()) {
-        core::WriteLog(QStringLiteral("解压拒绝 %1: the signed updates do not list it").arg(name));
-        return Vouching::Unlisted;
-    }
-    const auto digest = core::sha256FileHex(FFullName);
-    if (!digest || digest->compare(*listed, Qt::CaseInsensitive) != 0) {
-        core::WriteLog(QStringLiteral("解压拒绝 %1: SHA-256 %2, signed %3")
-                           .arg(name, digest ? *digest : digest.error(), *listed));
-        return Vouching::Mismatch;
-    }
-    return Vouching::Vouched;
 }
 
 QString TDownLoadFile::unpackingRecordPath(const QString& package) {

@@ -46,10 +46,7 @@ public:
     static QString unpackingRecordPath(const QString& package);
 
 private:
-    enum class Vouching { Vouched, Unlisted, Mismatch };
-
     bool fetch(net::HttpClient& client);
-    Vouching vouch(const DownloadEnvironment& environment) const;
     bool unpack(const DownloadEnvironment& environment);
     void noteProgress(qint64 have, qint64 total);
 

@@ -10,6 +10,7 @@
 #include "system/FirstAid.h"
 #include "update/ArchiveExtractor.h"
 #include "update/DownloadShared.h"
+#include "update/PackageVouching.h"
 #include "update/ResumableDownload.h"
 #include "update/StoppableCall.h"
 #include "update/VersionCheck.h"
@@ -206,22 +207,19 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
         m_shared.DownloadStage = 5;
         return;
     }
-    const bool bo64 = env.windows64;
-    const sys::FirstAidNames names = sys::FirstAidNames::For(bo64);
+    const sys::FirstAidNames names = sys::FirstAidNames::For(env.windows64);
     const QString folder = env.firstAid->launcherFolder();
     try {
         const QString address = env.WinUrl + names.versionDocument;
         core::WriteLog(QStringLiteral(" GetUpgrade360 ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
-        const bool need =
-            !document.isEmpty() &&
-            needsUpdate(document, folder + names.versionDocument, names.versionDocument);
-        if (!document.isEmpty())
-            keepDocument(folder + names.versionDocument, document);
-        if (need) {
+        if (!document.isEmpty() &&
+            needsUpdate(document, folder + names.versionDocument, names.versionDocument)) {
             core::WriteLog(QStringLiteral(" GetUpgrade down small package 360"));
             queue(names.versionDocument, folder + names.package, folder + names.unpackFolder,
                   env.WinUrl + names.package);
+            // Kept once the package is in: it then tells the fetched package present.
+            m_versionToKeep = {folder + names.versionDocument, document};
         }
     } catch (const CheckFailed& failure) {
         core::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
@@ -230,23 +228,45 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
         m_shared.DownloadStage = 2;
         return;
     }
-    const auto written = env.firstAid->Put360File(bo64);
-    if (!written) {
-        core::WriteLog(QStringLiteral(" Put360File ") + written.error());
-        m_shared.DownloadStage = 5;
-        return;
-    }
-    if (*written) {
-        const auto unpacked = ArchiveExtractor(env.codePage)
-                                  .Extract(folder + names.package, folder + names.unpackFolder);
-        if (unpacked)
-            env.firstAid->FindAndStart360(bo64);
-        else
-            core::WriteLog(QStringLiteral("解压失败 ") + unpacked.error());
-    }
-    keepDocument(folder + names.versionDocument, kResetVersionDocument);
+    m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
     m_shared.DownloadStage = 3;
+}
+
+bool TDownLoads::startNewestFirstAid() {
+    const DownloadEnvironment& env = m_environment;
+    const sys::FirstAidNames names = sys::FirstAidNames::For(env.windows64);
+    const QString folder = env.firstAid->launcherFolder();
+    const QString package = folder + names.package;
+    const QString unpackFolder = folder + names.unpackFolder;
+    const auto unpackAndStart = [&] {
+        // A fresh folder: what an older package left must not be started.
+        QDir(unpackFolder).removeRecursively();
+        const auto unpacked = ArchiveExtractor(env.codePage).Extract(package, unpackFolder);
+        if (!unpacked) {
+            core::WriteLog(QStringLiteral("解压失败 ") + unpacked.error());
+            return false;
+        }
+        return env.firstAid->FindAndStart360(env.windows64);
+    };
+    // A fetched package is kept with its version document; the launcher's
+    // own copy is written with the reset document, so it is fetched again.
+    const QByteArray kept = readFile(folder + names.versionDocument);
+    const bool fetchedPresent =
+        QFile::exists(package) && !kept.isEmpty() && kept != QByteArrayView(kResetVersionDocument);
+    if (fetchedPresent && vouchPackage(package, env) == Vouching::Vouched && unpackAndStart())
+        return true;
+    const auto written = env.firstAid->Put360File(env.windows64);
+    if (!written) {
+        core::WriteLog(QStringLiteral(" Put360File ") + written.error());
+        return false;
+    }
+    if (!*written) {
+        core::WriteLog(QStringLiteral(" GetUpgrade360 没有可用的急救工具"));
+        return false;
+    }
+    keepDocument(folder + names.versionDocument, kResetVersionDocument);
+    return unpackAndStart();
 }
 
 void TDownLoads::downloadQueue(net::HttpClient& client) {
@@ -262,6 +282,9 @@ void TDownLoads::downloadQueue(net::HttpClient& client) {
                                        [](const auto& file) { return file->Finish(); });
     if (installed && !m_versionToKeep.path.isEmpty())
         keepDocument(m_versionToKeep.path, m_versionToKeep.document);
+    // A fetched package failed: what is present is started instead.
+    if (Fbo360 && !m_stop)
+        m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
     m_shared.DownloadStage = 3;
 }
@@ -271,10 +294,17 @@ void TDownLoads::finish() {
     for (const auto& file : FFileList)
         if (!file->Finish())
             failed.append(file->FileName());
-    m_shared.RunFailed = !failed.isEmpty();
-    m_shared.setStatusText(
-        failed.isEmpty() ? QStringLiteral("更新完成...")
-                         : QStringLiteral("更新失败：%1").arg(failed.join(QStringLiteral("、"))));
+    if (Fbo360) {
+        m_shared.RunFailed = !m_firstAidStarted;
+        m_shared.setStatusText(m_firstAidStarted ? QStringLiteral("急救工具已启动")
+                                                 : QStringLiteral("没有可用的急救工具"));
+    } else {
+        m_shared.RunFailed = !failed.isEmpty();
+        m_shared.setStatusText(
+            failed.isEmpty()
+                ? QStringLiteral("更新完成...")
+                : QStringLiteral("更新失败：%1").arg(failed.join(QStringLiteral("、"))));
+    }
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) { // a first-aid run before the game folder is known
         m_shared.DownloadStage = 5;

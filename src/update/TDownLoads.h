@@ -35,6 +35,9 @@ protected:
 private:
     void checkClient(net::HttpClient& client);
     void checkFirstAid(net::HttpClient& client);
+    // Unpacks and starts the newest first-aid package present: the one
+    // fetched last, else the one the launcher carries. True when one started.
+    bool startNewestFirstAid();
     void downloadQueue(net::HttpClient& client);
     void finish();
     // The remote version document, or an empty text when there is none.
@@ -53,6 +56,7 @@ private:
         QByteArray document;
     } m_versionToKeep;
     std::atomic_bool m_stop = false;
+    bool m_firstAidStarted = false;
 };
 
 } // namespace update

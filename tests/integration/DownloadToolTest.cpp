@@ -118,7 +118,7 @@ TEST_F(DownloadToolTest, RefusesBadInputAndBadUsage) {
     EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.constData();
 }
 
-TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesANewerOne) {
+TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOne) {
     // A stand-in for the first-aid program that records how it was started.
     const QByteArray script = "#!/bin/sh\necho \"$@\" > started-$(basename \"$PWD\").txt\n";
     const QByteArray carried = testsupport::ZipBuilder()
@@ -155,7 +155,7 @@ TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesA
     EXPECT_EQ(reset.readAll(), R"({"version": 0})");
     reset.close();
 
-    // A published newer version is downloaded and unpacked, not started.
+    // A published newer version is downloaded, unpacked and started.
     ASSERT_TRUE(testsupport::writeFileBytes(
         served.filePath(QStringLiteral("pkg/mod_360version_64.txt")), R"({"version": 2})"));
     testsupport::ZipBuilder()
@@ -168,8 +168,41 @@ TEST_F(DownloadToolTest, FirstAidUnpacksAndStartsTheLaunchersOwnToolThenFetchesA
     EXPECT_EQ(file[u"Url"].toString(),
               nginx->baseUrl() + QStringLiteral("/pkg/360compkill_64.zip"));
     EXPECT_TRUE(file[u"finished"].toBool());
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("360compkill_64/kit2/SuperKillller.exe")));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit2/started-kit2.txt")));
+    const QString startedNewer = folder + QStringLiteral("360compkill_64/kit2/started-kit2.txt");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(startedNewer); }));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit")));
+    EXPECT_TRUE(jsonLines(newer.out).last()[u"statusTexts"].toArray().contains(
+        QStringLiteral("急救工具已启动")));
+
+    // The next press finds it current: the fetched package starts again,
+    // the launcher's older copy does not replace it.
+    QFile::remove(startedNewer);
+    const auto again = download(firstAid);
+    ASSERT_EQ(again.exitCode, 0) << again.err.constData();
+    EXPECT_TRUE(jsonLines(again.out).last()[u"files"].toArray().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(startedNewer); }));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit")));
+}
+
+TEST_F(DownloadToolTest, FirstAidWithNoPackageAnywhereTellsThePlayer) {
+    ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("plain.exe")),
+                                            QByteArray(100, 'x')));
+    const QString launcher = work.filePath(QStringLiteral("Demo.exe"));
+    ASSERT_EQ(testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL),
+                                      {QStringLiteral("pack"), QStringLiteral("--launcher"),
+                                       work.filePath(QStringLiteral("plain.exe")),
+                                       QStringLiteral("--config"),
+                                       work.filePath(QStringLiteral("config.json")),
+                                       QStringLiteral("--output"), launcher})
+                  .exitCode,
+              0);
+    const auto run =
+        download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QJsonArray statusTexts = jsonLines(run.out).last()[u"statusTexts"].toArray();
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("没有可用的急救工具")))
+        << QJsonDocument(statusTexts).toJson().constData();
+    EXPECT_FALSE(statusTexts.contains(QStringLiteral("更新完成...")));
 }
 
 TEST_F(DownloadToolTest, AFirstAidProgramThatCannotStartIsReported) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace update {
+
+struct DownloadEnvironment;
+
+enum class Vouching { Vouched, Unlisted, Mismatch };
+
+// Whether a downloaded package may be unpacked: any package for a launcher
+// without an update key; else only one the signed updates list, with the
+// SHA-256 they give. A refusal is logged.
+Vouching vouchPackage(const QString& package, const DownloadEnvironment& environment);
+
+} // namespace update
