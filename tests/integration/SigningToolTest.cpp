@@ -1,0 +1,132 @@
+// The operator's steps with launcher-tool: make a key, pack its public half,
+// digest and sign the updates, and check them as a keyed launcher would.
+#include "app/core/AppendedConfig.h"
+#include "app/core/BuildSettings.h"
+#include "peers/FakePackageServer.h"
+#include "support/Files.h"
+#include "support/ToolRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SigningToolTest : public ::testing::Test {
+protected:
+    testsupport::ToolRun tool(const QStringList& arguments) {
+        return testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL), arguments);
+    }
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(testsupport::writeFileBytes(path, bytes));
+        return path;
+    }
+    QString newKey(const QString& name) {
+        const auto made = tool({u"key"_s, u"new"_s, u"--out"_s, dir.filePath(name)});
+        EXPECT_EQ(made.exitCode, 0) << made.err.constData();
+        return QString::fromLatin1(made.out.trimmed());
+    }
+    QString digestOf(const QString& path) {
+        const auto digest = tool({u"digest"_s, path});
+        EXPECT_EQ(digest.exitCode, 0) << digest.err.constData();
+        return digest.json()[u"SHA256"].toString();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SigningToolTest, TheKeyIsTheOwnersAloneAndItsPublicHalfTravelsInThePackedLauncher) {
+    const QString publicKey = newKey(u"key.pem"_s);
+    EXPECT_EQ(QByteArray::fromBase64(publicKey.toLatin1()).size(), 32);
+#ifndef Q_OS_WIN // there the user's folder's inherited access list guards it
+    EXPECT_EQ(QFileInfo(dir.filePath(u"key.pem"_s)).permissions() & 0x0777, 0x0600);
+#endif
+    const auto again = tool({u"key"_s, u"public"_s, u"--key"_s, dir.filePath(u"key.pem"_s)});
+    EXPECT_EQ(QString::fromLatin1(again.out.trimmed()), publicKey);
+    const auto overwrite = tool({u"key"_s, u"new"_s, u"--out"_s, dir.filePath(u"key.pem"_s)});
+    EXPECT_EQ(overwrite.exitCode, 1);
+    EXPECT_TRUE(overwrite.err.contains("exists already"));
+
+    const QString config = file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo"})");
+    const QString image = file(u"in.exe"_s, QByteArray(5000, '\x7f'));
+    const QString skin =
+        file(u"skin.bin"_s, QByteArray("TPF0\x09TMainForm\x08MainForm") + QByteArray(300, '\0'));
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "keyed" : "keyless");
+        const QString out = dir.filePath(keyed ? u"keyed.exe"_s : u"keyless.exe"_s);
+        QStringList pack{u"pack"_s, u"--launcher"_s, image, u"--config"_s, config, u"--skin"_s,
+                         skin,      u"--output"_s,   out};
+        if (keyed)
+            pack << u"--update-key"_s << publicKey;
+        ASSERT_EQ(tool(pack).exitCode, 0);
+        const auto inspect = tool({u"inspect"_s, out});
+        ASSERT_EQ(inspect.exitCode, 0) << inspect.err.constData();
+        EXPECT_EQ(inspect.json()[u"updateKey"].toString(), keyed ? publicKey : QString());
+        EXPECT_EQ(inspect.json()[u"config"][u"sTitle"].toString(), u"签名"_s);
+        core::KeyRing keys(core::BuildSettings::compiledIn());
+        const auto carried = core::AppendedConfig(out, keys).ReadUpdateKey();
+        ASSERT_TRUE(carried);
+        EXPECT_EQ(carried->has_value(), keyed);
+    }
+    const auto badKey = tool({u"pack"_s, u"--launcher"_s, image, u"--config"_s, config,
+                              u"--update-key"_s, u"AAAA"_s, u"--output"_s, dir.filePath(u"x"_s)});
+    EXPECT_EQ(badKey.exitCode, 1);
+    EXPECT_TRUE(badKey.err.contains("32 bytes")) << badKey.err.constData();
+}
+
+// What `update run --update-key` installs: the signed file, not a swapped
+// one, and nothing of a document the key did not sign.
+TEST_F(SigningToolTest, UpdateRunWithTheKeyInstallsOnlyWhatWasSigned) {
+    peers::FakePackageServer server;
+    const QString privateKey = dir.filePath(u"key.pem"_s);
+    const QString publicKey = newKey(u"key.pem"_s);
+    const QString otherKey = newKey(u"other.pem"_s);
+    const QString signedDll = file(u"good.dll"_s, "signed bytes");
+    server.serveFile(u"/good.dll"_s, "signed bytes");
+    server.serveFile(u"/swapped.dll"_s, "other bytes");
+    const QString digest = digestOf(signedDll);
+    const QString updates = file(u"updates.json"_s, uR"({"Serial":4,"UpdateItems":[
+              {"Url":"%1","FileName":"good.dll","SHA256":"%3","DownType":"dtSystem"},
+              {"Url":"%2","FileName":"swapped.dll","SHA256":"%3","DownType":"dtSystem"}]})"_s
+                                                        .arg(server.url(u"/good.dll"_s),
+                                                             server.url(u"/swapped.dll"_s), digest)
+                                                        .toUtf8());
+    const auto signedMember =
+        tool({u"sign"_s, u"updates"_s, u"--key"_s, privateKey, u"--in"_s, updates});
+    ASSERT_EQ(signedMember.exitCode, 0) << signedMember.err.constData();
+    const QString items = file(u"items.json"_s, signedMember.out);
+
+    struct Case {
+        const char* name;
+        QString key;
+        int exitCode;
+        bool goodInstalled;
+    };
+    const Case cases[] = {{"the operator's key", publicKey, 0, true},
+                          {"another key", otherKey, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QString::fromLatin1(c.name));
+        QDir().mkpath(home);
+        const auto run = tool({u"update"_s, u"run"_s, u"--items"_s, items, u"--home"_s, home,
+                               u"--category"_s, u"system"_s, u"--update-key"_s, c.key});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
+        EXPECT_EQ(QFileInfo::exists(home + u"/good.dll"_s), c.goodInstalled);
+        EXPECT_FALSE(QFileInfo::exists(home + u"/swapped.dll"_s));
+        if (c.goodInstalled) {
+            EXPECT_TRUE(run.out.contains(R"("event":"signed","serial":4)")) << run.out.constData();
+            EXPECT_TRUE(run.out.contains(R"("files":["swapped.dll"])")) << run.out.constData();
+            EXPECT_TRUE(run.out.contains("更新失败：swapped.dll（文件校验不符）"));
+        } else {
+            EXPECT_TRUE(run.err.contains("the signature does not match")) << run.err.constData();
+        }
+    }
+}

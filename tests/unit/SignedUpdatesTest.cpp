@@ -1,0 +1,186 @@
+#include "catalogue/SignedUpdates.h"
+
+#include "app/core/Ed25519.h"
+#include "catalogue/ServerInfo.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using catalogue::readUpdatesMember;
+using catalogue::UpdateTrust;
+
+// Made with the openssl command, independently of our code:
+//   openssl genpkey -algorithm ed25519 -out key.pem
+//   openssl pkey -in key.pem -pubout -outform DER | tail -c 32 | base64
+//   openssl pkeyutl -sign -inkey key.pem -rawin -in text.json | base64 -w0
+const QByteArray kTestPublicKey =
+    QByteArray::fromBase64("Wjvk+g6HzspdFGUwKSdllKtP+Knv6FSHkeESSst0ahE=");
+const QByteArray kOtherPublicKey =
+    QByteArray::fromBase64("5Fvyqi+beu4OED2oan/rUVMsDduWnIAPRKKlgLx63xU=");
+const QString kSignedText = QStringLiteral(
+    R"({"Serial":7,"UpdateItems":[{"Name":"patch","Url":"http://127.0.0.1/p.dat",)"
+    R"("Code":"00112233445566778899AABBCCDDEEFF",)"
+    R"("SHA256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",)"
+    R"("FileName":"p.dat","Path":"data","DownType":"dtSystem"}],)"
+    R"("Packages":{"mod_fgvq.zip":"2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae"}})");
+const QString kSignature = QStringLiteral("QYOJwwKT7GGA6CGyqawG+2FgIKkSJ/9bPKmgfDjQ1tdR7ct3nEirAgb9"
+                                          "QzV/s/uaNWW/moeyXGW6Q7dew93TDg==");
+
+QJsonObject signedMember(const QString& text = kSignedText, const QString& signature = kSignature) {
+    return {{QStringLiteral("signed"), text}, {QStringLiteral("signature"), signature}};
+}
+
+QString flippedBase64(const QString& base64, int index) {
+    QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+    bytes[index] = static_cast<char>(bytes[index] ^ 0x01);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// RFC 8032, section 7.1, test 1: a key as OpenSSL writes it (PKCS #8) from its seed.
+const QByteArray kRfcSeed =
+    QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+QByteArray rfcPrivateKeyPem() {
+    const QByteArray der = QByteArray::fromHex("302e020100300506032b657004220420") + kRfcSeed;
+    return "-----BEGIN PRIVATE KEY-----\n" + der.toBase64() + "\n-----END PRIVATE KEY-----\n";
+}
+
+} // namespace
+
+TEST(Ed25519Test, ReproducesTheRfcVectorAndVerifiesOnlyWhatWasSigned) {
+    const auto publicKey = core::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    ASSERT_TRUE(publicKey) << publicKey.error().toStdString();
+    EXPECT_EQ(publicKey->toHex(),
+              "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    const auto signature = core::ed25519::sign(rfcPrivateKeyPem(), QByteArray());
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->toHex(),
+              "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
+              "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
+    EXPECT_TRUE(core::ed25519::verify(*publicKey, QByteArray(), *signature));
+    EXPECT_FALSE(core::ed25519::verify(*publicKey, QByteArrayView("x"), *signature));
+    EXPECT_FALSE(core::ed25519::verify(publicKey->first(31), QByteArray(), *signature));
+    EXPECT_FALSE(core::ed25519::verify(*publicKey, QByteArray(), signature->first(63)));
+
+    const auto fresh = core::ed25519::generatePrivateKeyPem();
+    ASSERT_TRUE(fresh);
+    const auto freshPublic = core::ed25519::publicKeyOf(*fresh);
+    ASSERT_TRUE(freshPublic);
+    EXPECT_NE(*freshPublic, *publicKey);
+    EXPECT_FALSE(core::ed25519::publicKeyOf("not a key"));
+    EXPECT_FALSE(core::ed25519::publicKeyFromBase64(QStringLiteral("AAAA")));
+}
+
+TEST(SignedUpdatesTest, AKeyedLauncherTakesOnlyAValidSignatureAndANewEnoughSerial) {
+    struct Case {
+        const char* name;
+        QJsonValue member;
+        qint64 lowestSerial;
+        const char* refusal; // empty: accepted
+    };
+    QString spoiledText = kSignedText;
+    spoiledText.replace(QStringLiteral("p.dat"), QStringLiteral("q.dat"));
+    const Case cases[] = {
+        {"valid", signedMember(), 0, ""},
+        {"same serial", signedMember(), 7, ""},
+        {"lower serial", signedMember(), 8, "Serial 7 is below 8"},
+        {"text changed", signedMember(spoiledText), 0, "the signature does not match"},
+        {"signature changed", signedMember(kSignedText, flippedBase64(kSignature, 3)), 0,
+         "the signature does not match"},
+        {"signature not base64", signedMember(kSignedText, QStringLiteral("%%%")), 0,
+         "the signature does not match"},
+        {"unsigned", QJsonObject{{QStringLiteral("UpdateItems"), QJsonArray()}}, 0,
+         "the updates are not signed"},
+        {"signed is no string",
+         QJsonObject{{QStringLiteral("signed"), 1}, {QStringLiteral("signature"), kSignature}}, 0,
+         "must be strings"},
+        {"not an object", QJsonValue(QStringLiteral("x")), 0, "not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = readUpdatesMember(c.member, UpdateTrust{kTestPublicKey, c.lowestSerial});
+        if (*c.refusal == '\0') {
+            ASSERT_TRUE(read) << read.error().toStdString();
+            EXPECT_EQ(read->serial, 7);
+            EXPECT_EQ(
+                read->packages.value(QStringLiteral("mod_fgvq.zip")),
+                QStringLiteral("2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae"));
+            EXPECT_FALSE(read->updates.contains(QStringLiteral("Serial")));
+            EXPECT_EQ(read->updates[u"UpdateItems"].toArray().size(), 1);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_TRUE(read.error().contains(QLatin1String(c.refusal)))
+                << read.error().toStdString();
+        }
+    }
+    EXPECT_FALSE(readUpdatesMember(signedMember(), UpdateTrust{kOtherPublicKey, 0}));
+}
+
+TEST(SignedUpdatesTest, ALauncherWithoutAKeyReadsEitherFormAsToday) {
+    const UpdateTrust none;
+    const auto plain = readUpdatesMember(
+        QJsonObject{{QStringLiteral("LoginVerURL"), QStringLiteral("http://x/l.exe")}}, none);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->signedForm);
+    EXPECT_EQ(plain->updates[u"LoginVerURL"].toString(), QStringLiteral("http://x/l.exe"));
+    // The signature is not its business: a spoiled one still reads.
+    const auto signedForm =
+        readUpdatesMember(signedMember(kSignedText, flippedBase64(kSignature, 0)), none);
+    ASSERT_TRUE(signedForm);
+    EXPECT_EQ(signedForm->updates[u"UpdateItems"].toArray().size(), 1);
+    EXPECT_FALSE(signedForm->updates.contains(QStringLiteral("Packages")));
+}
+
+TEST(SignedUpdatesTest, TheToolSignsOnlyWhatAKeyedLauncherCanUse) {
+    const QByteArray pem = rfcPrivateKeyPem();
+    const QByteArray publicKey = *core::ed25519::publicKeyOf(pem);
+    const auto member = catalogue::signUpdatesText(kSignedText.toUtf8(), pem);
+    ASSERT_TRUE(member) << member.error().toStdString();
+    EXPECT_EQ((*member)[u"signed"].toString(), kSignedText); // as it stands, not re-serialised
+    EXPECT_TRUE(readUpdatesMember(*member, UpdateTrust{publicKey, 7}));
+
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"whole number", R"({"UpdateItems":[]})"},
+        {"whole number", R"({"Serial":1.5})"},
+        {"whole number", R"({"Serial":-1})"},
+        {"no \"SHA256\"", R"({"Serial":1,"UpdateItems":[{"Name":"a","Url":"http://x/a"}]})"},
+        {"LoginVerSHA256", R"({"Serial":1,"LoginVerURL":"http://x/l.exe"})"},
+        {"64 hex digits", R"({"Serial":1,"Packages":{"a.zip":"abc"}})"},
+        {"not a JSON object", "[1]"},
+        {"not UTF-8", "{\"Serial\":1,\"x\":\"\xff\"}"},
+    };
+    for (const auto& [reason, text] : refused) {
+        const auto signedText = catalogue::signUpdatesText(text, pem);
+        ASSERT_FALSE(signedText) << text.constData();
+        EXPECT_TRUE(signedText.error().contains(QString::fromUtf8(reason)))
+            << signedText.error().toStdString();
+    }
+}
+
+// The model takes the signed document as a whole or nothing of it.
+TEST(SignedUpdatesTest, ARefusedDocumentLeavesNoUpdateItemsAndAnAcceptedOneItsDigests) {
+    const auto modInfo = [](const QJsonObject& updates) {
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("resVer"), QStringLiteral("?v=1")},
+                                      {QStringLiteral("updates"), updates}})
+                .toJson());
+    };
+    QString gameType;
+    catalogue::TServerInfo keyed;
+    keyed.setUpdateTrust({kTestPublicKey, 0});
+    ASSERT_TRUE(keyed.LoadModInfoFromJSONString(modInfo(signedMember()), gameType));
+    ASSERT_EQ(keyed.UpdateItems().Count(), 1);
+    EXPECT_EQ(keyed.UpdateItems().Items(0)->SHA256,
+              QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
+    EXPECT_EQ(keyed.AcceptedSerial(), std::optional<qint64>(7));
+    EXPECT_EQ(keyed.PackageDigests().size(), 1);
+
+    keyed.Clear();
+    keyed.setUpdateTrust({kTestPublicKey, 8});
+    ASSERT_TRUE(keyed.LoadModInfoFromJSONString(modInfo(signedMember()), gameType));
+    EXPECT_EQ(keyed.UpdateItems().Count(), 0);
+    EXPECT_FALSE(keyed.AcceptedSerial());
+    EXPECT_TRUE(keyed.PackageDigests().isEmpty());
+}
