@@ -283,6 +283,12 @@ QStringList DemoWorld::describe() const {
         lines << QStringLiteral("new launcher       %1 as %2, announced with MD5 %3")
                      .arg(m_options.newLauncher, m_launcherUpdate[u"LoginVerFile"].toString(),
                           m_launcherUpdate[u"LoginVerMD5"].toString());
+    if (m_options.signing)
+        lines << QStringLiteral("updates            signed, Serial %1%2")
+                     .arg(m_options.signing->serial)
+                     .arg(m_options.signing->tamper == Tamper::None
+                              ? QString()
+                              : QStringLiteral(" (spoiled on purpose)"));
     lines << QStringLiteral("accounts           demo / demo1234; phone 13800138000 (codes "
                             "printed here)");
     for (const DemoServer& server : kServers)
