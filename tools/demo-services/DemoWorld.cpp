@@ -203,17 +203,35 @@ void DemoWorld::servePackages() {
     const QString root = QStringLiteral("/packages/");
     m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),
                           QByteArrayLiteral("{\"version\": \"1.0\"}"));
-    const std::pair<QString, QByteArray> packages[] = {
+    QList<std::pair<QString, QByteArray>> packages = {
         {QStringLiteral("mod_fgvq.zip"),
          peers::makeZip({{QStringLiteral("Game.exe"), client.readAll(), true},
-                         {QStringLiteral("env.json"), env.readAll()}})},
-        {QStringLiteral("mod_fgvq_patch.zip"),
-         peers::makeZip(
-             {{QStringLiteral("patch-notes.txt"), QByteArrayLiteral("demo patch 1.0\n")}})},
-    };
+                         {QStringLiteral("env.json"), env.readAll()}})}};
+    if (!m_options.withholdPatch)
+        packages.append({QStringLiteral("mod_fgvq_patch.zip"),
+                         peers::makeZip({{QStringLiteral("patch-notes.txt"),
+                                          QByteArrayLiteral("demo patch 1.0\n")}})});
+    if (!m_options.firstAidKit.isEmpty())
+        serveFirstAidKit(packages);
     for (const auto& [name, bytes] : packages) {
         m_packages->serveFile(root + name, bytes);
         m_packageDigests.insert(name, core::sha256Hex(bytes));
+    }
+}
+
+void DemoWorld::serveFirstAidKit(QList<std::pair<QString, QByteArray>>& packages) {
+    QFile kit(m_options.firstAidKit);
+    if (!kit.open(QIODevice::ReadOnly)) {
+        m_error += QStringLiteral("package server: cannot read the first-aid kit %1\n")
+                       .arg(m_options.firstAidKit);
+        return;
+    }
+    const QByteArray bytes = kit.readAll();
+    for (const char* bits : {"32", "64"}) {
+        m_packages->serveFile(
+            QStringLiteral("/packages/mod_360version_%1.txt").arg(QLatin1String(bits)),
+            QByteArrayLiteral("{\"version\": 2}"));
+        packages.append({QStringLiteral("360compkill_%1.zip").arg(QLatin1String(bits)), bytes});
     }
 }
 
@@ -283,6 +301,10 @@ QStringList DemoWorld::describe() const {
         lines << QStringLiteral("new launcher       %1 as %2, announced with MD5 %3")
                      .arg(m_options.newLauncher, m_launcherUpdate[u"LoginVerFile"].toString(),
                           m_launcherUpdate[u"LoginVerMD5"].toString());
+    if (m_options.withholdPatch)
+        lines << QStringLiteral("package server     withholds mod_fgvq_patch.zip (404)");
+    if (!m_options.firstAidKit.isEmpty())
+        lines << QStringLiteral("first-aid kit      %1 as version 2").arg(m_options.firstAidKit);
     if (m_options.signing)
         lines << QStringLiteral("updates            signed, Serial %1%2")
                      .arg(m_options.signing->serial)

@@ -30,6 +30,8 @@ public:
         QString newLauncher;
         QString newLauncherName;
         QString newLauncherDigest;
+        bool withholdPatch = false; // the client's patch package answers 404
+        QString firstAidKit;        // a zip served as the first-aid package, version 2
         // Set: the updates are published signed.
         std::optional<Signing> signing;
     };
@@ -54,6 +56,7 @@ private:
     // The packages' digests the signed updates list, spoiled as asked.
     QJsonObject signedPackages() const;
     bool tampered(Tamper tamper) const;
+    void serveFirstAidKit(QList<std::pair<QString, QByteArray>>& packages);
 
     const core::BuildSettings& m_settings;
     core::KeyRing m_keys;

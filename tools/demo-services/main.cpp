@@ -86,8 +86,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
                        "served-file, unlisted-package or launcher-digest."),
         QStringLiteral("WHAT"));
+    const QCommandLineOption withholdPatch(
+        QStringLiteral("withhold-patch"),
+        QStringLiteral("The package server answers 404 for the client's patch package."));
+    const QCommandLineOption firstAidKit(
+        QStringLiteral("first-aid-kit"),
+        QStringLiteral("Serve the zip FILE as the first-aid package, version 2."),
+        QStringLiteral("FILE"));
     parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram,
-                       publishLauncher, launcherName, launcherDigest, sign, serial, tamper});
+                       publishLauncher, launcherName, launcherDigest, sign, serial, tamper,
+                       withholdPatch, firstAidKit});
     parser.process(application);
 
     bool portOk = false;
@@ -107,6 +115,8 @@ int main(int argc, char* argv[]) {
     options.newLauncher = parser.value(publishLauncher);
     options.newLauncherName = parser.value(launcherName);
     options.newLauncherDigest = parser.value(launcherDigest);
+    options.withholdPatch = parser.isSet(withholdPatch);
+    options.firstAidKit = parser.value(firstAidKit);
     if (parser.isSet(sign)) {
         QFile key(parser.value(sign));
         if (!key.open(QIODevice::ReadOnly)) {
