@@ -384,6 +384,21 @@ TEST_F(LauncherEndToEndTest, TheSettingsDialogChoosesWhatTheGameReceives) {
     // Xvfb offers its own screen size only, so that is the one size to choose.
     EXPECT_EQ(record[u"ScreenWidth"].toInt(), 1280);
     EXPECT_EQ(record[u"ScreenHeight"].toInt(), 1024);
+
+    // The next start loads the server configuration again; the player's
+    // choice still wins over its defaults.
+    QFile::remove(check);
+    auto next = startLauncher(launcher);
+    ASSERT_TRUE(next->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << next->log().toStdString();
+    // The account is remembered: the password is all the player types.
+    m_machine.click(m_machine.controlCentre(QStringLiteral("TuPWEdit"), kTitle));
+    m_machine.type(QStringLiteral("demo1234"));
+    m_machine.click(m_machine.controlCentre(QStringLiteral("TuStartBtton"), kTitle));
+    ASSERT_EQ(next->waitForExit(30000), std::optional<int>(0)) << next->log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(check); }));
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(readJson(check)[u"launchRecord"][u"FullScreen"].toBool());
 }
 
 } // namespace

@@ -31,6 +31,14 @@ protected:
         m_machine.screenshot(artifacts + QLatin1Char('/') + name);
     }
 
+    void signIn(const QString& account, const QString& password) {
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuIDEdit"), kTitle));
+        m_machine.type(account);
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuPWEdit"), kTitle));
+        m_machine.type(password);
+        m_machine.click(m_machine.controlCentre(QStringLiteral("TuStartBtton"), kTitle));
+    }
+
     e2e::PlayerMachine m_machine;
 };
 
@@ -103,4 +111,29 @@ TEST_F(PlayerFaultsEndToEndTest, FirstAidStartsTheFetchedKitAtEveryPress) {
     }
     EXPECT_FALSE(testsupport::readFileBytes(runs).contains("carried"));
     screenshot(QStringLiteral("e2e-first-aid.png"));
+}
+
+// The background item's server never answers: once the system files are in,
+// the player signs in and plays, and the launcher ends cleanly for the game.
+TEST_F(PlayerFaultsEndToEndTest, ABackgroundItemThatNeverArrivesDoesNotHoldTheGameBack) {
+    ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--hold-background")}));
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    ASSERT_FALSE(launcher.isEmpty());
+    m_machine.installGameClient(launcher);
+    auto run = m_machine.start(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 关键更新已完成,可以进入游戏了"), 60000))
+        << run->log().toStdString();
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 正在更新：theme.txt")))
+        << run->log().toStdString();
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+    EXPECT_FALSE(run->logContains(QStringLiteral("StartupCheck 完成")));
+
+    signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return QFileInfo::exists(
+            beside(launcher, QLatin1StringView("GameClient7/launch-check.json")));
+    }));
+    EXPECT_FALSE(QFileInfo::exists(beside(launcher, QLatin1StringView("music/theme.txt"))));
 }

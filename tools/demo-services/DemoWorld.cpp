@@ -158,23 +158,26 @@ QJsonObject DemoWorld::updateItems() const {
     };
     return {
         {QStringLiteral("UpdateItems"),
-         QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("patch")},
-                                {QStringLiteral("Url"),
-                                 packageUrl(QStringLiteral("/updates/DemoPatch.dat"))},
-                                {QStringLiteral("Code"), md5Of(demoSystemFile())},
-                                {QStringLiteral("SHA256"), core::sha256Hex(demoSystemFile())},
-                                {QStringLiteral("FileName"), QStringLiteral("DemoPatch.dat")},
-                                {QStringLiteral("Path"), QStringLiteral("data")},
-                                {QStringLiteral("DownType"), QStringLiteral("dtSystem")}},
-                    QJsonObject{{QStringLiteral("Name"), QStringLiteral("music")},
-                                {QStringLiteral("Url"),
-                                 packageUrl(QStringLiteral("/updates/DemoMusic.zip"))},
-                                {QStringLiteral("Code"), md5Of(kDemoTheme)},
-                                {QStringLiteral("SHA256"), core::sha256Hex(m_music)},
-                                {QStringLiteral("Zip"), true},
-                                {QStringLiteral("FileName"), QStringLiteral("theme.txt")},
-                                {QStringLiteral("Path"), QStringLiteral("music")},
-                                {QStringLiteral("DownType"), QStringLiteral("dtBackground")}}}}};
+         QJsonArray{
+             QJsonObject{
+                 {QStringLiteral("Name"), QStringLiteral("patch")},
+                 {QStringLiteral("Url"), packageUrl(QStringLiteral("/updates/DemoPatch.dat"))},
+                 {QStringLiteral("Code"), md5Of(demoSystemFile())},
+                 {QStringLiteral("SHA256"), core::sha256Hex(demoSystemFile())},
+                 {QStringLiteral("FileName"), QStringLiteral("DemoPatch.dat")},
+                 {QStringLiteral("Path"), QStringLiteral("data")},
+                 {QStringLiteral("DownType"), QStringLiteral("dtSystem")}},
+             QJsonObject{{QStringLiteral("Name"), QStringLiteral("music")},
+                         {QStringLiteral("Url"),
+                          m_heldBackground ? m_heldBackground->baseUrl() +
+                                                 QStringLiteral("/updates/DemoMusic.zip")
+                                           : packageUrl(QStringLiteral("/updates/DemoMusic.zip"))},
+                         {QStringLiteral("Code"), md5Of(kDemoTheme)},
+                         {QStringLiteral("SHA256"), core::sha256Hex(m_music)},
+                         {QStringLiteral("Zip"), true},
+                         {QStringLiteral("FileName"), QStringLiteral("theme.txt")},
+                         {QStringLiteral("Path"), QStringLiteral("music")},
+                         {QStringLiteral("DownType"), QStringLiteral("dtBackground")}}}}};
 }
 
 void DemoWorld::servePackages() {
@@ -199,6 +202,10 @@ void DemoWorld::servePackages() {
     m_music = peers::makeZip({{QStringLiteral("theme.txt"), kDemoTheme},
                               {QStringLiteral("credits.txt"), QByteArrayLiteral("demo music\n")}});
     m_packages->serveFile(QStringLiteral("/updates/DemoMusic.zip"), m_music);
+    if (m_options.holdBackground) {
+        m_heldBackground = std::make_unique<peers::FakeHttpServer>();
+        m_heldBackground->holdAnswers(true);
+    }
 
     const QString root = QStringLiteral("/packages/");
     m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),
@@ -301,6 +308,9 @@ QStringList DemoWorld::describe() const {
         lines << QStringLiteral("new launcher       %1 as %2, announced with MD5 %3")
                      .arg(m_options.newLauncher, m_launcherUpdate[u"LoginVerFile"].toString(),
                           m_launcherUpdate[u"LoginVerMD5"].toString());
+    if (m_heldBackground)
+        lines << QStringLiteral("background item    %1 never answers")
+                     .arg(m_heldBackground->baseUrl() + QStringLiteral("/updates/DemoMusic.zip"));
     if (m_options.withholdPatch)
         lines << QStringLiteral("package server     withholds mod_fgvq_patch.zip (404)");
     if (!m_options.firstAidKit.isEmpty())

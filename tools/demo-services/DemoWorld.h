@@ -30,8 +30,9 @@ public:
         QString newLauncher;
         QString newLauncherName;
         QString newLauncherDigest;
-        bool withholdPatch = false; // the client's patch package answers 404
-        QString firstAidKit;        // a zip served as the first-aid package, version 2
+        bool withholdPatch = false;  // the client's patch package answers 404
+        bool holdBackground = false; // the background item's server never answers
+        QString firstAidKit;         // a zip served as the first-aid package, version 2
         // Set: the updates are published signed.
         std::optional<Signing> signing;
     };
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<peers::FakeAccountPlatform> m_platform;
     std::vector<std::unique_ptr<peers::FakeLoginGate>> m_gates;
     std::unique_ptr<peers::FakePackageServer> m_packages;
+    std::unique_ptr<peers::FakeHttpServer> m_heldBackground;
     QJsonObject m_launcherUpdate;
     QJsonObject m_packageDigests; // served package name -> SHA-256
     QByteArray m_music;           // the background item's archive as served

@@ -93,9 +93,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("first-aid-kit"),
         QStringLiteral("Serve the zip FILE as the first-aid package, version 2."),
         QStringLiteral("FILE"));
+    const QCommandLineOption holdBackground(
+        QStringLiteral("hold-background"),
+        QStringLiteral("The background update item's server takes the request and never answers."));
     parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram,
                        publishLauncher, launcherName, launcherDigest, sign, serial, tamper,
-                       withholdPatch, firstAidKit});
+                       withholdPatch, firstAidKit, holdBackground});
     parser.process(application);
 
     bool portOk = false;
@@ -116,6 +119,7 @@ int main(int argc, char* argv[]) {
     options.newLauncherName = parser.value(launcherName);
     options.newLauncherDigest = parser.value(launcherDigest);
     options.withholdPatch = parser.isSet(withholdPatch);
+    options.holdBackground = parser.isSet(holdBackground);
     options.firstAidKit = parser.value(firstAidKit);
     if (parser.isSet(sign)) {
         QFile key(parser.value(sign));
