@@ -158,6 +158,9 @@ void TDownLoads::checkClient(net::HttpClient& client) {
         const QString keptVersion = env.gameFolder + kClientVersionDocument;
         const QString patch = env.gameFolder + kPatchPackage;
         const bool repair = FRepair;
+        // Asked before this run records it anew, so the log tells a patch
+        // left pending by an earlier run.
+        bool patchPending = unpackCutShort(patch);
         if (!QFile::exists(mainProgram) || repair || unpackCutShort(fullName)) {
             // A partial package is continued (its validator guards against a
             // changed one); a repair fetches the package anew.
@@ -167,8 +170,10 @@ void TDownLoads::checkClient(net::HttpClient& client) {
             }
             // Unpacking the full package undoes the patch: its record makes
             // the patch follow, in this run or, when cut short, the next.
-            if (!repair)
+            if (!repair) {
                 recordPatchPending(patch);
+                patchPending = true;
+            }
             FRepair = false;
             core::WriteLog(QStringLiteral(" ver ") + env.Ver);
             queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
@@ -177,9 +182,8 @@ void TDownLoads::checkClient(net::HttpClient& client) {
         const QString address = env.WinUrl + kClientVersionDocument;
         core::WriteLog(QStringLiteral(" GetUpgrade ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
-        const bool patchCutShort = unpackCutShort(patch);
         if (!document.isEmpty() &&
-            (needsUpdate(document, keptVersion, keptVersion) || patchCutShort)) {
+            (needsUpdate(document, keptVersion, keptVersion) || patchPending)) {
             core::WriteLog(QStringLiteral(" GetUpgrade down small package "));
             queue(kPatchPackage, patch, env.gameFolder, env.WinUrl + kPatchPackage + env.Ver);
             // Kept once every queued package is installed: a patch that
