@@ -32,11 +32,7 @@ protected:
     }
 
     void signIn(const QString& account, const QString& password) {
-        m_machine.click(m_machine.controlCentre(QStringLiteral("TuIDEdit"), kTitle));
-        m_machine.type(account);
-        m_machine.click(m_machine.controlCentre(QStringLiteral("TuPWEdit"), kTitle));
-        m_machine.type(password);
-        m_machine.click(m_machine.controlCentre(QStringLiteral("TuStartBtton"), kTitle));
+        m_machine.signIn(kTitle, account, password);
     }
 
     e2e::PlayerMachine m_machine;

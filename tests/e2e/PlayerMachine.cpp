@@ -199,6 +199,15 @@ QString makeUpdateKey(const QString& privateKeyPath) {
     return QString::fromLatin1(tool.readAllStandardOutput().trimmed());
 }
 
+void PlayerMachine::signIn(const QString& windowTitle, const QString& account,
+                           const QString& password) {
+    click(controlCentre(QStringLiteral("TuIDEdit"), windowTitle));
+    type(account);
+    click(controlCentre(QStringLiteral("TuPWEdit"), windowTitle));
+    type(password);
+    click(controlCentre(QStringLiteral("TuStartBtton"), windowTitle));
+}
+
 void PlayerMachine::installGameClient(const QString& launcherPath) {
     // Channel 7 of the demo configuration: the game folder beside the launcher.
     const QString gameFolder =

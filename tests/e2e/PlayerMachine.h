@@ -81,6 +81,8 @@ public:
     QRect geometry(const QString& window);
     // The centre of the first skin control of `skinClass`, in screen coordinates.
     QPoint controlCentre(const QString& skinClass, const QString& windowTitle);
+    // Types the account and password into the launcher's window and presses Start.
+    void signIn(const QString& windowTitle, const QString& account, const QString& password);
     void click(QPoint at);
     void type(const QString& text);
     void key(const QString& keys);

@@ -81,14 +81,8 @@ TEST_F(SignedUpdatesEndToEndTest, SignedUpdatesInstallTheGameStartsAndAnOlderSer
 
         ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
             << run->log().toStdString();
-        m_machine->click(
-            m_machine->controlCentre(QStringLiteral("TuIDEdit"), QStringLiteral("演示登陆器")));
-        m_machine->type(QStringLiteral("demo"));
-        m_machine->click(
-            m_machine->controlCentre(QStringLiteral("TuPWEdit"), QStringLiteral("演示登陆器")));
-        m_machine->type(QStringLiteral("demo1234"));
-        m_machine->click(
-            m_machine->controlCentre(QStringLiteral("TuStartBtton"), QStringLiteral("演示登陆器")));
+        m_machine->signIn(QStringLiteral("演示登陆器"), QStringLiteral("demo"),
+                          QStringLiteral("demo1234"));
         EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
         EXPECT_TRUE(waitUntil([&] {
             return QFileInfo::exists(
