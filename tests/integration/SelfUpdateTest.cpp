@@ -1,5 +1,6 @@
 #include "update/SelfUpdate.h"
 
+#include "app/core/Sha256.h"
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/Files.h"
@@ -117,6 +118,16 @@ TEST_F(SelfUpdateTest, ADownloadWithTheConfiguredDigestReplacesTheLauncher) {
     EXPECT_EQ(readFileBytes(home + QStringLiteral("lib/keep.so")), "old library");
 }
 
+// A keyed launcher checks the signed SHA-256 as well as the MD5.
+TEST_F(SelfUpdateTest, AKeyedLauncherReplacesItselfWithTheFileWhoseSha256WasSigned) {
+    info.setUpdateTrust({QByteArray(32, 'k'), 0});
+    info.LoginVerSHA256 = core::sha256Hex(newLauncher).toUpper();
+    ASSERT_TRUE(update());
+    EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
+    ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
+}
+
 TEST_F(SelfUpdateTest, AnArchiveInstallsTheLauncherAndItsCompanions) {
     archive = testsupport::ZipBuilder()
                   .addFile("new launcher", newLauncher)
@@ -187,6 +198,22 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
          },
          {kChecking, kDownloading},
          false,
+         1},
+        // Last: the trust stays with the model for the cases after these.
+        {"a keyed launcher and no signed SHA-256",
+         [](SelfUpdateTest& t) {
+             t.info.setUpdateTrust({QByteArray(32, 'k'), 0});
+         },
+         {kChecking, kFailed},
+         true,
+         0},
+        {"a keyed launcher and another SHA-256",
+         [](SelfUpdateTest& t) {
+             t.info.setUpdateTrust({QByteArray(32, 'k'), 0});
+             t.info.LoginVerSHA256 = core::sha256Hex("another launcher");
+         },
+         {kChecking, kDownloading, kFailed},
+         true,
          1},
     };
     for (const Case& c : cases) {
