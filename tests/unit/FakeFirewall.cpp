@@ -38,36 +38,6 @@ HRESULT FakeEntry::put_ProcessImageFileName(BSTR image) {
     return record(QStringLiteral("entry.ProcessImageFileName"), m_image);
 }
 
-HRESULT FakeEntry::get_IpVersion(NET_FW_IP_VERSION* version) {
-    *version = m_version;
-    return S_OK;
-}
-
-HRESULT FakeEntry::put_IpVersion(NET_FW_IP_VERSION version) {
-    m_version = version;
-    return record(QStringLiteral("entry.IpVersion"), QString::number(version));
-}
-
-HRESULT FakeEntry::get_Scope(NET_FW_SCOPE* scope) {
-    *scope = m_scope;
-    return S_OK;
-}
-
-HRESULT FakeEntry::put_Scope(NET_FW_SCOPE scope) {
-    m_scope = scope;
-    return record(QStringLiteral("entry.Scope"), QString::number(scope));
-}
-
-HRESULT FakeEntry::get_Enabled(VARIANT_BOOL* enabled) {
-    *enabled = m_enabled;
-    return S_OK;
-}
-
-HRESULT FakeEntry::put_Enabled(VARIANT_BOOL enabled) {
-    m_enabled = enabled;
-    return record(QStringLiteral("entry.Enabled"), QString::number(enabled));
-}
-
 HRESULT FakeApplications::Add(INetFwAuthorizedApplication* app) {
     BSTR image = nullptr;
     BSTR name = nullptr;

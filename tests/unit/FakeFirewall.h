@@ -65,20 +65,31 @@ protected:
         return m_journal.record(call, value);
     }
 
-    // Hands out `object` through `out` unless the call fails.
-    template <typename T> HRESULT handOut(const QString& call, T& object, T** out) {
-        const HRESULT result = record(call);
+private:
+    Journal& m_journal;
+    ULONG m_references = 0;
+};
+
+// An object of the chain that hands out the next one.
+template <typename Interface, typename Next> class FakeLink : public FakeObject<Interface> {
+public:
+    FakeLink(Journal& journal, Next& next) : FakeObject<Interface>(journal), m_next(next) {}
+
+protected:
+    // Hands out the next object unless the call fails.
+    template <typename NextInterface>
+    HRESULT handOutNext(const QString& call, NextInterface** out) {
+        const HRESULT result = this->record(call);
         *out = nullptr;
         if (SUCCEEDED(result)) {
-            object.AddRef();
-            *out = &object;
+            m_next.AddRef();
+            *out = &m_next;
         }
         return result;
     }
 
 private:
-    Journal& m_journal;
-    ULONG m_references = 0;
+    Next& m_next;
 };
 
 // The rule being made; the collection reads it back when it is added.
@@ -90,16 +101,37 @@ public:
     HRESULT STDMETHODCALLTYPE put_Name(BSTR name) override;
     HRESULT STDMETHODCALLTYPE get_ProcessImageFileName(BSTR* image) override;
     HRESULT STDMETHODCALLTYPE put_ProcessImageFileName(BSTR image) override;
-    HRESULT STDMETHODCALLTYPE get_IpVersion(NET_FW_IP_VERSION* version) override;
-    HRESULT STDMETHODCALLTYPE put_IpVersion(NET_FW_IP_VERSION version) override;
-    HRESULT STDMETHODCALLTYPE get_Scope(NET_FW_SCOPE* scope) override;
-    HRESULT STDMETHODCALLTYPE put_Scope(NET_FW_SCOPE scope) override;
+    HRESULT STDMETHODCALLTYPE get_IpVersion(NET_FW_IP_VERSION* version) override {
+        return read(m_version, version);
+    }
+    HRESULT STDMETHODCALLTYPE put_IpVersion(NET_FW_IP_VERSION version) override {
+        return write(QStringLiteral("entry.IpVersion"), m_version, version);
+    }
+    HRESULT STDMETHODCALLTYPE get_Scope(NET_FW_SCOPE* scope) override {
+        return read(m_scope, scope);
+    }
+    HRESULT STDMETHODCALLTYPE put_Scope(NET_FW_SCOPE scope) override {
+        return write(QStringLiteral("entry.Scope"), m_scope, scope);
+    }
     HRESULT STDMETHODCALLTYPE get_RemoteAddresses(BSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_RemoteAddresses(BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* enabled) override;
-    HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL enabled) override;
+    HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* enabled) override {
+        return read(m_enabled, enabled);
+    }
+    HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL enabled) override {
+        return write(QStringLiteral("entry.Enabled"), m_enabled, enabled);
+    }
 
 private:
+    template <typename T> static HRESULT read(T field, T* value) {
+        *value = field;
+        return S_OK;
+    }
+    template <typename T> HRESULT write(const QString& call, T& field, T value) {
+        field = value;
+        return record(call, QString::number(value));
+    }
+
     QString m_name;
     QString m_image;
     NET_FW_IP_VERSION m_version = NET_FW_IP_VERSION_V4;
@@ -121,15 +153,13 @@ public:
     HRESULT STDMETHODCALLTYPE get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
 };
 
-class FakeProfile : public FakeObject<INetFwProfile> {
+class FakeProfile : public FakeLink<INetFwProfile, FakeApplications> {
 public:
-    FakeProfile(Journal& journal, FakeApplications& applications)
-        : FakeObject(journal), m_applications(applications) {}
+    using FakeLink::FakeLink;
 
     HRESULT STDMETHODCALLTYPE
     get_AuthorizedApplications(INetFwAuthorizedApplications** applications) override {
-        return handOut<INetFwAuthorizedApplications>(
-            QStringLiteral("profile.AuthorizedApplications"), m_applications, applications);
+        return handOutNext(QStringLiteral("profile.AuthorizedApplications"), applications);
     }
     HRESULT STDMETHODCALLTYPE get_Type(NET_FW_PROFILE_TYPE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_FirewallEnabled(VARIANT_BOOL*) override { return E_NOTIMPL; }
@@ -156,32 +186,26 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE get_Services(INetFwServices**) override { return E_NOTIMPL; }
-
-private:
-    FakeApplications& m_applications;
 };
 
-class FakePolicy : public FakeObject<INetFwPolicy> {
+class FakePolicy : public FakeLink<INetFwPolicy, FakeProfile> {
 public:
-    FakePolicy(Journal& journal, FakeProfile& profile) : FakeObject(journal), m_profile(profile) {}
+    using FakeLink::FakeLink;
 
     HRESULT STDMETHODCALLTYPE get_CurrentProfile(INetFwProfile** profile) override {
-        return handOut<INetFwProfile>(QStringLiteral("policy.CurrentProfile"), m_profile, profile);
+        return handOutNext(QStringLiteral("policy.CurrentProfile"), profile);
     }
     HRESULT STDMETHODCALLTYPE GetProfileByType(NET_FW_PROFILE_TYPE, INetFwProfile**) override {
         return E_NOTIMPL;
     }
-
-private:
-    FakeProfile& m_profile;
 };
 
-class FakeManager : public FakeObject<INetFwMgr> {
+class FakeManager : public FakeLink<INetFwMgr, FakePolicy> {
 public:
-    FakeManager(Journal& journal, FakePolicy& policy) : FakeObject(journal), m_policy(policy) {}
+    using FakeLink::FakeLink;
 
     HRESULT STDMETHODCALLTYPE get_LocalPolicy(INetFwPolicy** policy) override {
-        return handOut<INetFwPolicy>(QStringLiteral("manager.LocalPolicy"), m_policy, policy);
+        return handOutNext(QStringLiteral("manager.LocalPolicy"), policy);
     }
     HRESULT STDMETHODCALLTYPE get_CurrentProfileType(NET_FW_PROFILE_TYPE*) override {
         return E_NOTIMPL;
@@ -195,9 +219,6 @@ public:
                                                 VARIANT*) override {
         return E_NOTIMPL;
     }
-
-private:
-    FakePolicy& m_policy;
 };
 
 // The whole chain, from the manager down to the rule.
