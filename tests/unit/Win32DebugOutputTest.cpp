@@ -103,14 +103,18 @@ TEST(Win32DebugOutputChild, DISABLED_WritesEachText) {
 
 TEST(Win32DebugOutput, ReachesTheDebuggerInOrder) {
     const QStringList received = debugStringsOf(QStringLiteral("WritesEachText"));
-    // The system (Wine, and Windows for a debugger that does not ask for wide
-    // text) passes it in the ANSI code page; other lines may come between.
+    // A debugger that does not ask for wide text gets it in the ANSI code page
+    // (936 for the Chinese line under the tests' zh_CN locale); other lines
+    // may come between.
+    QStringList expected;
+    for (const QString& text : kDebugTexts)
+        expected.append(QString::fromLocal8Bit(text.toLocal8Bit()));
     QStringList ours;
     for (const QString& text : received)
-        if (kDebugTexts.contains(text))
+        if (expected.contains(text))
             ours.append(text);
     EXPECT_EQ(ours.join(QLatin1Char('|')).toStdString(),
-              kDebugTexts.join(QLatin1Char('|')).toStdString())
+              expected.join(QLatin1Char('|')).toStdString())
         << "all that came: " << received.join(QLatin1Char('|')).toStdString();
     // Without a debugger the text goes nowhere and the call returns.
     EXPECT_FALSE(IsDebuggerPresent());
