@@ -85,7 +85,10 @@ TEST_F(LauncherUnderWineTest, SignsInAndStartsTheWindowsGameClient) {
     ASSERT_TRUE(waitForRunLog(QStringLiteral("Print 服务器状态良好"), 30000))
         << runLog().toStdString();
     // The client package came from the package server: the Windows stand-in.
-    EXPECT_EQ(readFileBytes(gameFolder + QStringLiteral("/Game.exe")).left(2), "MZ");
+    // Its download runs beside the server list, so it may end a little later.
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFileBytes(gameFolder + QStringLiteral("/Game.exe")).left(2) == "MZ"; },
+        60000));
     screenshot(QStringLiteral("e2e-wine-server-tree.png"));
 
     signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));

@@ -28,8 +28,10 @@ int raisePrimaryDisplayTo32Bits() {
     mode.dmSize = sizeof(mode);
     if (!EnumDisplaySettingsW(device, ENUM_CURRENT_SETTINGS, &mode) || mode.dmBitsPerPel == 32)
         return 0;
+    // Every other setting of the current mode stays as read: a mode given by
+    // its depth alone is refused as a bad mode (Wine).
     mode.dmBitsPerPel = 32;
-    mode.dmFields = DM_BITSPERPEL;
+    mode.dmFields |= DM_BITSPERPEL;
     const LONG result = ChangeDisplaySettingsExW(device, &mode, nullptr, 0, nullptr);
     return result == DISP_CHANGE_SUCCESSFUL ? 0 : static_cast<int>(result);
 }
