@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -271,4 +272,69 @@ TEST(HttpClient, TlsIsAvailableForHttpsAddresses) {
     ASSERT_FALSE(response.ok());
     EXPECT_FALSE(response.error().contains(QLatin1String("TLS initialization failed")))
         << response.error().toStdString();
+}
+
+namespace {
+
+// A forward proxy that answers every request itself with the request line it
+// received ("GET http://host/path HTTP/1.1").
+class EchoingProxy : public QTcpServer {
+public:
+    EchoingProxy() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray head = socket->readAll();
+                    const QByteArray line = head.left(head.indexOf("\r\n"));
+                    socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(line.size()) + "\r\n\r\n" + line);
+                    socket->disconnectFromHost();
+                });
+        });
+    }
+};
+
+} // namespace
+
+TEST(HttpClient, StreamedAnswersTakeTheProxyQtNetworkTakes) {
+    EchoingProxy proxy;
+    FakeHttpServer origin([](const peers::ReceivedRequest&) {
+        return FakeHttpServer::Reply{200, "straight from the origin"};
+    });
+    const bool systemProxies = QNetworkProxyFactory::usesSystemConfiguration();
+    const auto fetchBoth = [](const QUrl& url) {
+        HttpClient client;
+        QStringList answers;
+        for (const bool streamed : {false, true}) {
+            QByteArray streamedBody;
+            QBuffer sink(&streamedBody);
+            sink.open(QIODevice::WriteOnly);
+            HttpRequest request = HttpRequest::get(url);
+            if (streamed)
+                request.streamingTo(&sink);
+            const auto response = client.fetch(request);
+            answers.append(!response ? response.error()
+                                     : QString::fromUtf8(streamed ? streamedBody : response->body));
+        }
+        return answers;
+    };
+
+    // The application's proxy carries requests to other hosts.
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+    const QStringList viaProxy = fetchBoth(QUrl(QStringLiteral("http://packages.example/pkg.zip")));
+    // A proxy from the environment that Qt leaves aside for loopback; curl on
+    // its own would send this request there and fail.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(peers::closedPort()).toUtf8());
+    const QStringList direct = fetchBoth(QUrl(origin.baseUrl() + QStringLiteral("/pkg.zip")));
+    qunsetenv("http_proxy");
+    QNetworkProxyFactory::setUseSystemConfiguration(systemProxies);
+
+    const QString proxied = QStringLiteral("GET http://packages.example/pkg.zip HTTP/1.1");
+    EXPECT_EQ(viaProxy, QStringList({proxied, proxied})) << viaProxy.join(u'|').toStdString();
+    const QString straight = QStringLiteral("straight from the origin");
+    EXPECT_EQ(direct, QStringList({straight, straight})) << direct.join(u'|').toStdString();
 }
