@@ -8,7 +8,7 @@ namespace net {
 
 class CurlSession;
 
-// A request whose answer streams into a sink, carried by libcurl: the body
+// A bulk request whose answer streams into a sink, carried by libcurl: the body
 // goes from curl's buffer straight into the sink, and the network is read no
 // faster than the sink takes it, so memory stays flat whatever the size.
 class CurlHttpCall : public HttpCall {

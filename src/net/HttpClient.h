@@ -14,9 +14,9 @@ class CurlSession;
 // Our HTTP client. One client per thread, made by the thread's owner and
 // passed by reference to everything that requests on that thread: it keeps
 // connections and TLS sessions (and cookies) from one request to the next.
-// Answers kept in memory travel over Qt Network; answers streamed into a sink
-// (packages, files) over libcurl, which writes them straight into the sink at
-// the line's speed. Its calls run on the thread that created it.
+// Bulk answers (packages) travel over libcurl, which writes them straight
+// into their sink at the line's speed; every other request over Qt Network.
+// Its calls run on the thread that created it.
 class HttpClient {
 public:
     HttpClient();
@@ -32,7 +32,7 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    std::unique_ptr<CurlSession> m_curl; // made on the first streamed request
+    std::unique_ptr<CurlSession> m_curl; // made on the first bulk request
 };
 
 // The body as UTF-8 text; invalid sequences become U+FFFD.

@@ -8,6 +8,8 @@ namespace net {
 
 namespace {
 
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+
 QNetworkRequest qtRequest(const HttpRequest& request, const QUrl& url) {
     QNetworkRequest qRequest(url);
     // Redirects are followed here, one request per hop: Qt's own following
@@ -40,6 +42,10 @@ void QtHttpCall::send(const QUrl& url) {
     m_reply =
         m_manager->sendCustomRequest(qtRequest(m_request, url), m_request.method, m_request.body);
     m_reply->setParent(this);
+    // A streamed body passes through a bounded buffer: the network is read no
+    // faster than the sink takes it, so memory stays flat whatever the size.
+    if (m_request.sink)
+        m_reply->setReadBufferSize(kStreamBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpCall::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpCall::onReadyRead);
     connect(m_reply, &QNetworkReply::uploadProgress, this,
@@ -61,6 +67,8 @@ void QtHttpCall::onMetaData() {
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || followsRedirect(status.toInt()))
         return;
+    if (m_request.sink)
+        m_reply->setReadBufferSize(kStreamBufferBytes);
     begin(status.toInt(), contentLength(), m_reply->rawHeaderPairs());
 }
 
@@ -68,15 +76,36 @@ void QtHttpCall::onReadyRead() {
     if (!m_reply->isOpen())
         return; // aborted
     armTimer(m_request.idleTimeoutMs);
-    const QByteArray chunk = m_reply->readAll();
-    if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
-        return;
-    if (m_response.body.size() + chunk.size() > m_request.maxBodyBytes) {
-        endWith(QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
-        return;
+    if (!m_request.sink) {
+        const QByteArray chunk = m_reply->readAll();
+        if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
+            return;
+        if (m_response.body.size() + chunk.size() > m_request.maxBodyBytes) {
+            endWith(
+                QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
+            return;
+        }
+        m_received += chunk.size();
+        m_response.body += chunk;
+    } else {
+        // One reused buffer: a large body streams without an allocation per block.
+        m_chunk.resize(kStreamBufferBytes);
+        qint64 got = 0;
+        bool any = false;
+        while ((got = m_reply->read(m_chunk.data(), m_chunk.size())) > 0) {
+            if (!m_accepted || !m_abortReason.isEmpty())
+                continue;
+            any = true;
+            m_received += got;
+            if (m_request.sink->write(m_chunk.constData(), got) != got) {
+                endWith(QStringLiteral("cannot write the download: %1")
+                            .arg(m_request.sink->errorString()));
+                return;
+            }
+        }
+        if (!any)
+            return;
     }
-    m_received += chunk.size();
-    m_response.body += chunk;
     if (m_request.onProgress)
         m_request.onProgress(m_received, contentLength());
 }

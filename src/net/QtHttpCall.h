@@ -7,7 +7,7 @@ class QNetworkReply;
 
 namespace net {
 
-// A request whose answer is kept in memory, carried by Qt Network.
+// A request carried by Qt Network: its answer kept in memory or streamed.
 class QtHttpCall : public HttpCall {
     Q_OBJECT
 public:
@@ -24,6 +24,7 @@ private:
 
     QNetworkAccessManager* m_manager;
     QNetworkReply* m_reply = nullptr;
+    QByteArray m_chunk; // the reused block of a streamed body
 };
 
 } // namespace net

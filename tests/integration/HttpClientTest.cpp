@@ -191,6 +191,7 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         std::function<void(HttpRequest&)> limit;
         bool streamed;
         const char* error;
+        bool bulk = false;
     };
     const Case cases[] = {
         {"in memory, past the deadline", 100000, [](HttpRequest& r) { r.withDeadline(400); }, false,
@@ -198,6 +199,9 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         {"streamed, below the lowest rate", 100000,
          [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
          "slower than 1000 bytes/s for 0.4 s"},
+        {"bulk, below the lowest rate", 100000,
+         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
+         "slower than 1000 bytes/s for 0.4 s", true},
         {"in memory, announced too large", 100000, [](HttpRequest& r) { r.withMaxBody(1000); },
          false, "larger than 1000 bytes"},
         {"in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
@@ -212,7 +216,7 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         HttpRequest request = HttpRequest::get(peer.url());
         c.limit(request);
         if (c.streamed)
-            request.streamingTo(&sink);
+            request.streamingTo(&sink).bulk = c.bulk;
         const auto response = client.fetch(request);
         ASSERT_FALSE(response.ok());
         EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
@@ -297,12 +301,13 @@ public:
 
 } // namespace
 
-TEST(HttpClient, StreamedAnswersTakeTheProxyQtNetworkTakes) {
+TEST(HttpClient, BulkAnswersTakeTheProxyQtNetworkTakes) {
     EchoingProxy proxy;
     FakeHttpServer origin([](const peers::ReceivedRequest&) {
         return FakeHttpServer::Reply{200, "straight from the origin"};
     });
     const bool systemProxies = QNetworkProxyFactory::usesSystemConfiguration();
+    // Once kept in memory over Qt Network, once in bulk over libcurl.
     const auto fetchBoth = [](const QUrl& url) {
         HttpClient client;
         QStringList answers;
@@ -312,7 +317,7 @@ TEST(HttpClient, StreamedAnswersTakeTheProxyQtNetworkTakes) {
             sink.open(QIODevice::WriteOnly);
             HttpRequest request = HttpRequest::get(url);
             if (streamed)
-                request.streamingTo(&sink);
+                request.streamingBulkTo(&sink);
             const auto response = client.fetch(request);
             answers.append(!response ? response.error()
                                      : QString::fromUtf8(streamed ? streamedBody : response->body));
