@@ -8,8 +8,8 @@
 #     package four times as large fetched while every core is kept busy;
 #   - unpacking a zip of many files and the stored package: our extractor
 #     against `bsdtar -xf`.
-# Update items and the self-update stream through the same transfer as the
-# packages (HttpClient's streamed requests), so their figures are these.
+# Update items and the self-update stream over Qt Network (they share one
+# kept connection with the update pages); they are not measured here.
 # Usage: bench/download_bench.sh [SIZE_MIB] (default 1024)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -218,4 +218,4 @@ printf 'unpack %d entries: bsdtar %.3f s, ours %.3f s, ratio %.2f   goal <= 1.1:
     "$many_bsdtar" "$many_ours" "$many_ratio" "$(verdict "$many_ratio <= 1.1")"
 printf 'unpack the stored package: bsdtar %.3f s, ours %.3f s, ratio %.2f   goal <= 1.1: %s\n' \
     "$stored_bsdtar" "$stored_ours" "$stored_ratio" "$(verdict "$stored_ratio <= 1.1")"
-echo 'update items and the self-update: the same streamed transfer as the packages'
+echo 'update items and the self-update: Qt Network streamed transfer, not measured here'
