@@ -1,6 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (posix threads),
 # against the static Qt and libraries that scripts/setup-windows builds.
-# WINDOWS_PREFIX names that prefix; without it only the compiler's own
+# WINDOWS_PREFIX names those prefixes (a CMake list); without it only the compiler's own
 # libraries are found (how the prefix's libraries are themselves built).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -69,4 +69,9 @@ HttpRequest& HttpRequest::streamingTo(QIODevice* device) {
     return *this;
 }
 
+HttpRequest& HttpRequest::streamingBulkTo(QIODevice* device) {
+    bulk = true;
+    return streamingTo(device);
+}
+
 } // namespace net

@@ -38,6 +38,10 @@ struct HttpRequest {
     int lowSpeedWindowMs = 30000;
     // When set, an accepted body streams into it instead of being kept.
     QIODevice* sink = nullptr;
+    // A large streamed answer (a game package) travels over libcurl, read at
+    // the line's speed straight into the sink. Other requests share Qt
+    // Network's kept connections with each other.
+    bool bulk = false;
     // The accepted answer's status, length (-1 unknown) and headers arrived,
     // before any of its body: an empty answer goes on, any other text abandons
     // the request with that reason.
@@ -58,6 +62,7 @@ struct HttpRequest {
     HttpRequest& withMaxBody(qint64 bytes);
     HttpRequest& withLowSpeedLimit(qint64 bytesPerSecond, int windowMs);
     HttpRequest& streamingTo(QIODevice* device);
+    HttpRequest& streamingBulkTo(QIODevice* device);
 };
 
 } // namespace net

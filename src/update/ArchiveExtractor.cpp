@@ -2,6 +2,7 @@
 
 #include "app/core/RunLog.h"
 #include "os/FileReplace.h"
+#include "os/ThreadFolderScope.h"
 #include "os/Utf8NameScope.h"
 
 #include <QDir>
@@ -110,8 +111,17 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         return R::failure(
             QStringLiteral("cannot open %1: %2").arg(archivePath, archiveError(reader.get())));
 
+    // With the archive open, members are written by paths inside the
+    // destination where this thread can work there: the writer's link check
+    // then walks only their own folders, not every folder above the
+    // destination again for each member.
+    const os::ThreadFolderScope inDestination(root);
+    const QString base = inDestination.entered() ? QString() : root + QLatin1Char('/');
+
     std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
-    archive_write_disk_set_options(writer.get(), kWriterFlags);
+    archive_write_disk_set_options(
+        writer.get(),
+        kWriterFlags | (inDestination.entered() ? ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS : 0));
     // Closing the writer completes the member in progress, so a failure closes
     // it first and then removes what was staged.
     QString staged;
@@ -147,7 +157,7 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         if (onMemberProgress)
             onMemberProgress(0);
 
-        const QString target = QDir::toNativeSeparators(root + QLatin1Char('/') + relative);
+        const QString target = QDir::toNativeSeparators(base + relative);
         const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
         staged = folder ? QString() : target + kStagingSuffix;
         archive_entry_copy_pathname_w(entry, (folder ? target : staged).toStdWString().c_str());

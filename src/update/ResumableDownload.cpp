@@ -120,7 +120,7 @@ ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, Q
                                    .withRedirects(maxRedirects)
                                    .withTimeouts(connectTimeoutMs, idleTimeoutMs)
                                    .accepting(416)
-                                   .streamingTo(&sink);
+                                   .streamingBulkTo(&sink);
     if (have > 0)
         request.withHeader("Range", "bytes=" + QByteArray::number(have) + '-')
             .withHeader("If-Range", validator);

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -190,6 +191,7 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         std::function<void(HttpRequest&)> limit;
         bool streamed;
         const char* error;
+        bool bulk = false;
     };
     const Case cases[] = {
         {"in memory, past the deadline", 100000, [](HttpRequest& r) { r.withDeadline(400); }, false,
@@ -197,6 +199,9 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         {"streamed, below the lowest rate", 100000,
          [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
          "slower than 1000 bytes/s for 0.4 s"},
+        {"bulk, below the lowest rate", 100000,
+         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
+         "slower than 1000 bytes/s for 0.4 s", true},
         {"in memory, announced too large", 100000, [](HttpRequest& r) { r.withMaxBody(1000); },
          false, "larger than 1000 bytes"},
         {"in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
@@ -211,7 +216,7 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         HttpRequest request = HttpRequest::get(peer.url());
         c.limit(request);
         if (c.streamed)
-            request.streamingTo(&sink);
+            request.streamingTo(&sink).bulk = c.bulk;
         const auto response = client.fetch(request);
         ASSERT_FALSE(response.ok());
         EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
@@ -271,4 +276,70 @@ TEST(HttpClient, TlsIsAvailableForHttpsAddresses) {
     ASSERT_FALSE(response.ok());
     EXPECT_FALSE(response.error().contains(QLatin1String("TLS initialization failed")))
         << response.error().toStdString();
+}
+
+namespace {
+
+// A forward proxy that answers every request itself with the request line it
+// received ("GET http://host/path HTTP/1.1").
+class EchoingProxy : public QTcpServer {
+public:
+    EchoingProxy() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray head = socket->readAll();
+                    const QByteArray line = head.left(head.indexOf("\r\n"));
+                    socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(line.size()) + "\r\n\r\n" + line);
+                    socket->disconnectFromHost();
+                });
+        });
+    }
+};
+
+} // namespace
+
+TEST(HttpClient, BulkAnswersTakeTheProxyQtNetworkTakes) {
+    EchoingProxy proxy;
+    FakeHttpServer origin([](const peers::ReceivedRequest&) {
+        return FakeHttpServer::Reply{200, "straight from the origin"};
+    });
+    const bool systemProxies = QNetworkProxyFactory::usesSystemConfiguration();
+    // Once kept in memory over Qt Network, once in bulk over libcurl.
+    const auto fetchBoth = [](const QUrl& url) {
+        HttpClient client;
+        QStringList answers;
+        for (const bool streamed : {false, true}) {
+            QByteArray streamedBody;
+            QBuffer sink(&streamedBody);
+            sink.open(QIODevice::WriteOnly);
+            HttpRequest request = HttpRequest::get(url);
+            if (streamed)
+                request.streamingBulkTo(&sink);
+            const auto response = client.fetch(request);
+            answers.append(!response ? response.error()
+                                     : QString::fromUtf8(streamed ? streamedBody : response->body));
+        }
+        return answers;
+    };
+
+    // The application's proxy carries requests to other hosts.
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+    const QStringList viaProxy = fetchBoth(QUrl(QStringLiteral("http://packages.example/pkg.zip")));
+    // A proxy from the environment that Qt leaves aside for loopback; curl on
+    // its own would send this request there and fail.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(peers::closedPort()).toUtf8());
+    const QStringList direct = fetchBoth(QUrl(origin.baseUrl() + QStringLiteral("/pkg.zip")));
+    qunsetenv("http_proxy");
+    QNetworkProxyFactory::setUseSystemConfiguration(systemProxies);
+
+    const QString proxied = QStringLiteral("GET http://packages.example/pkg.zip HTTP/1.1");
+    EXPECT_EQ(viaProxy, QStringList({proxied, proxied})) << viaProxy.join(u'|').toStdString();
+    const QString straight = QStringLiteral("straight from the origin");
+    EXPECT_EQ(direct, QStringList({straight, straight})) << direct.join(u'|').toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::FaultyHttpServer;
@@ -198,4 +199,32 @@ TEST_F(ResumableDownloadTest, AStopEndsTheTransferAndKeepsThePartialFile) {
     EXPECT_GT(kept, 100000);
     EXPECT_LT(kept, content.size());
     EXPECT_EQ(testsupport::readFileBytes(target()), content.left(kept));
+}
+
+TEST_F(ResumableDownloadTest, EndsByteIdenticalAfterAHundredCutsAtRandomPoints) {
+    FaultyHttpServer server(content);
+    QRandomGenerator generator(2026);
+    QList<qint64> cuts;
+    for (int i = 0; i < 100; ++i)
+        cuts.append(qint64(generator.bounded(quint64(content.size()))));
+    std::sort(cuts.begin(), cuts.end());
+    const QUrl address(server.url());
+
+    qint64 have = 0;
+    for (const qint64 cut : cuts) {
+        // Some cuts fall where the last one did: the answer then ends after its headers.
+        server.cutAnswerFrom(have, cut - have);
+        const auto status = run(address);
+        ASSERT_FALSE(status.ok()) << "a cut at " << cut << " went unnoticed";
+        ASSERT_EQ(QFileInfo(target()).size(), cut);
+        have = cut;
+    }
+    const auto last = run(address);
+    ASSERT_TRUE(last.ok()) << last.error().toStdString();
+    EXPECT_EQ(testsupport::readFileBytes(target()), content);
+    for (const auto& request : server.requests()) {
+        if (!request.range.isEmpty()) {
+            EXPECT_EQ(request.ifRange, "\"v1\"") << request.range.constData();
+        }
+    }
 }

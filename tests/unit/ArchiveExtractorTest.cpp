@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 
 using testsupport::ZipBuilder;
 using update::ArchiveExtractor;
@@ -158,4 +162,34 @@ TEST_F(ArchiveExtractorTest, AnUnpackCutShortLeavesTheEarlierFileWhole) {
     ASSERT_TRUE(extractor.Extract(zipPath(), destination()).ok());
     EXPECT_EQ(testsupport::readFileBytes(program), newer);
     EXPECT_EQ(treeOf(destination()), QStringList{QStringLiteral("Game.exe")});
+}
+
+TEST_F(ArchiveExtractorTest, UnpackingOnAWorkerLeavesOtherThreadsInTheirWorkingFolder) {
+    ZipBuilder().addFile("one.txt", "1").addFile("two.txt", "2").writeTo(zipPath());
+    const QString before = QDir::currentPath();
+    QSemaphore unpacking;
+    QSemaphore looked;
+    bool first = true;
+    extractor.onMember = [&](const QString&, int) {
+        if (!std::exchange(first, false))
+            return;
+        unpacking.release();
+        looked.acquire();
+    };
+    base::Result<ArchiveExtractor::Summary> result =
+        base::Result<ArchiveExtractor::Summary>::failure(QString());
+    std::thread worker([&] { result = extractor.Extract(zipPath(), destination()); });
+    unpacking.acquire();
+    const QString duringUnpack = QDir::currentPath();
+    // A relative path of this thread still starts where it did.
+    const bool relativeStillHere = QFileInfo::exists(QDir(before).relativeFilePath(zipPath()));
+    looked.release();
+    worker.join();
+
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(duringUnpack, before);
+    EXPECT_TRUE(relativeStillHere);
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_EQ(treeOf(destination()),
+              QStringList({QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
 }

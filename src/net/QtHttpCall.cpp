@@ -1,0 +1,139 @@
+#include "net/QtHttpCall.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace net {
+
+namespace {
+
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+
+QNetworkRequest qtRequest(const HttpRequest& request, const QUrl& url) {
+    QNetworkRequest qRequest(url);
+    // Redirects are followed here, one request per hop: Qt's own following
+    // drops its worker thread's clean-up connections and leaks each hop.
+    qRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::ManualRedirectPolicy);
+    if (!request.userAgent.isEmpty())
+        qRequest.setRawHeader("User-Agent", request.userAgent);
+    if (request.noCache) {
+        qRequest.setRawHeader("Cache-Control", "no-cache");
+        qRequest.setRawHeader("Pragma", "no-cache");
+        qRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                              QNetworkRequest::AlwaysNetwork);
+    }
+    if (!request.contentType.isEmpty())
+        qRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    for (const auto& [name, value] : request.headers)
+        qRequest.setRawHeader(name, value);
+    return qRequest;
+}
+
+} // namespace
+
+QtHttpCall::QtHttpCall(QNetworkAccessManager* manager, HttpRequest request, QObject* parent)
+    : HttpCall(std::move(request), parent), m_manager(manager) {
+    send(m_request.url);
+}
+
+void QtHttpCall::send(const QUrl& url) {
+    m_reply =
+        m_manager->sendCustomRequest(qtRequest(m_request, url), m_request.method, m_request.body);
+    m_reply->setParent(this);
+    // A streamed body passes through a bounded buffer: the network is read no
+    // faster than the sink takes it, so memory stays flat whatever the size.
+    if (m_request.sink)
+        m_reply->setReadBufferSize(kStreamBufferBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpCall::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpCall::onReadyRead);
+    connect(m_reply, &QNetworkReply::uploadProgress, this,
+            [this] { armTimer(m_request.idleTimeoutMs); });
+    connect(m_reply, &QNetworkReply::finished, this, &QtHttpCall::onFinished);
+    armTimer(m_request.connectTimeoutMs);
+}
+
+void QtHttpCall::stopTransfer() {
+    m_reply->abort();
+}
+
+qint64 QtHttpCall::contentLength() const {
+    return contentLengthOf(m_reply->rawHeader("Content-Length"));
+}
+
+void QtHttpCall::onMetaData() {
+    armTimer(m_request.idleTimeoutMs);
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || followsRedirect(status.toInt()))
+        return;
+    if (m_request.sink)
+        m_reply->setReadBufferSize(kStreamBufferBytes);
+    begin(status.toInt(), contentLength(), m_reply->rawHeaderPairs());
+}
+
+void QtHttpCall::onReadyRead() {
+    if (!m_reply->isOpen())
+        return; // aborted
+    armTimer(m_request.idleTimeoutMs);
+    if (!m_request.sink) {
+        const QByteArray chunk = m_reply->readAll();
+        if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
+            return;
+        if (m_response.body.size() + chunk.size() > m_request.maxBodyBytes) {
+            endWith(
+                QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
+            return;
+        }
+        m_received += chunk.size();
+        m_response.body += chunk;
+    } else {
+        // One reused buffer: a large body streams without an allocation per block.
+        m_chunk.resize(kStreamBufferBytes);
+        qint64 got = 0;
+        bool any = false;
+        while ((got = m_reply->read(m_chunk.data(), m_chunk.size())) > 0) {
+            if (!m_accepted || !m_abortReason.isEmpty())
+                continue;
+            any = true;
+            m_received += got;
+            if (m_request.sink->write(m_chunk.constData(), got) != got) {
+                endWith(QStringLiteral("cannot write the download: %1")
+                            .arg(m_request.sink->errorString()));
+                return;
+            }
+        }
+        if (!any)
+            return;
+    }
+    if (m_request.onProgress)
+        m_request.onProgress(m_received, contentLength());
+}
+
+QString QtHttpCall::transportError() const {
+    // Qt also reports HTTP statuses as errors (codes from 201 up); an accepted
+    // status is an answer, a failure of the connection itself is not.
+    const QNetworkReply::NetworkError error = m_reply->error();
+    const bool failed = error != QNetworkReply::NoError &&
+                        (m_response.status == 0 || error < QNetworkReply::ContentAccessDenied);
+    return failed ? m_reply->errorString() : QString();
+}
+
+void QtHttpCall::onFinished() {
+    onReadyRead();
+    if (m_abortReason.isEmpty()) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const auto target = redirectTarget(status, m_reply->rawHeader("Location"), m_reply->url());
+        if (target) {
+            m_reply->disconnect(this);
+            m_reply->deleteLater();
+            send(*target);
+            return;
+        }
+    }
+    finish(m_reply->url(), m_reply->rawHeaderPairs(),
+           m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+           transportError());
+}
+
+} // namespace net
