@@ -8,8 +8,10 @@
 #     package four times as large fetched while every core is kept busy;
 #   - unpacking a zip of many files and the stored package: our extractor
 #     against `bsdtar -xf`.
-# Update items and the self-update stream over Qt Network (they share one
-# kept connection with the update pages); they are not measured here.
+# Update items and the self-update stream over Qt Network through the same
+# update tool (they share one kept connection with the update pages): one
+# update item of the package's size is timed against the same curl runs, its
+# install copy included; a figure, not a goal.
 # Usage: bench/download_bench.sh [SIZE_MIB] (default 1024)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -134,11 +136,28 @@ run_ours() {
     rss_kib=$(cat "$work/rss.txt")
 }
 
-curl_times=() curl_cpus=() ours_times=() ours_cpus=() rss_1=0
+# One `launcher-tool update run` of an item naming the package; sets item_s and item_cpu.
+echo "{\"UpdateItems\":[{\"Url\":\"http://127.0.0.1:$port/pkg/mod_fgvq.zip\",\"FileName\":\"item.bin\",\"DownType\":\"dtSystem\"}]}" \
+    >"$work/items.json"
+run_item() {
+    rm -rf "$work/items"
+    mkdir -p "$work/items"
+    /usr/bin/time -f '%e %U %S' -o "$work/item-time.txt" "$tool" update run \
+        --items "$work/items.json" --home "$work/items" --category system >/dev/null
+    read -r item_s user sys <"$work/item-time.txt"
+    item_cpu=$(calc "$user + $sys")
+    cmp -s "$work/items/item.bin" "$work/www/pkg/mod_fgvq.zip" ||
+        { echo "bench: the update item differs" >&2; exit 1; }
+    rm -rf "$work/items"
+}
+
+curl_times=() curl_cpus=() ours_times=() ours_cpus=() item_times=() item_cpus=() rss_1=0
 for run in $(seq 1 "$runs"); do
     echo "bench: transfer, run $run of $runs"
     run_curl
     curl_times+=("$curl_s") curl_cpus+=("$curl_cpu")
+    run_item
+    item_times+=("$item_s") item_cpus+=("$item_cpu")
     run_ours main
     ours_times+=("$ours_s") ours_cpus+=("$ours_cpu")
     [ "$rss_kib" -gt "$rss_1" ] && rss_1=$rss_kib
@@ -218,4 +237,7 @@ printf 'unpack %d entries: bsdtar %.3f s, ours %.3f s, ratio %.2f   goal <= 1.1:
     "$many_bsdtar" "$many_ours" "$many_ratio" "$(verdict "$many_ratio <= 1.1")"
 printf 'unpack the stored package: bsdtar %.3f s, ours %.3f s, ratio %.2f   goal <= 1.1: %s\n' \
     "$stored_bsdtar" "$stored_ours" "$stored_ratio" "$(verdict "$stored_ratio <= 1.1")"
-echo 'update items and the self-update: Qt Network streamed transfer, not measured here'
+item_med=$(median "${item_times[@]}")
+printf 'update item (Qt Network, fetch and install; the self-update takes this path): %.3f s  %.1f MiB/s  CPU %.3f s/GiB, ratio to curl %.2f (a figure, no goal)\n' \
+    "$item_med" "$(calc "$bytes / $item_med / 1048576")" \
+    "$(calc "$(median "${item_cpus[@]}") / $gib")" "$(calc "$curl_med / $item_med")"
