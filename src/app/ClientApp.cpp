@@ -150,7 +150,8 @@ void TuClientApp::trustUpdatesSignedWithPackedKey() {
     if (!*key)
         return;
     WriteLog(QStringLiteral("更新公钥 ") + QString::fromLatin1((*key)->toBase64()));
-    FServerInfo.setUpdateTrust({**key, m_local.ReadUpdateSerial()});
+    // The Serial floor is read from the settings at each load of the mod information.
+    FServerInfo.setUpdateTrust({**key, 0});
 }
 
 TuClientApp::~TuClientApp() {
