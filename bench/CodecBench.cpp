@@ -1,9 +1,9 @@
 // Throughput of the codecs on the sizes they meet: skins of a few MiB through
 // the Blowfish construction, game packages through MD5FileHex (which must
 // hash in fixed blocks, so memory stays flat whatever the file size).
-#include "app/core/BlowfishConstruction.h"
+#include "crypto/BlowfishConstruction.h"
+#include "crypto/MD5.h"
 #include "launch/Xxtea.h"
-#include "platform/MD5.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,20 +13,20 @@ namespace {
 
 void BlowfishEncrypt(benchmark::State& state) {
     const auto key =
-        core::BlowfishKey::fromPassword(QStringLiteral("5DD3D158-7EC9-43C8-85DA-ABD3DA959E83"));
+        crypto::BlowfishKey::fromPassword(QStringLiteral("5DD3D158-7EC9-43C8-85DA-ABD3DA959E83"));
     const QByteArray plain(state.range(0), 'p');
     for (auto _ : state)
-        benchmark::DoNotOptimize(core::blowfishEncrypt(plain, *key));
+        benchmark::DoNotOptimize(crypto::blowfishEncrypt(plain, *key));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BlowfishEncrypt)->Arg(764)->Arg(1 << 20);
 
 void BlowfishDecrypt(benchmark::State& state) {
     const auto key =
-        core::BlowfishKey::fromPassword(QStringLiteral("5DD3D158-7EC9-43C8-85DA-ABD3DA959E83"));
-    const QByteArray cipher = core::blowfishEncrypt(QByteArray(state.range(0), 'p'), *key);
+        crypto::BlowfishKey::fromPassword(QStringLiteral("5DD3D158-7EC9-43C8-85DA-ABD3DA959E83"));
+    const QByteArray cipher = crypto::blowfishEncrypt(QByteArray(state.range(0), 'p'), *key);
     for (auto _ : state)
-        benchmark::DoNotOptimize(core::blowfishDecrypt(cipher, *key));
+        benchmark::DoNotOptimize(crypto::blowfishDecrypt(cipher, *key));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BlowfishDecrypt)->Arg(1 << 20);
@@ -49,7 +49,7 @@ void MD5File(benchmark::State& state) {
         file.write(chunk);
     file.close();
     for (auto _ : state)
-        benchmark::DoNotOptimize(platform::MD5FileHex(path));
+        benchmark::DoNotOptimize(crypto::MD5FileHex(path));
     state.SetBytesProcessed(state.iterations() * state.range(0) * chunk.size());
 }
 BENCHMARK(MD5File)->Arg(64)->Unit(benchmark::kMillisecond);

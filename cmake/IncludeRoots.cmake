@@ -2,7 +2,7 @@
 # included as "FOLDER/Name.h" by TARGET and by what links it, and by nothing
 # else. Each library gets an include root of its own in the build tree,
 # holding only a link to its folder, instead of all of src/: an include of a
-# library a target does not depend on (net including app/core) does not
+# library a target does not depend on (net including runlog) does not
 # compile.
 function(launcher_include_root target folder)
     set(root ${PROJECT_BINARY_DIR}/include-roots/${target})

@@ -1,11 +1,11 @@
 #include "app/ClientApp.h"
 
-#include "app/core/RunLog.h"
 #include "os/DeviceInfo.h"
 #include "os/StateFolder.h"
 #include "os/TempFolder.h"
 #include "os/VersionInfo.h"
 #include "platform/SignInState.h"
+#include "runlog/RunLog.h"
 #include "system/FirstAid.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
@@ -31,7 +31,7 @@
 
 namespace app {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 namespace {
 
@@ -43,13 +43,14 @@ int barValue(qint64 value) {
 // The first-aid start reports a failure from the downloader's worker: the box
 // is shown on the UI thread, without the worker waiting for it (which could
 // hold up the exit while the worker is being stopped).
-class UiThreadPrompts : public core::IPromptSink {
+class UiThreadPrompts : public runlog::IPromptSink {
 public:
-    UiThreadPrompts(QObject& uiObject, core::IPromptSink& prompts)
+    UiThreadPrompts(QObject& uiObject, runlog::IPromptSink& prompts)
         : m_uiObject(uiObject), m_prompts(prompts) {}
 
-    core::PromptAnswer MessageBox(const QString& text, const QString& caption,
-                                  core::PromptIcon icon, core::PromptButtons buttons) override {
+    runlog::PromptAnswer MessageBox(const QString& text, const QString& caption,
+                                    runlog::PromptIcon icon,
+                                    runlog::PromptButtons buttons) override {
         if (QThread::currentThread() == m_uiObject.thread())
             return m_prompts.MessageBox(text, caption, icon, buttons);
         QMetaObject::invokeMethod(
@@ -58,17 +59,17 @@ public:
                 prompts->MessageBox(text, caption, icon, buttons);
             },
             Qt::QueuedConnection);
-        return core::PromptAnswer::Ok;
+        return runlog::PromptAnswer::Ok;
     }
 
 private:
     QObject& m_uiObject;
-    core::IPromptSink& m_prompts;
+    runlog::IPromptSink& m_prompts;
 };
 
 } // namespace
 
-TuClientApp::TuClientApp(const core::BuildSettings& settings, Environment environment,
+TuClientApp::TuClientApp(const config::BuildSettings& settings, Environment environment,
                          QObject* parent)
     : QObject(parent), m_settings(settings), m_keys(settings), m_env(std::move(environment)),
       m_appendedConfig(m_env.launcherPath, m_keys),
@@ -312,11 +313,12 @@ void TuClientApp::runFileSet(catalogue::TutDownType type, int count, const QStri
     const auto done = manager.DownloadBy(type);
     if (!done) {
         WriteLog(QStringLiteral("更新异常 %1").arg(done.error()));
-        Print(QStringLiteral("更新异常..."), core::mtError);
+        Print(QStringLiteral("更新异常..."), runlog::mtError);
     } else if (!done->isEmpty()) {
-        Print(QStringLiteral("更新失败：%1").arg(done->join(QStringLiteral("、"))), core::mtError);
+        Print(QStringLiteral("更新失败：%1").arg(done->join(QStringLiteral("、"))),
+              runlog::mtError);
     } else {
-        Print(closingLine, core::mtNormal);
+        Print(closingLine, runlog::mtNormal);
     }
 }
 
@@ -324,24 +326,24 @@ void TuClientApp::DoHttp() {
     m_downloads->OpenDown(false);
 }
 
-QColor TuClientApp::messageColor(core::TMessageType type) {
+QColor TuClientApp::messageColor(runlog::TMessageType type) {
     switch (type) {
-    case core::mtError:
+    case runlog::mtError:
         return QColor(0xFF, 0x00, 0x00);
-    case core::mtWaringin:
+    case runlog::mtWaringin:
         return QColor(0xFF, 0xFF, 0x00);
-    case core::mtNormal:
+    case runlog::mtNormal:
         break;
     }
     return QColor(0x00, 0xFF, 0x00);
 }
 
-void TuClientApp::Print(const QString& text, core::TMessageType type) {
+void TuClientApp::Print(const QString& text, runlog::TMessageType type) {
     WriteLog(QStringLiteral("Print ") + text);
     showOnInfoLabels(text, type);
 }
 
-void TuClientApp::showOnInfoLabels(const QString& text, core::TMessageType type) {
+void TuClientApp::showOnInfoLabels(const QString& text, runlog::TMessageType type) {
     m_labelText = text;
     m_labelColour = type;
     if (!FMainForm)
@@ -354,7 +356,7 @@ void TuClientApp::showOnInfoLabels(const QString& text, core::TMessageType type)
 void TuClientApp::PrintEx(const catalogue::TUpdateItem*, const QString& text) {
     // The update tools' lines carry no kind; a failure must not read as progress.
     const bool failure = text.startsWith(QStringLiteral("更新失败"));
-    Print(text, failure ? core::mtError : core::mtNormal);
+    Print(text, failure ? runlog::mtError : runlog::mtNormal);
 }
 
 void TuClientApp::DoProgress(const catalogue::TUpdateItem*, qint64 total, qint64 position) {
@@ -501,12 +503,12 @@ void TuClientApp::OpenDownload() {
     if (FServerInfo.Modinfo().WinUrl().isEmpty()) {
         m_prompts.MessageBox(
             QStringLiteral("暂时无法修复：还没有取得游戏客户端的下载地址，请稍后再试。"),
-            QStringLiteral("提示"), core::PromptIcon::Warning);
+            QStringLiteral("提示"), runlog::PromptIcon::Warning);
         return;
     }
     if (m_prompts.MessageBox(QStringLiteral("修复将重新下载并解压完整的游戏客户端，是否继续？"),
-                             QStringLiteral("提示"), core::PromptIcon::Question,
-                             core::PromptButtons::YesNo) != core::PromptAnswer::Yes)
+                             QStringLiteral("提示"), runlog::PromptIcon::Question,
+                             runlog::PromptButtons::YesNo) != runlog::PromptAnswer::Yes)
         return;
     m_downloads->OpenRepair();
 }
@@ -562,7 +564,7 @@ void TuClientApp::SetInfoLabel(const QString& text) {
         showOnInfoLabels(text, m_labelColour);
 }
 
-void TuClientApp::SetInfoLabelColour(core::TMessageType colour) {
+void TuClientApp::SetInfoLabelColour(runlog::TMessageType colour) {
     if (colour != m_labelColour)
         showOnInfoLabels(m_labelText, colour);
 }
@@ -640,7 +642,7 @@ void TuClientApp::SendGetBackPassWord(const QString&, const QString&, const QStr
     WriteLog(QStringLiteral("找回密码: 由客服处理"));
     m_prompts.MessageBox(contactPage ? QStringLiteral("密码需由客服找回，即将为您打开客服页面。")
                                      : QStringLiteral("密码需由客服找回，请联系游戏客服。"),
-                         QStringLiteral("找回密码"), core::PromptIcon::Information);
+                         QStringLiteral("找回密码"), runlog::PromptIcon::Information);
     if (contactPage)
         OpenURL(sContactPage);
 }
@@ -737,8 +739,8 @@ int TuClientApp::componentCount() const {
     return FMainForm ? static_cast<int>(FMainForm->controls().size()) : 0;
 }
 
-QList<core::IResolutionCombobox*> TuClientApp::resolutionComboboxes() const {
-    QList<core::IResolutionCombobox*> boxes;
+QList<localsettings::IResolutionCombobox*> TuClientApp::resolutionComboboxes() const {
+    QList<localsettings::IResolutionCombobox*> boxes;
     if (FMainForm)
         for (ui::SkinControl* control : FMainForm->controls())
             if (auto* box = qobject_cast<ui::TuResolutionCombobox*>(control->widget()))

@@ -3,26 +3,26 @@
 #include "app/AccountButtonGroup.h"
 #include "app/MessageBoxPrompts.h"
 #include "app/RunningClients.h"
-#include "app/core/AppendedConfig.h"
-#include "app/core/BuildSettings.h"
-#include "app/core/CipherWrappers.h"
-#include "app/core/LocalSettings.h"
-#include "app/core/Print.h"
 #include "catalogue/CatalogueRetrieval.h"
 #include "catalogue/CatalogueView.h"
 #include "catalogue/ServerInfo.h"
+#include "config/AppendedConfig.h"
+#include "config/BuildSettings.h"
+#include "config/KeyRing.h"
 #include "gate/GateLink.h"
 #include "gate/MessageCoder.h"
 #include "gate/ServerConnectList.h"
 #include "gate/SixBitCodec.h"
 #include "launch/GameFolder.h"
 #include "launch/GameStart.h"
+#include "localsettings/LocalSettings.h"
 #include "net/HttpClient.h"
 #include "os/RegistryRecord.h"
 #include "platform/AccountServices.h"
 #include "platform/PlatformClient.h"
 #include "platform/SignIn.h"
 #include "platform/ThirdLogin.h"
+#include "runlog/Print.h"
 #include "ui/IuApplication.h"
 #include "ui/SkinBinding.h"
 #include "ui/dialogs/AccountOperations.h"
@@ -65,8 +65,8 @@ class TuClientApp : public QObject,
                     public ui::ISkinBindingTarget,
                     public catalogue::ICatalogueView,
                     public launch::IAccountInputs,
-                    public core::IResolutionComboboxes,
-                    public core::IPrintSink,
+                    public localsettings::IResolutionComboboxes,
+                    public runlog::IPrintSink,
                     public update::IDownloadView,
                     public ui::IAccountOperations {
     Q_OBJECT
@@ -81,7 +81,7 @@ public:
         QString earlierSettingsFolder = {}; // where earlier versions kept both
     };
 
-    TuClientApp(const core::BuildSettings& settings, Environment environment,
+    TuClientApp(const config::BuildSettings& settings, Environment environment,
                 QObject* parent = nullptr);
     ~TuClientApp() override;
 
@@ -101,7 +101,7 @@ public:
     void DoHttp();
     // True when a new launcher is being swapped in: the launcher ends at once.
     bool UpdateMySelf();
-    void Print(const QString& text, core::TMessageType type) override;
+    void Print(const QString& text, runlog::TMessageType type) override;
     void PrintEx(const catalogue::TUpdateItem* item, const QString& text);
 
     void DoProgress(const catalogue::TUpdateItem* item, qint64 total, qint64 position);
@@ -177,7 +177,7 @@ public:
     bool HasInfoLabel() const override;
     bool HasBar(update::DownloadBar bar) const override;
     void SetInfoLabel(const QString& text) override;
-    void SetInfoLabelColour(core::TMessageType colour) override;
+    void SetInfoLabelColour(runlog::TMessageType colour) override;
     void SetBar(update::DownloadBar bar, qint64 minimum, qint64 position, qint64 maximum) override;
     qint64 BarMaximum(update::DownloadBar bar) const override;
     void SetBarToolTip(update::DownloadBar bar, const QString& text) override;
@@ -185,15 +185,15 @@ public:
 
     // IResolutionComboboxes
     int componentCount() const override;
-    QList<core::IResolutionCombobox*> resolutionComboboxes() const override;
+    QList<localsettings::IResolutionCombobox*> resolutionComboboxes() const override;
 
     // The dialogs the Show operations open; null before the windows exist.
     void setDialogs(ui::LauncherDialogs* dialogs);
 
-    core::TLocalSettings& localSettings() { return m_local; }
-    core::IPromptSink& prompts() { return m_prompts; }
+    localsettings::TLocalSettings& localSettings() { return m_local; }
+    runlog::IPromptSink& prompts() { return m_prompts; }
     os::RegistryRecord& registry() { return m_registry; }
-    const core::TExecutableStructure& exeInfo() const { return m_exeInfo; }
+    const config::TExecutableStructure& exeInfo() const { return m_exeInfo; }
     gate::GateLink& gateLink() { return m_gate; }
     platform::PlatformClient& platformClient() { return m_platform; }
     const QString& homePage() const { return sHomePage; }
@@ -213,19 +213,19 @@ private:
     void trustUpdatesSignedWithPackedKey();
     // Where the windows exist; the sign-in clears itself either way.
     void showIdentityDialog();
-    static QColor messageColor(core::TMessageType type);
-    void showOnInfoLabels(const QString& text, core::TMessageType type);
+    static QColor messageColor(runlog::TMessageType type);
+    void showOnInfoLabels(const QString& text, runlog::TMessageType type);
     ui::TuProgressBar* bar(update::DownloadBar which) const;
     // Runs one file set with the overall bar counting `count` items.
     void runFileSet(catalogue::TutDownType type, int count, const QString& closingLine);
 
-    const core::BuildSettings& m_settings;
-    const core::KeyRing m_keys;
+    const config::BuildSettings& m_settings;
+    const config::KeyRing m_keys;
     Environment m_env;
-    mutable core::AppendedConfig m_appendedConfig;
+    mutable config::AppendedConfig m_appendedConfig;
     gate::TServerConnectList m_addressCache;
-    core::TLocalSettings m_local;
-    core::TExecutableStructure m_exeInfo;
+    localsettings::TLocalSettings m_local;
+    config::TExecutableStructure m_exeInfo;
     gate::SixBitCodec m_codec;
     gate::TMessageCoder m_coder;
     os::RegistryRecord m_registry;
@@ -269,11 +269,11 @@ private:
 
     // The status labels' text and colour, which the downloader's timer keeps.
     QString m_labelText;
-    core::TMessageType m_labelColour = core::mtNormal;
+    runlog::TMessageType m_labelColour = runlog::mtNormal;
     // The downloader holds the server tree during a run.
     bool m_serverTreeHeld = false;
     // Last, so the downloader's worker stops before what it uses goes away.
-    std::unique_ptr<core::IPromptSink> m_workerPrompts;
+    std::unique_ptr<runlog::IPromptSink> m_workerPrompts;
     std::unique_ptr<sys::FirstAid> m_firstAid;
     std::unique_ptr<update::TDownManager> m_downloads;
 };

@@ -1,8 +1,8 @@
 #include "app/LauncherWindows.h"
 
 #include "app/ClientApp.h"
-#include "app/core/RunLog.h"
 #include "platform/SignInState.h"
+#include "runlog/RunLog.h"
 #include "skin/SkinData.h"
 #include "ui/MainForm.h"
 #include "ui/SkinBinding.h"
@@ -15,7 +15,7 @@
 namespace app {
 
 LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
-                                 const core::KeyRing& keys)
+                                 const config::KeyRing& keys)
     : m_app(app), m_main(std::make_unique<ui::TMainForm>()),
       m_backdrop(std::make_unique<ui::TSplashForm_Login_VokM2>(m_main.get())) {
     m_backdrop->setWindowTitle(app.Title());
@@ -26,7 +26,7 @@ LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
     // A skin that cannot be read leaves the window as far as it was read.
     const auto skin = ui::readSkinData(launcherPath, keys);
     if (!skin)
-        core::WriteLog(QStringLiteral("读取皮肤失败 ") + skin.error());
+        runlog::WriteLog(QStringLiteral("读取皮肤失败 ") + skin.error());
     ui::LoadFromSkinData(*m_main, *m_backdrop, skin ? *skin : QByteArray());
     app.setMainForm(m_main.get());
     ui::bindSkin(*m_main, app);

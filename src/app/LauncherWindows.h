@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/CipherWrappers.h"
+#include "config/KeyRing.h"
 
 #include <QObject>
 #include <memory>
@@ -22,7 +22,7 @@ class TuClientApp;
 class LauncherWindows : public QObject {
     Q_OBJECT
 public:
-    LauncherWindows(TuClientApp& app, const QString& launcherPath, const core::KeyRing& keys);
+    LauncherWindows(TuClientApp& app, const QString& launcherPath, const config::KeyRing& keys);
     ~LauncherWindows() override;
 
     void show();

@@ -1,6 +1,6 @@
 #include "app/MessageBoxPrompts.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -9,17 +9,17 @@ namespace app {
 
 namespace {
 
-QMessageBox::Icon boxIcon(core::PromptIcon icon) {
+QMessageBox::Icon boxIcon(runlog::PromptIcon icon) {
     switch (icon) {
-    case core::PromptIcon::Error:
+    case runlog::PromptIcon::Error:
         return QMessageBox::Critical;
-    case core::PromptIcon::Warning:
+    case runlog::PromptIcon::Warning:
         return QMessageBox::Warning;
-    case core::PromptIcon::Information:
+    case runlog::PromptIcon::Information:
         return QMessageBox::Information;
-    case core::PromptIcon::Question:
+    case runlog::PromptIcon::Question:
         return QMessageBox::Question;
-    case core::PromptIcon::None:
+    case runlog::PromptIcon::None:
         break;
     }
     return QMessageBox::NoIcon;
@@ -27,15 +27,15 @@ QMessageBox::Icon boxIcon(core::PromptIcon icon) {
 
 } // namespace
 
-core::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QString& caption,
-                                                 core::PromptIcon icon,
-                                                 core::PromptButtons buttons) {
-    core::WriteLog(QStringLiteral("MessageBox %1: %2").arg(caption, text));
-    const bool yesNo = buttons == core::PromptButtons::YesNo;
-    const core::PromptAnswer refusal = yesNo ? core::PromptAnswer::No
-                                       : buttons == core::PromptButtons::OkCancel
-                                           ? core::PromptAnswer::Cancel
-                                           : core::PromptAnswer::Ok;
+runlog::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QString& caption,
+                                                   runlog::PromptIcon icon,
+                                                   runlog::PromptButtons buttons) {
+    runlog::WriteLog(QStringLiteral("MessageBox %1: %2").arg(caption, text));
+    const bool yesNo = buttons == runlog::PromptButtons::YesNo;
+    const runlog::PromptAnswer refusal = yesNo ? runlog::PromptAnswer::No
+                                         : buttons == runlog::PromptButtons::OkCancel
+                                             ? runlog::PromptAnswer::Cancel
+                                             : runlog::PromptAnswer::Ok;
     if (m_silent)
         return refusal;
 
@@ -43,13 +43,13 @@ core::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QStr
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setTextFormat(Qt::PlainText);
     switch (buttons) {
-    case core::PromptButtons::Ok:
+    case runlog::PromptButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
         break;
-    case core::PromptButtons::OkCancel:
+    case runlog::PromptButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
-    case core::PromptButtons::YesNo:
+    case runlog::PromptButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
@@ -58,25 +58,25 @@ core::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QStr
         return refusal;
     switch (answer) {
     case QMessageBox::Ok:
-        return core::PromptAnswer::Ok;
+        return runlog::PromptAnswer::Ok;
     case QMessageBox::Yes:
-        return core::PromptAnswer::Yes;
+        return runlog::PromptAnswer::Yes;
     case QMessageBox::No:
-        return core::PromptAnswer::No;
+        return runlog::PromptAnswer::No;
     default:
         return refusal;
     }
 }
 
 void showStartupError(const QString& text) {
-    core::WriteLog(QStringLiteral("MessageBox 提示: ") + text);
+    runlog::WriteLog(QStringLiteral("MessageBox 提示: ") + text);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 void showStartupNotice(const QString& text) {
-    core::WriteLog(QStringLiteral("MessageBox: ") + text);
+    runlog::WriteLog(QStringLiteral("MessageBox: ") + text);
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

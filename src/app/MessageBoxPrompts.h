@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Prompt.h"
+#include "runlog/Prompt.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,11 +9,11 @@ namespace app {
 
 // Message boxes over the main window, kept above it. Once the launcher is
 // closing no further box appears: the answer is the cancelling one.
-class MessageBoxPrompts : public core::IPromptSink {
+class MessageBoxPrompts : public runlog::IPromptSink {
 public:
-    core::PromptAnswer MessageBox(const QString& text, const QString& caption,
-                                  core::PromptIcon icon,
-                                  core::PromptButtons buttons = core::PromptButtons::Ok) override;
+    runlog::PromptAnswer
+    MessageBox(const QString& text, const QString& caption, runlog::PromptIcon icon,
+               runlog::PromptButtons buttons = runlog::PromptButtons::Ok) override;
 
     void setParent(QWidget* parent) { m_parent = parent; }
     void silence() { m_silent = true; }

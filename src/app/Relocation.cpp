@@ -1,9 +1,9 @@
 #include "app/Relocation.h"
 
-#include "app/core/RunLog.h"
 #include "os/Drives.h"
 #include "os/StateFolder.h"
 #include "os/TempFolder.h"
+#include "runlog/RunLog.h"
 #include "update/WriteSwapScript.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ bool relocateFromSystemDrive(const QString& launcherPath) {
     const QString copy = *folder + QFileInfo(launcherPath).fileName();
     if (!QDir().mkpath(*folder) || (QFile::exists(copy) && !QFile::remove(copy)) ||
         !QFile::copy(launcherPath, copy)) {
-        core::WriteLog(QStringLiteral("无法复制登陆器到 ") + copy);
+        runlog::WriteLog(QStringLiteral("无法复制登陆器到 ") + copy);
         return false;
     }
 
@@ -53,10 +53,10 @@ bool relocateFromSystemDrive(const QString& launcherPath) {
                                                 QStringLiteral("self-update.log")};
     const auto script = update::WriteSwapScript(inputs, context, QDir::toNativeSeparators(*folder));
     if (!script) {
-        core::WriteLog(QStringLiteral("无法启动转移脚本 ") + script.error());
+        runlog::WriteLog(QStringLiteral("无法启动转移脚本 ") + script.error());
         return false;
     }
-    core::WriteLog(QStringLiteral("登陆器转移到 ") + copy);
+    runlog::WriteLog(QStringLiteral("登陆器转移到 ") + copy);
     os::notifyAssociationsChanged();
     return true;
 }

@@ -1,7 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/Diagnostics.h"
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
@@ -36,7 +36,7 @@ os::InstanceLock::Outcome SingleInstance::acquire() {
         return outcome;
     QLocalServer::removeServer(m_name); // a socket file a crashed launcher left
     if (!m_server.listen(m_name))
-        core::WriteLog(QStringLiteral("实例通道不可用 ") + m_server.errorString());
+        runlog::WriteLog(QStringLiteral("实例通道不可用 ") + m_server.errorString());
     return outcome;
 }
 

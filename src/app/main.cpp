@@ -3,13 +3,13 @@
 #include "app/MessageBoxPrompts.h"
 #include "app/Relocation.h"
 #include "app/SingleInstance.h"
-#include "app/core/AppendedConfig.h"
-#include "app/core/BuildSettings.h"
-#include "app/core/RunLog.h"
+#include "config/AppendedConfig.h"
+#include "config/BuildSettings.h"
 #include "os/DesktopShortcut.h"
 #include "os/DisplayDepth.h"
 #include "os/StateFolder.h"
 #include "os/TempFolder.h"
+#include "runlog/RunLog.h"
 #include "ui/IuApplication.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 // The run log of one launcher title in the user's state folder.
 QString runLogPath(const QString& title) {
@@ -41,20 +41,20 @@ void makeLauncherFolderCurrent(const QString& launcherFolder) {
 
 int runLauncher(QApplication& application) {
     const QString launcherPath = QCoreApplication::applicationFilePath();
-    WriteLog(QStringLiteral("程序启动 ") + core::logTimestamp());
+    WriteLog(QStringLiteral("程序启动 ") + runlog::logTimestamp());
 
-    const core::BuildSettings& settings = core::BuildSettings::compiledIn();
-    const core::KeyRing keys(settings);
-    const auto exeInfo = core::AppendedConfig(launcherPath, keys).ReadExeInfo();
+    const config::BuildSettings& settings = config::BuildSettings::compiledIn();
+    const config::KeyRing keys(settings);
+    const auto exeInfo = config::AppendedConfig(launcherPath, keys).ReadExeInfo();
     if (!exeInfo) {
-        core::RunLog::instance().attachFile(runLogPath(QStringLiteral("launcher")));
+        runlog::RunLog::instance().attachFile(runLogPath(QStringLiteral("launcher")));
         WriteLog(QStringLiteral("读取配置失败 ") + exeInfo.error());
         app::showStartupError(QStringLiteral("启动登陆器失败，登陆器已损坏。Code(CONFIG)"));
         return 1;
     }
     const QString title = exeInfo->sTitle;
     QGuiApplication::setApplicationDisplayName(title);
-    core::RunLog::instance().attachFile(runLogPath(title));
+    runlog::RunLog::instance().attachFile(runLogPath(title));
 
     app::SingleInstance instance(title);
     switch (instance.acquire()) {
@@ -111,6 +111,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const int status = runLauncher(application);
-    core::RunLog::instance().stop();
+    runlog::RunLog::instance().stop();
     return status;
 }

@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueAddresses.h"
 
-#include "platform/MD5.h"
+#include "crypto/MD5.h"
 
 namespace catalogue {
 
@@ -33,7 +33,7 @@ QString withoutFirst(QString text, const QString& part) {
 QString GatewayAddress(const QString& mainAddress, const QString& signKey, qint64 time) {
     const QString t = QString::number(time);
     const QString sign =
-        platform::MD5LowerHex(QStringLiteral("key=") + signKey + QStringLiteral("&time=") + t);
+        crypto::MD5LowerHex(QStringLiteral("key=") + signKey + QStringLiteral("&time=") + t);
     return mainAddress + QStringLiteral("?time=") + t + QStringLiteral("&sign=") + sign +
            QStringLiteral("&type=getaway");
 }
@@ -47,8 +47,8 @@ QString DocumentAddress(const QString& address, DocumentKind kind, const QString
         withoutFirst(withoutFirst(addressPath(address), variant), QStringLiteral("/gsl/main/"));
     const QString t = QString::number(time);
     const QString sign =
-        platform::MD5LowerHex(QStringLiteral("data=") + data + QStringLiteral("&key=") + signKey +
-                              QStringLiteral("&time=") + t);
+        crypto::MD5LowerHex(QStringLiteral("data=") + data + QStringLiteral("&key=") + signKey +
+                            QStringLiteral("&time=") + t);
     return address + QStringLiteral("?time=") + t + QStringLiteral("&sign=") + sign;
 }
 

@@ -1,11 +1,11 @@
 #include "catalogue/CatalogueRetrieval.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/CatalogueAddresses.h"
 #include "catalogue/JsonMembers.h"
 #include "catalogue/ServerListSettings.h"
 #include "catalogue/ServerTreeFill.h"
 #include "net/HttpClient.h"
+#include "runlog/RunLog.h"
 #include "system/NetworkHelpers.h"
 
 #include <QEventLoop>
@@ -14,21 +14,22 @@
 
 namespace catalogue {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 namespace {
 
 const QByteArray kUserAgent = "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
 
 QString stamped(const QString& rest) {
-    return core::logTimestamp() + rest;
+    return runlog::logTimestamp() + rest;
 }
 
 } // namespace
 
-CatalogueRetrieval::CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model,
-                                       QString& gameType, core::TLocalSettings& localSettings,
-                                       core::IPrintSink& printer, net::HttpClient& http,
+CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model,
+                                       QString& gameType,
+                                       localsettings::TLocalSettings& localSettings,
+                                       runlog::IPrintSink& printer, net::HttpClient& http,
                                        ConfigurationReader readConfiguration, QObject* parent)
     : QObject(parent), m_settings(settings), m_model(model), m_gameType(gameType),
       m_localSettings(localSettings), m_printer(printer), m_http(http),
@@ -41,7 +42,7 @@ CatalogueRetrieval::CatalogueRetrieval(const core::BuildSettings& settings, TSer
             &CatalogueRetrieval::serverListFetchFailed);
 }
 
-void CatalogueRetrieval::print(const QString& text, core::TMessageType type) {
+void CatalogueRetrieval::print(const QString& text, runlog::TMessageType type) {
     m_printer.Print(text, type);
 }
 
@@ -114,7 +115,7 @@ void CatalogueRetrieval::runLocalTestMode() {
 bool CatalogueRetrieval::ReportServerListAddress() {
     const QString address = m_model.Modinfo().ServerLstUrl();
     if (address.isEmpty()) {
-        print(QStringLiteral("获取登陆器列表失败..."), core::mtError);
+        print(QStringLiteral("获取登陆器列表失败..."), runlog::mtError);
         return false;
     }
     WriteLog(QStringLiteral("登陆器列表 ") + address);
@@ -147,7 +148,7 @@ GatewayAnswer CatalogueRetrieval::QueryGateway(const QString& address) {
         WriteLog(stamped(QStringLiteral(" 请求 Mod 列表失败 ")) + text.error());
         return GatewayAnswer::RequestFailed;
     }
-    WriteLog(stamped(QStringLiteral(" 处理 Mod 列表 ")) + core::logExcerpt(*text));
+    WriteLog(stamped(QStringLiteral(" 处理 Mod 列表 ")) + runlog::logExcerpt(*text));
     const auto document = parseDocument(*text);
     if (!document || !document->value(QLatin1String("data")).isArray())
         return GatewayAnswer::NotLoaded;
@@ -250,7 +251,7 @@ void CatalogueRetrieval::FillServerTree() {
     WriteLog(QStringLiteral("开始载入游戏官网 ") + (page ? page->address() : QString()));
     if (page)
         page->openSilently();
-    WriteLog(QStringLiteral("载入游戏列表-开始 ") + core::logTimestamp());
+    WriteLog(QStringLiteral("载入游戏列表-开始 ") + runlog::logTimestamp());
     IServerTree* tree = m_view ? m_view->serverTree() : nullptr;
     m_defaultServer = nullptr;
     if (!tree)
@@ -269,7 +270,7 @@ void CatalogueRetrieval::FillServerTree() {
         tree->setTopItem(chosen.group);
         tree->select(chosen.node);
     }
-    WriteLog(QStringLiteral("载入游戏列表-完成 ") + core::logTimestamp());
+    WriteLog(QStringLiteral("载入游戏列表-完成 ") + runlog::logTimestamp());
     if (tree->isEnabled())
         m_connectionRequested = true;
 }

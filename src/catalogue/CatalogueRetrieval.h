@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/core/BuildSettings.h"
-#include "app/core/ExecutableStructure.h"
-#include "app/core/LocalSettings.h"
-#include "app/core/Print.h"
 #include "catalogue/CatalogueView.h"
 #include "catalogue/GatewayRetry.h"
 #include "catalogue/ServerInfo.h"
 #include "catalogue/ServerListFetch.h"
+#include "config/BuildSettings.h"
+#include "config/ExecutableStructure.h"
+#include "localsettings/LocalSettings.h"
+#include "runlog/Print.h"
 
 #include <QObject>
 #include <functional>
@@ -25,12 +25,12 @@ namespace catalogue {
 class CatalogueRetrieval : public QObject {
     Q_OBJECT
 public:
-    using ConfigurationReader = std::function<base::Result<core::TExecutableStructure>()>;
+    using ConfigurationReader = std::function<base::Result<config::TExecutableStructure>()>;
 
     // `http` is the client of the thread the retrieval runs on; the server
     // list's worker thread has a client of its own.
-    CatalogueRetrieval(const core::BuildSettings& settings, TServerInfo& model, QString& gameType,
-                       core::TLocalSettings& localSettings, core::IPrintSink& printer,
+    CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model, QString& gameType,
+                       localsettings::TLocalSettings& localSettings, runlog::IPrintSink& printer,
                        net::HttpClient& http, ConfigurationReader readConfiguration,
                        QObject* parent = nullptr);
 
@@ -70,13 +70,13 @@ private:
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);
-    void print(const QString& text, core::TMessageType type = core::mtNormal);
+    void print(const QString& text, runlog::TMessageType type = runlog::mtNormal);
 
-    const core::BuildSettings& m_settings;
+    const config::BuildSettings& m_settings;
     TServerInfo& m_model;
     QString& m_gameType;
-    core::TLocalSettings& m_localSettings;
-    core::IPrintSink& m_printer;
+    localsettings::TLocalSettings& m_localSettings;
+    runlog::IPrintSink& m_printer;
     net::HttpClient& m_http;
     ConfigurationReader m_readConfiguration;
     ICatalogueView* m_view = nullptr;

@@ -1,15 +1,15 @@
 #include "catalogue/Modinfo.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/JsonMembers.h"
 #include "os/AnsiCodec.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonArray>
 #include <QStringDecoder>
 
 namespace catalogue {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 QString UnscrambleModText(const QString& text, const QHash<char16_t, QChar>& substitution) {
     // The round trip through the code page repairs a body that was read in
@@ -29,7 +29,7 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     updates = QJsonValue(QJsonValue::Undefined);
     if (Source.isEmpty())
         return false;
-    WriteLog(core::logExcerpt(Source));
+    WriteLog(runlog::logExcerpt(Source));
     auto document = parseDocument(Source);
     if (!document)
         document = parseDocument(UnscrambleModText(Source, substitution));
@@ -46,9 +46,9 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     updates = json.value(QLatin1String("updates"));
     if (readText(json, QStringLiteral("gameType")) == kUnityGameType)
         GameType = kUnityGameType;
-    WriteLog(QStringLiteral("resURL ") + core::logExcerpt(resURL));
-    WriteLog(QStringLiteral("resVer ") + core::logExcerpt(resVer));
-    WriteLog(QStringLiteral("refer ") + core::logExcerpt(refer));
+    WriteLog(QStringLiteral("resURL ") + runlog::logExcerpt(resURL));
+    WriteLog(QStringLiteral("resVer ") + runlog::logExcerpt(resVer));
+    WriteLog(QStringLiteral("refer ") + runlog::logExcerpt(refer));
 
     const QJsonArray modData = json.value(QLatin1String("modData")).toArray();
     if (!modData.isEmpty()) {
@@ -68,7 +68,7 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
             ModeItemAray.*member = readText(first, QString::fromLatin1(name));
         for (const auto& [name, member] : members)
             WriteLog(QStringLiteral("ModeItemAray.%1 %2")
-                         .arg(QString::fromLatin1(name), core::logExcerpt(ModeItemAray.*member)));
+                         .arg(QString::fromLatin1(name), runlog::logExcerpt(ModeItemAray.*member)));
     }
     return true;
 }

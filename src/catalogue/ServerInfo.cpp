@@ -1,18 +1,18 @@
 #include "catalogue/ServerInfo.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/JsonMembers.h"
 #include "catalogue/JsonProperties.h"
+#include "crypto/MD5.h"
 #include "os/AnsiCodec.h"
 #include "os/AtomicFile.h"
-#include "platform/MD5.h"
+#include "runlog/RunLog.h"
 
 #include <QFile>
 #include <QJsonDocument>
 
 namespace catalogue {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 namespace {
 
@@ -288,8 +288,8 @@ void TServerInfo::Clear() {
 }
 
 bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
-    FModInfoMd5 = platform::MD5UpperHex(Source);
-    WriteLog(QStringLiteral("ModInfo ") + core::logExcerpt(Source));
+    FModInfoMd5 = crypto::MD5UpperHex(Source);
+    WriteLog(QStringLiteral("ModInfo ") + runlog::logExcerpt(Source));
     const bool result = FModinfo->InitModinfo(Source, GameType, m_substitution);
     LoginURL = FModinfo->NoticeUrl();
     PayURL = FModinfo->HomeUrl();
@@ -343,7 +343,7 @@ void TServerInfo::applyUpdates(const QJsonValue& updates) {
 
 bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
     WriteLog(QStringLiteral("LoadServerListFromString Begin"));
-    FSrvLstMd5 = platform::MD5UpperHex(Source);
+    FSrvLstMd5 = crypto::MD5UpperHex(Source);
     WriteLog(QStringLiteral("SrvLstMd5 ") + FSrvLstMd5);
     const bool result = FSrvlist->InitServerLst(Source);
     WriteLog(QStringLiteral("LoadServerListFromString For Begin  %1").arg(FSrvlist->Count()));

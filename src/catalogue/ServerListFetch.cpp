@@ -1,7 +1,7 @@
 #include "catalogue/ServerListFetch.h"
 
-#include "app/core/RunLog.h"
 #include "net/HttpClient.h"
+#include "runlog/RunLog.h"
 
 #include <QThread>
 
@@ -22,16 +22,17 @@ void ServerListFetch::start(const QUrl& url) {
     QThread* worker = QThread::create([this, url] {
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT begun(); }, Qt::QueuedConnection);
-        core::WriteLog(core::logTimestamp() + QStringLiteral(" 请求 Server 列表"));
+        runlog::WriteLog(runlog::logTimestamp() + QStringLiteral(" 请求 Server 列表"));
         net::HttpClient client;
         const auto response = client.fetch(net::HttpRequest::get(url));
         if (!response) {
-            core::WriteLog(QStringLiteral("下载服务器列表信息失败, 原因:%1").arg(response.error()));
+            runlog::WriteLog(
+                QStringLiteral("下载服务器列表信息失败, 原因:%1").arg(response.error()));
             QMetaObject::invokeMethod(
                 this, [this] { Q_EMIT failed(); }, Qt::QueuedConnection);
             return;
         }
-        core::WriteLog(core::logTimestamp() + QStringLiteral(" 读取 Server 列表"));
+        runlog::WriteLog(runlog::logTimestamp() + QStringLiteral(" 读取 Server 列表"));
         const QString text = net::utf8Text(response->body);
         QMetaObject::invokeMethod(
             this, [this, text] { Q_EMIT fetched(text); }, Qt::QueuedConnection);

@@ -2,7 +2,8 @@
 
 namespace catalogue {
 
-void ApplyServerListSettings(const TServerInfo& model, core::TLocalSettings& localSettings) {
+void ApplyServerListSettings(const TServerInfo& model,
+                             localsettings::TLocalSettings& localSettings) {
     localSettings.FullScreen = model.FullScreen;
     localSettings.WaitVBlank = model.VBlank;
     localSettings.Do3D = model.Do3D;

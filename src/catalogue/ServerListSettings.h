@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/core/LocalSettings.h"
 #include "catalogue/ServerInfo.h"
+#include "localsettings/LocalSettings.h"
 
 namespace catalogue {
 
 // The display settings a server list carries become the defaults; the
 // player's own saved settings are read over them.
-void ApplyServerListSettings(const TServerInfo& model, core::TLocalSettings& localSettings);
+void ApplyServerListSettings(const TServerInfo& model,
+                             localsettings::TLocalSettings& localSettings);
 
 } // namespace catalogue

@@ -1,7 +1,7 @@
 #include "catalogue/SignedUpdates.h"
 
-#include "app/core/Ed25519.h"
-#include "app/core/Sha256.h"
+#include "crypto/Ed25519.h"
+#include "crypto/Sha256.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +47,7 @@ R readSignedText(const QByteArray& text, bool strict) {
     const QJsonObject listed = packages.toObject();
     for (auto package = listed.begin(); package != listed.end(); ++package) {
         const QString digest = package.value().toString();
-        if (!core::isSha256Hex(digest))
+        if (!crypto::isSha256Hex(digest))
             return R::failure(QStringLiteral("the SHA-256 of package %1 is not 64 hex digits")
                                   .arg(package.key()));
         result.packages.insert(package.key(), digest.toLower());
@@ -77,7 +77,7 @@ base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const U
         const auto signature =
             QByteArray::fromBase64Encoding(object.value(kSignature).toString().toLatin1(),
                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!signature || !core::ed25519::verify(*trust.publicKey, text, signature.decoded))
+        if (!signature || !crypto::ed25519::verify(*trust.publicKey, text, signature.decoded))
             return R::failure(QStringLiteral("the signature does not match the update key"));
     }
     auto read = readSignedText(text, trust.required());
@@ -96,11 +96,11 @@ namespace {
 base::Status checkDigestsPresent(const VouchedUpdates& updates) {
     const QJsonArray items = updates.updates.value(QLatin1String("UpdateItems")).toArray();
     for (qsizetype i = 0; i < items.size(); ++i)
-        if (!core::isSha256Hex(items[i].toObject().value(QLatin1String("SHA256")).toString()))
+        if (!crypto::isSha256Hex(items[i].toObject().value(QLatin1String("SHA256")).toString()))
             return base::Status::failure(
                 QStringLiteral("update item %1 has no \"SHA256\" of 64 hex digits").arg(i));
     if (updates.updates.contains(QLatin1String("LoginVerURL")) &&
-        !core::isSha256Hex(updates.updates.value(QLatin1String("LoginVerSHA256")).toString()))
+        !crypto::isSha256Hex(updates.updates.value(QLatin1String("LoginVerSHA256")).toString()))
         return base::Status::failure(
             QStringLiteral("the new launcher has no \"LoginVerSHA256\" of 64 hex digits"));
     return base::success();
@@ -118,7 +118,7 @@ base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView
         return S::failure(read.error());
     if (const base::Status present = checkDigestsPresent(*read); !present)
         return S::failure(present.error());
-    const auto signature = core::ed25519::sign(privateKeyPem, text);
+    const auto signature = crypto::ed25519::sign(privateKeyPem, text);
     if (!signature)
         return S::failure(signature.error());
     return QJsonObject{{kSigned, QString::fromUtf8(text)},

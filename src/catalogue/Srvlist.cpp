@@ -1,13 +1,13 @@
 #include "catalogue/Srvlist.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/JsonMembers.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonArray>
 
 namespace catalogue {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 TServerItem_JSON::TServerItem_JSON(QString color, QString host, QString srvid, QString srvname,
                                    QString port, QString beta_, QString state, QString urlsuffix_,

@@ -2,9 +2,9 @@
 
 namespace gate {
 
-const core::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
+const config::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
     using R = TDefaultMessage;
-    static const core::RecordFields<R> table = {
+    static const config::RecordFields<R> table = {
         {"Recog", 0, &R::Recog}, {"Ident", 4, &R::Ident},    {"Param", 6, &R::Param},
         {"Tag", 8, &R::Tag},     {"Series", 10, &R::Series},
     };
@@ -12,11 +12,11 @@ const core::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
 }
 
 TDefaultMessage TDefaultMessage::fromBytes(QByteArrayView bytes) {
-    return core::decodeRecord<TDefaultMessage>(bytes);
+    return config::decodeRecord<TDefaultMessage>(bytes);
 }
 
 QByteArray TDefaultMessage::toBytes() const {
-    return core::encodeRecord(*this);
+    return config::encodeRecord(*this);
 }
 
 } // namespace gate

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/RecordLayout.h"
+#include "config/RecordLayout.h"
 
 namespace gate {
 
@@ -14,7 +14,7 @@ struct TDefaultMessage {
     quint16 Tag = 0;
     quint16 Series = 0;
 
-    static const core::RecordFields<TDefaultMessage>& fields();
+    static const config::RecordFields<TDefaultMessage>& fields();
     static TDefaultMessage fromBytes(QByteArrayView bytes); // at least kSize bytes
     QByteArray toBytes() const;
 

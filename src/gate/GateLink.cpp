@@ -1,17 +1,18 @@
 #include "gate/GateLink.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/JsonMembers.h"
+#include "crypto/CipherWrappers.h"
+#include "crypto/MD5.h"
 #include "os/AnsiCodec.h"
 #include "os/TickCount.h"
-#include "platform/MD5.h"
+#include "runlog/RunLog.h"
 #include "system/NetworkHelpers.h"
 
 #include <QRegularExpression>
 
 namespace gate {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 namespace {
 
@@ -82,7 +83,7 @@ GateLink::GateLink(Dependencies dependencies, std::function<bool()> checkVer,
     FClientSocket->OnRead = [this] { onRead(); };
 }
 
-void GateLink::print(const QString& text, core::TMessageType type) {
+void GateLink::print(const QString& text, runlog::TMessageType type) {
     m_deps.printer.Print(text, type);
 }
 
@@ -113,7 +114,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     WriteLog(QStringLiteral("TreeMouseDown 3 "));
     catalogue::TServerItem* server = connectableServer(node->data());
     if (!server) {
-        print(QStringLiteral("请选择服务器..."), core::mtWaringin);
+        print(QStringLiteral("请选择服务器..."), runlog::mtWaringin);
         return;
     }
     WriteLog(QStringLiteral("TreeMouseDown 4 "));
@@ -136,7 +137,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
         // Reported like a refused connection instead of opening a socket with no address.
         WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
         FTryConnecting = false;
-        print(QStringLiteral("无法连接服务器"), core::mtError);
+        print(QStringLiteral("无法连接服务器"), runlog::mtError);
         return;
     }
     if (FConnected && !FClientSocket->Address.isEmpty() && FClientSocket->Address == record->IP &&
@@ -157,7 +158,7 @@ void GateLink::ServerComboboxChange(catalogue::TuCollectionItem* selected) {
     EnableAccountButtons(false);
     catalogue::TServerItem* server = connectableServer(selected);
     if (!server) {
-        print(QStringLiteral("请选择服务器..."), core::mtWaringin);
+        print(QStringLiteral("请选择服务器..."), runlog::mtWaringin);
         return;
     }
     if (FTryConnecting)
@@ -167,7 +168,7 @@ void GateLink::ServerComboboxChange(catalogue::TuCollectionItem* selected) {
     if (address.isEmpty()) {
         WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
         FTryConnecting = false;
-        print(QStringLiteral("无法连接服务器"), core::mtError);
+        print(QStringLiteral("无法连接服务器"), runlog::mtError);
         return;
     }
     startConnection(server, address, false);
@@ -197,7 +198,7 @@ bool GateLink::startConnection(catalogue::TServerItem* server, const QString& ad
         WriteLog(QStringLiteral("TreeMouseDown 13 "));
         WriteLog(QStringLiteral("正在连接服务器 %1:%2").arg(m_chosen.address).arg(m_chosen.port));
     }
-    print(QStringLiteral("正在连接服务器"), core::mtWaringin);
+    print(QStringLiteral("正在连接服务器"), runlog::mtWaringin);
     if (logSteps)
         WriteLog(QStringLiteral("TreeMouseDown 14 "));
     FClientSocket->Open();
@@ -225,14 +226,14 @@ void GateLink::SendGateText(const QByteArray& body) {
 void GateLink::onConnect() {
     FConnected = true;
     FTryConnecting = false;
-    print(QStringLiteral("服务器状态良好"), core::mtNormal);
+    print(QStringLiteral("服务器状态良好"), runlog::mtNormal);
     EnableAccountButtons(true);
     Q_EMIT connectionChanged(true);
 }
 
 void GateLink::onDisconnect() {
     print(FConnected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"),
-          core::mtError);
+          runlog::mtError);
     FConnected = false;
     FTryConnecting = false;
     FNeedTokenID = true;
@@ -243,9 +244,9 @@ void GateLink::onDisconnect() {
 void GateLink::onError(int& code) {
     FTryConnecting = false;
     if (code == kErrorTimedOut || code == kErrorRefused)
-        print(QStringLiteral("无法连接服务器"), core::mtError);
+        print(QStringLiteral("无法连接服务器"), runlog::mtError);
     else if (code != kErrorNotSocket)
-        print(QStringLiteral("服务器连接异常"), core::mtError);
+        print(QStringLiteral("服务器连接异常"), runlog::mtError);
     EnableAccountButtons(false);
     Q_EMIT socketError(code);
     code = 0;
@@ -285,7 +286,7 @@ GateLink::SplitResult GateLink::SplitGateFrame(const QByteArray& text) {
 }
 
 void GateLink::showReply(const TDefaultMessage& header, const QString& text,
-                         core::PromptIcon icon) {
+                         runlog::PromptIcon icon) {
     m_deps.prompts.MessageBox(text, kReplyCaption, icon);
     Q_EMIT replyHandled(header, text);
 }
@@ -295,7 +296,7 @@ void GateLink::HandleGateMessage(const QByteArray& frame) {
         return;
     const TDefaultMessage header =
         m_deps.coder.DecodeMessage(frame.left(TMessageCoder::kHeaderTextSize));
-    using core::PromptIcon;
+    using runlog::PromptIcon;
     switch (header.Ident) {
     case 504:
         showReply(header,
@@ -343,17 +344,18 @@ bool GateLink::AnswerGateToken(const QByteArray& tokenFrame) {
         os::toAnsi(codec.DecodeString(tokenFrame.mid(1, tokenFrame.size() - 2)));
     if (!isBase64(cipher))
         return false;
-    const auto key1 = core::BlowfishKey::fromPassword(
+    const auto key1 = crypto::BlowfishKey::fromPassword(
         m_deps.keys.MasterDecryptString(m_deps.settings.HandshakeKey1Text));
-    const auto key2 = core::BlowfishKey::fromPassword(
+    const auto key2 = crypto::BlowfishKey::fromPassword(
         m_deps.keys.MasterDecryptString(m_deps.settings.HandshakeKey2Text));
     if (!key1 || !key2)
         return false;
-    const QByteArray token = os::toAnsi(core::BlowfishDecryptString(cipher, *key1));
+    const QByteArray token = os::toAnsi(crypto::BlowfishDecryptString(cipher, *key1));
     if (token.isEmpty())
         return false;
-    const QString digest = platform::MD5UpperHex(platform::MD5UpperHex(os::fromAnsi(token)));
-    const QByteArray answer = core::BlowfishEncryptString(digest, *key2, m_deps.keys.nonceSource());
+    const QString digest = crypto::MD5UpperHex(crypto::MD5UpperHex(os::fromAnsi(token)));
+    const QByteArray answer =
+        crypto::BlowfishEncryptString(digest, *key2, m_deps.keys.nonceSource());
     SendGateText(codec.EncodeString(QString::fromLatin1(answer)));
     FNeedTokenID = false;
     return true;

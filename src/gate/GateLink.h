@@ -1,14 +1,15 @@
 #pragma once
 
-#include "app/core/CipherWrappers.h"
-#include "app/core/LocalSettings.h"
-#include "app/core/Print.h"
-#include "app/core/Prompt.h"
 #include "catalogue/CatalogueView.h"
+#include "catalogue/ChosenServer.h"
 #include "catalogue/ServerInfo.h"
+#include "config/KeyRing.h"
 #include "gate/ClientSocket.h"
 #include "gate/MessageCoder.h"
 #include "gate/ServerConnectList.h"
+#include "localsettings/LocalSettings.h"
+#include "runlog/Print.h"
+#include "runlog/Prompt.h"
 
 #include <QObject>
 #include <QPoint>
@@ -38,14 +39,6 @@ public:
     virtual void enableGetBackPasswordSubmit() = 0;
 };
 
-// The server a connection was last started to; the game start reads it.
-struct ChosenServer {
-    QString name;
-    QByteArray key; // the key text as the server list holds it
-    QString address;
-    qint32 port = 0;
-};
-
 // The token handshake of the latest connection.
 enum class Handshake { None, Answered, Failed };
 
@@ -54,13 +47,13 @@ class GateLink : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        const core::BuildSettings& settings;
-        const core::KeyRing& keys;
+        const config::BuildSettings& settings;
+        const config::KeyRing& keys;
         TMessageCoder& coder;
         TServerConnectList& addressCache;
-        core::TLocalSettings& localSettings;
-        core::IPrintSink& printer;
-        core::IPromptSink& prompts;
+        localsettings::TLocalSettings& localSettings;
+        runlog::IPrintSink& printer;
+        runlog::IPromptSink& prompts;
     };
 
     // `checkVer` answers true while the start-up check runs (the server list
@@ -89,7 +82,7 @@ public:
     };
     static SplitResult SplitGateFrame(const QByteArray& text);
 
-    const ChosenServer& chosenServer() const { return m_chosen; }
+    const catalogue::ChosenServer& chosenServer() const { return m_chosen; }
     TuClientSocket& socket() { return *FClientSocket; }
     bool connected() const { return FConnected; }
     bool tryConnecting() const { return FTryConnecting; }
@@ -111,8 +104,8 @@ private:
     void onRead();
     void HandleGateMessage(const QByteArray& frame);
     bool AnswerGateToken(const QByteArray& tokenFrame);
-    void showReply(const TDefaultMessage& header, const QString& text, core::PromptIcon icon);
-    void print(const QString& text, core::TMessageType type);
+    void showReply(const TDefaultMessage& header, const QString& text, runlog::PromptIcon icon);
+    void print(const QString& text, runlog::TMessageType type);
 
     Dependencies m_deps;
     TuClientSocket* FClientSocket;
@@ -126,7 +119,7 @@ private:
     QByteArray FBufferStr;
     quint8 FCode = 0;
     QString FNewAccount;
-    ChosenServer m_chosen;
+    catalogue::ChosenServer m_chosen;
     Handshake m_handshake = Handshake::None;
 };
 

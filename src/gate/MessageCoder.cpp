@@ -1,6 +1,6 @@
 #include "gate/MessageCoder.h"
 
-#include "app/core/CipherWrappers.h"
+#include "config/KeyRing.h"
 #include "os/AnsiCodec.h"
 
 #include <cstdio>
@@ -72,7 +72,7 @@ QByteArray TMessageCoder::EncodeMessage(const TDefaultMessage& message) const {
     return m_codec.encode(runBlocks(buffer, FECKey128));
 }
 
-void TMessageCoder::SetMessagePassword(const QString& keyText, const core::KeyRing& keys) {
+void TMessageCoder::SetMessagePassword(const QString& keyText, const config::KeyRing& keys) {
     const QString password = keys.MasterDecryptString(os::toAnsi(keyText));
     if (!password.isEmpty())
         setPassWord(os::toAnsi(password));

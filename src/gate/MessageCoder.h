@@ -8,7 +8,7 @@
 
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 
-namespace core {
+namespace config {
 class KeyRing;
 }
 
@@ -39,7 +39,7 @@ public:
 
     // Deciphers a server's key text with MasterKey and makes it the password;
     // a key text that deciphers to nothing leaves the password unchanged.
-    void SetMessagePassword(const QString& keyText, const core::KeyRing& keys);
+    void SetMessagePassword(const QString& keyText, const config::KeyRing& keys);
 
     static constexpr qsizetype kHeaderTextSize = 44;
 

@@ -2,11 +2,11 @@
 
 namespace gate {
 
-const core::RecordFields<TUserEntry>& TUserEntry::fields() {
+const config::RecordFields<TUserEntry>& TUserEntry::fields() {
     using R = TUserEntry;
-    using T = core::TextField<R>;
+    using T = config::TextField<R>;
     // Each field is as wide as its capacity plus the length byte.
-    static const core::RecordFields<R> table = {
+    static const config::RecordFields<R> table = {
         {"sAccount", 0, T{&R::sAccount, 10}},
         {"sPassword", 11, T{&R::sPassword, 10}},
         {"sUserName", 22, T{&R::sUserName, 20}},
@@ -26,11 +26,11 @@ const core::RecordFields<TUserEntry>& TUserEntry::fields() {
 }
 
 TUserEntry TUserEntry::fromBytes(QByteArrayView bytes) {
-    return core::decodeRecord<TUserEntry>(bytes);
+    return config::decodeRecord<TUserEntry>(bytes);
 }
 
 QByteArray TUserEntry::toBytes() const {
-    return core::encodeRecord(*this);
+    return config::encodeRecord(*this);
 }
 
 } // namespace gate

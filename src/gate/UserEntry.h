@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/RecordLayout.h"
+#include "config/RecordLayout.h"
 
 namespace gate {
 
@@ -23,7 +23,7 @@ struct TUserEntry {
     QString sQQ;
     QString sEMail;
 
-    static const core::RecordFields<TUserEntry>& fields();
+    static const config::RecordFields<TUserEntry>& fields();
     static TUserEntry fromBytes(QByteArrayView bytes); // at least kSize bytes
     QByteArray toBytes() const;
 };

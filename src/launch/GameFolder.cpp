@@ -1,12 +1,12 @@
 #include "launch/GameFolder.h"
 
-#include "app/core/RunLog.h"
 #include "launch/ClientKind.h"
 #include "launch/Diagnostics.h"
 #include "os/AtomicFile.h"
 #include "os/DesktopShortcut.h"
 #include "os/FileListing.h"
 #include "os/VersionInfo.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 
 namespace launch {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 const QString GameFolder::kRegistryKey = QStringLiteral("\\SOFTWARE\\ZEDodezo\\ExePath");
 const QString GameFolder::kLauncherDescription = QStringLiteral("游戏登陆器");

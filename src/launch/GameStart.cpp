@@ -1,9 +1,9 @@
 #include "launch/GameStart.h"
 
-#include "app/core/RunLog.h"
 #include "launch/ClientKind.h"
 #include "os/AnsiCodec.h"
 #include "os/ProcessStart.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 
 namespace launch {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 GameStart::GameStart(Dependencies dependencies, SignInStarter startSignIn,
                      std::function<int()> runningClients, std::function<void()> endLauncher)
@@ -25,7 +25,7 @@ void GameStart::setGame(const QString& gameFolder, const QString& gameType) {
 }
 
 void GameStart::refuse(const QString& text) {
-    m_deps.prompts.MessageBox(text, QStringLiteral("提示"), core::PromptIcon::Error);
+    m_deps.prompts.MessageBox(text, QStringLiteral("提示"), runlog::PromptIcon::Error);
 }
 
 void GameStart::StartGame() {
@@ -62,11 +62,11 @@ void GameStart::StartGame() {
     if (!QFileInfo::exists(m_gameFolder + mainProgram)) {
         if (m_clientDownloading && m_clientDownloading()) {
             m_deps.printer.Print(QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏"),
-                                 core::mtNormal);
+                                 runlog::mtNormal);
             return;
         }
         m_deps.printer.Print(QStringLiteral("客户端文件“%1”不存在，无法启动游戏").arg(mainProgram),
-                             core::mtError);
+                             runlog::mtError);
         return;
     }
     if (m_runningClients() >= m_deps.serverInfo.MaxClient) {
@@ -83,14 +83,14 @@ void GameStart::StartGame() {
              recordText);
     const int error = os::startProcess(m_gameFolder + mainProgram, recordText, m_gameFolder);
     if (error != 0) {
-        m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error), core::mtError);
+        m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error), runlog::mtError);
         return;
     }
     m_endLauncher();
 }
 
 TLaunchRecord GameStart::buildLaunchRecord() const {
-    const core::TLocalSettings& display = m_deps.localSettings;
+    const localsettings::TLocalSettings& display = m_deps.localSettings;
     const catalogue::TServerInfo& info = m_deps.serverInfo;
     TLaunchRecord record;
     record.ServerName = m_deps.chosenServer.name;
@@ -118,7 +118,7 @@ QString GameStart::paramFilePath() const {
 }
 
 EnvObject GameStart::envObject(const QString& resolution) const {
-    const core::TExecutableStructure& exe = m_deps.exeInfo;
+    const config::TExecutableStructure& exe = m_deps.exeInfo;
     const platform::SignInState& signIn = m_deps.signIn;
     const auto text = [](const QString& value) { return QJsonValue(value); };
     EnvObject object = {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/core/CipherWrappers.h"
-#include "app/core/ExecutableStructure.h"
-#include "app/core/LocalSettings.h"
-#include "app/core/Print.h"
-#include "app/core/Prompt.h"
+#include "catalogue/ChosenServer.h"
 #include "catalogue/ServerInfo.h"
-#include "gate/GateLink.h"
+#include "config/ExecutableStructure.h"
+#include "config/KeyRing.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
+#include "localsettings/LocalSettings.h"
 #include "platform/SignInState.h"
+#include "runlog/Print.h"
+#include "runlog/Prompt.h"
 
 #include <functional>
 
@@ -28,15 +28,15 @@ public:
 class GameStart {
 public:
     struct Dependencies {
-        const core::BuildSettings& settings;
-        const core::KeyRing& keys;
+        const config::BuildSettings& settings;
+        const config::KeyRing& keys;
         platform::SignInState& signIn;
-        core::TLocalSettings& localSettings;
-        const gate::ChosenServer& chosenServer;
+        localsettings::TLocalSettings& localSettings;
+        const catalogue::ChosenServer& chosenServer;
         const catalogue::TServerInfo& serverInfo;
-        const core::TExecutableStructure& exeInfo;
-        core::IPromptSink& prompts;
-        core::IPrintSink& printer;
+        const config::TExecutableStructure& exeInfo;
+        runlog::IPromptSink& prompts;
+        runlog::IPrintSink& printer;
     };
 
     // LoginParam: a successful sign-in calls StartGame again.

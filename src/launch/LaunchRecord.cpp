@@ -1,13 +1,13 @@
 #include "launch/LaunchRecord.h"
 
-#include "app/core/Base64Text.h"
+#include "crypto/Base64Text.h"
 
 namespace launch {
 
-const core::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
+const config::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
     using R = TLaunchRecord;
-    using T = core::TextField<R>;
-    static const core::RecordFields<R> table = {
+    using T = config::TextField<R>;
+    static const config::RecordFields<R> table = {
         {"ServerName", 0, T{&R::ServerName, 30}},
         {"ServerIP", 31, T{&R::ServerIP, 30}},
         {"ServerKey", 62, T{&R::ServerKey, 100}},
@@ -31,16 +31,17 @@ const core::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
 }
 
 TLaunchRecord TLaunchRecord::fromBytes(QByteArrayView bytes) {
-    return core::decodeRecord<TLaunchRecord>(bytes);
+    return config::decodeRecord<TLaunchRecord>(bytes);
 }
 
 QByteArray TLaunchRecord::toBytes() const {
-    return core::encodeRecord(*this);
+    return config::encodeRecord(*this);
 }
 
-base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys) {
+base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64,
+                                                const config::KeyRing& keys) {
     const QByteArray plain =
-        core::blowfishDecrypt(core::fromBase64Text(base64.trimmed()), keys.LaunchKey());
+        crypto::blowfishDecrypt(crypto::fromBase64Text(base64.trimmed()), keys.LaunchKey());
     if (plain.size() != TLaunchRecord::kSize)
         return base::Result<TLaunchRecord>::failure(
             QStringLiteral("the text deciphers to %1 bytes, not a %2-byte launch record")

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/CipherWrappers.h"
-#include "app/core/RecordLayout.h"
+#include "config/KeyRing.h"
+#include "config/RecordLayout.h"
 
 namespace launch {
 
@@ -28,7 +28,7 @@ struct TLaunchRecord {
     quint8 AssistantKind = 0;
     QString Extra;
 
-    static const core::RecordFields<TLaunchRecord>& fields();
+    static const config::RecordFields<TLaunchRecord>& fields();
     static TLaunchRecord fromBytes(QByteArrayView bytes); // at least kSize bytes
     // All bytes outside the fields are zero.
     QByteArray toBytes() const;
@@ -36,6 +36,6 @@ struct TLaunchRecord {
 
 // The Base64 text of the command line back into the record; fails when the
 // text does not decipher to exactly one record.
-base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const core::KeyRing& keys);
+base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const config::KeyRing& keys);
 
 } // namespace launch

@@ -1,8 +1,8 @@
 #include "launch/ParamFile.h"
 
-#include "app/core/RunLog.h"
 #include "launch/Xxtea.h"
 #include "os/AtomicFile.h"
+#include "runlog/RunLog.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -103,17 +103,17 @@ base::Status WriteParamFile(const QString& path, const EnvObject& object, QByteA
     EnvObject masked = object;
     for (auto& [name, value] : masked)
         if (isSecretEnvMember(name))
-            value = core::maskedSecret();
+            value = runlog::maskedSecret();
     const QByteArray maskedBytes = renderEnvJson(masked).toUtf8();
     const QByteArray bytes = renderEnvJson(object).toUtf8();
 
-    core::WriteLog(QStringLiteral("写入文件 ") + path);
-    core::WriteLog(QStringLiteral("原始内容 ") + QString::fromUtf8(maskedBytes));
-    core::WriteLog(QStringLiteral("UTF8Encode(%1)  %2")
-                       .arg(bytes.size())
-                       .arg(QString::fromLatin1(maskedBytes.toHex(' '))));
+    runlog::WriteLog(QStringLiteral("写入文件 ") + path);
+    runlog::WriteLog(QStringLiteral("原始内容 ") + QString::fromUtf8(maskedBytes));
+    runlog::WriteLog(QStringLiteral("UTF8Encode(%1)  %2")
+                         .arg(bytes.size())
+                         .arg(QString::fromLatin1(maskedBytes.toHex(' '))));
     const QByteArray cipher = XxteaEncrypt(bytes, key);
-    core::WriteLog(QStringLiteral("Encrypt(%1)").arg(cipher.size() - 1));
+    runlog::WriteLog(QStringLiteral("Encrypt(%1)").arg(cipher.size() - 1));
 
     os::AtomicFile file(path);
     file.append(QByteArrayView(kParamFileSignature, kSignatureSize));

@@ -1,10 +1,10 @@
 #include "platform/AccountServices.h"
 
-#include "app/core/RunLog.h"
 #include "os/DeviceInfo.h"
 #include "os/TickCount.h"
 #include "platform/SignInReply.h"
 #include "platform/SignedRequest.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +12,7 @@
 
 namespace platform {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 namespace {
 
@@ -23,9 +23,9 @@ QJsonObject objectOf(const QString& json) {
 } // namespace
 
 AccountServices::AccountServices(PlatformClient& client, SignInState& state,
-                                 const core::TExecutableStructure& exeInfo,
-                                 const core::TLocalSettings& localSettings,
-                                 core::IPromptSink& prompts, QObject* parent)
+                                 const config::TExecutableStructure& exeInfo,
+                                 const localsettings::TLocalSettings& localSettings,
+                                 runlog::IPromptSink& prompts, QObject* parent)
     : QObject(parent), m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings),
       m_prompts(prompts) {
     m_countdown.setInterval(1000);
@@ -51,11 +51,11 @@ QStringList AccountServices::registrationExt(const QString& truename, const QStr
 }
 
 void AccountServices::info(const QString& message, const QString& caption) {
-    m_prompts.MessageBox(message, caption, core::PromptIcon::Information);
+    m_prompts.MessageBox(message, caption, runlog::PromptIcon::Information);
 }
 
 void AccountServices::error(const QString& message) {
-    m_prompts.MessageBox(message, QStringLiteral("提示"), core::PromptIcon::Error);
+    m_prompts.MessageBox(message, QStringLiteral("提示"), runlog::PromptIcon::Error);
 }
 
 bool AccountServices::PhoneCodeParam(int nType, const QString& PhoneNumber) {
@@ -120,7 +120,7 @@ bool AccountServices::PhoneRegAccountParam(const QString& sId, const QString& sC
 
 bool AccountServices::ChangePasswdParam(const QString& sAccount, const QString& sPasswd1,
                                         const QString& sPasswd2, const QString& sCode) {
-    const QString mask = core::maskedSecret();
+    const QString mask = runlog::maskedSecret();
     WriteLog(QStringLiteral("用户修改密码 [%1]p1:%2 p2:%3 %4").arg(sAccount, mask, mask, mask));
     QString data;
     return m_client.SendPost(

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/ExecutableStructure.h"
-#include "app/core/LocalSettings.h"
+#include "config/ExecutableStructure.h"
+#include "localsettings/LocalSettings.h"
 #include "platform/PlatformClient.h"
 
 #include <QObject>
@@ -25,9 +25,9 @@ class AccountServices : public QObject {
     Q_OBJECT
 public:
     AccountServices(PlatformClient& client, SignInState& state,
-                    const core::TExecutableStructure& exeInfo,
-                    const core::TLocalSettings& localSettings, core::IPromptSink& prompts,
-                    QObject* parent = nullptr);
+                    const config::TExecutableStructure& exeInfo,
+                    const localsettings::TLocalSettings& localSettings,
+                    runlog::IPromptSink& prompts, QObject* parent = nullptr);
 
     void setPhoneButton(IPhoneButton* button) { m_phoneButton = button; }
 
@@ -63,9 +63,9 @@ private:
 
     PlatformClient& m_client;
     SignInState& m_state;
-    const core::TExecutableStructure& m_exe;
-    const core::TLocalSettings& m_local;
-    core::IPromptSink& m_prompts;
+    const config::TExecutableStructure& m_exe;
+    const localsettings::TLocalSettings& m_local;
+    runlog::IPromptSink& m_prompts;
     IPhoneButton* m_phoneButton = nullptr;
     QTimer m_countdown;
     quint32 PhoneTickCount = 0;

@@ -1,9 +1,9 @@
 #include "platform/PlatformClient.h"
 
-#include "app/core/RunLog.h"
 #include "net/HttpClient.h"
 #include "platform/Diagnostics.h"
 #include "platform/SignedRequest.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,15 +13,15 @@
 
 namespace platform {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
-PlatformClient::PlatformClient(const core::BuildSettings& settings, SignInState& signIn,
-                               core::IPromptSink& prompts, net::HttpClient& http)
+PlatformClient::PlatformClient(const config::BuildSettings& settings, SignInState& signIn,
+                               runlog::IPromptSink& prompts, net::HttpClient& http)
     : m_settings(settings), m_signIn(signIn), m_prompts(prompts), m_http(http),
       m_baseUrl(settings.PlatformBaseUrl) {}
 
 void PlatformClient::message(const QString& text) {
-    m_prompts.MessageBox(text, QStringLiteral("提示"), core::PromptIcon::Error);
+    m_prompts.MessageBox(text, QStringLiteral("提示"), runlog::PromptIcon::Error);
 }
 
 namespace {
@@ -43,11 +43,11 @@ QString loggedExt(const QString& base64) {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromBase64(base64.toLatin1()));
     if (!document.isObject())
-        return core::maskedSecret();
+        return runlog::maskedSecret();
     QJsonObject ext = document.object();
     for (auto member = ext.begin(); member != ext.end(); ++member)
         if (isSecretKey(member.key()))
-            member.value() = core::maskedSecret();
+            member.value() = runlog::maskedSecret();
     return QString::fromUtf8(QJsonDocument(ext).toJson(QJsonDocument::Compact));
 }
 
@@ -59,7 +59,7 @@ QString PlatformClient::logText(const QStringList& entries) {
         const QString key = entry.section(QLatin1Char('='), 0, 0);
         QString text = entry;
         if (isSecretKey(key))
-            text = key + QLatin1Char('=') + core::maskedSecret();
+            text = key + QLatin1Char('=') + runlog::maskedSecret();
         else if (key == QLatin1String("ext"))
             text = key + QLatin1Char('=') + loggedExt(entry.mid(key.size() + 1));
         if (text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char(',')) ||
@@ -76,7 +76,7 @@ QString PlatformClient::maskedReply(const QString& reply) {
         QStringLiteral(R"re(("(?:token|login_credential|sessionid)"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
     QString masked = reply;
     return masked.replace(secret,
-                          QStringLiteral("\\1\"") + core::maskedSecret() + QLatin1Char('"'));
+                          QStringLiteral("\\1\"") + runlog::maskedSecret() + QLatin1Char('"'));
 }
 
 bool PlatformClient::refuseWhileRunning(const QString& what) const {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/core/BuildSettings.h"
-#include "app/core/Prompt.h"
 #include "base/Result.h"
+#include "config/BuildSettings.h"
 #include "platform/SignInState.h"
+#include "runlog/Prompt.h"
 
 #include <QStringList>
 
@@ -18,8 +18,8 @@ namespace platform {
 class PlatformClient {
 public:
     // `http` is the client of the thread the requests run on.
-    PlatformClient(const core::BuildSettings& settings, SignInState& signIn,
-                   core::IPromptSink& prompts, net::HttpClient& http);
+    PlatformClient(const config::BuildSettings& settings, SignInState& signIn,
+                   runlog::IPromptSink& prompts, net::HttpClient& http);
 
     // The platform address (the build setting unless replaced, as the operator's tool does).
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
@@ -49,9 +49,9 @@ public:
 private:
     void message(const QString& text);
 
-    const core::BuildSettings& m_settings;
+    const config::BuildSettings& m_settings;
     SignInState& m_signIn;
-    core::IPromptSink& m_prompts;
+    runlog::IPromptSink& m_prompts;
     net::HttpClient& m_http;
     QString m_baseUrl;
     bool m_requestRunning = false;

@@ -1,7 +1,7 @@
 #include "platform/SignIn.h"
 
-#include "app/core/RunLog.h"
 #include "platform/SignInReply.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +10,7 @@
 
 namespace platform {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 bool isWebAddress(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
@@ -19,8 +19,9 @@ bool isWebAddress(const QString& url) {
 }
 
 SignIn::SignIn(PlatformClient& client, SignInState& state,
-               const core::TExecutableStructure& exeInfo, const core::TLocalSettings& localSettings,
-               core::IPromptSink& prompts, Actions actions)
+               const config::TExecutableStructure& exeInfo,
+               const localsettings::TLocalSettings& localSettings, runlog::IPromptSink& prompts,
+               Actions actions)
     : m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings), m_prompts(prompts),
       m_actions(std::move(actions)) {}
 
@@ -56,7 +57,7 @@ bool SignIn::LoginParam(const QString& Account, const QString& Password) {
     // A second sign-in while one runs would overwrite the running attempt's account.
     if (m_client.refuseWhileRunning(QStringLiteral("登录游戏")))
         return false;
-    WriteLog(QStringLiteral("登录游戏 %1 %2").arg(Account, core::maskedSecret()));
+    WriteLog(QStringLiteral("登录游戏 %1 %2").arg(Account, runlog::maskedSecret()));
     m_state.Account = Account;
     m_state.Password = Password;
     const auto [main, ext] = signInEntries(Account, Password);
@@ -109,10 +110,11 @@ void SignIn::LoginParamReturn(const QString& Account, const QString& st) {
 }
 
 void SignIn::openVerificationPage(const QString& url) {
-    const core::PromptAnswer answer = m_prompts.MessageBox(
+    const runlog::PromptAnswer answer = m_prompts.MessageBox(
         QStringLiteral("检测账户未实名认证，确认跳转到网站进行实名认证？\r\n") + url,
-        QStringLiteral("实名认证提示"), core::PromptIcon::Question, core::PromptButtons::OkCancel);
-    if (answer != core::PromptAnswer::Ok)
+        QStringLiteral("实名认证提示"), runlog::PromptIcon::Question,
+        runlog::PromptButtons::OkCancel);
+    if (answer != runlog::PromptAnswer::Ok)
         return;
     if (!isWebAddress(url)) {
         WriteLog(QStringLiteral("拒绝打开非网页地址 ") + url);

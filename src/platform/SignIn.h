@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/ExecutableStructure.h"
-#include "app/core/LocalSettings.h"
+#include "config/ExecutableStructure.h"
+#include "localsettings/LocalSettings.h"
 #include "platform/PlatformClient.h"
 
 #include <functional>
@@ -25,8 +25,9 @@ public:
         std::function<void()> showIdentityDialog;
     };
 
-    SignIn(PlatformClient& client, SignInState& state, const core::TExecutableStructure& exeInfo,
-           const core::TLocalSettings& localSettings, core::IPromptSink& prompts, Actions actions);
+    SignIn(PlatformClient& client, SignInState& state, const config::TExecutableStructure& exeInfo,
+           const localsettings::TLocalSettings& localSettings, runlog::IPromptSink& prompts,
+           Actions actions);
 
     // The sign-in mode switch's check state chooses password sign-in; the
     // SMS-code button shows only for SMS-code sign-in.
@@ -44,9 +45,9 @@ private:
 
     PlatformClient& m_client;
     SignInState& m_state;
-    const core::TExecutableStructure& m_exe;
-    const core::TLocalSettings& m_local;
-    core::IPromptSink& m_prompts;
+    const config::TExecutableStructure& m_exe;
+    const localsettings::TLocalSettings& m_local;
+    runlog::IPromptSink& m_prompts;
     Actions m_actions;
 };
 

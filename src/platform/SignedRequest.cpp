@@ -1,6 +1,6 @@
 #include "platform/SignedRequest.h"
 
-#include "platform/MD5.h"
+#include "crypto/MD5.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,7 +46,7 @@ QStringList sortedEntries(QStringList mainEntries, const QStringList& extEntries
 }
 
 QString signOf(const QStringList& sorted, const QString& signKey) {
-    return MD5LowerHex(signingText(sorted) + signKey);
+    return crypto::MD5LowerHex(signingText(sorted) + signKey);
 }
 
 QString signingText(const QStringList& sorted) {

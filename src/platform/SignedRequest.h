@@ -20,7 +20,7 @@ QStringList sortedEntries(QStringList mainEntries, const QStringList& extEntries
 QString signingText(const QStringList& sorted);
 // MD5LowerHex of the signing text followed by the key.
 QString signOf(const QStringList& sorted, const QString& signKey);
-// The sorted entries followed by "sign=" + MD5LowerHex(signing text + key).
+// The sorted entries followed by "sign=" + crypto::MD5LowerHex(signing text + key).
 QStringList signedEntries(const QStringList& mainEntries, const QStringList& extEntries,
                           const QString& signKey);
 

@@ -1,9 +1,9 @@
 #include "platform/ThirdLogin.h"
 
-#include "app/core/RunLog.h"
 #include "os/TickCount.h"
 #include "platform/SignIn.h"
 #include "platform/SignInReply.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +11,8 @@
 namespace platform {
 
 ThirdLogin::ThirdLogin(PlatformClient& client, SignInState& state,
-                       const core::TExecutableStructure& exeInfo,
-                       const core::TLocalSettings& localSettings, SignIn::Actions actions,
+                       const config::TExecutableStructure& exeInfo,
+                       const localsettings::TLocalSettings& localSettings, SignIn::Actions actions,
                        QObject* parent)
     : QObject(parent), m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings),
       m_actions(std::move(actions)) {
@@ -44,7 +44,7 @@ void ThirdLogin::LoginQueryQQandWXUrl(int nType) {
     if (m_state.QueryKey.isEmpty() || url.isEmpty())
         return;
     if (!isWebAddress(url)) {
-        core::WriteLog(QStringLiteral("拒绝打开非网页地址 ") + url);
+        runlog::WriteLog(QStringLiteral("拒绝打开非网页地址 ") + url);
         return;
     }
     m_poll.start(pollIntervalMs);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/ExecutableStructure.h"
-#include "app/core/LocalSettings.h"
+#include "config/ExecutableStructure.h"
+#include "localsettings/LocalSettings.h"
 #include "platform/PlatformClient.h"
 #include "platform/SignIn.h"
 
@@ -20,8 +20,9 @@ public:
 
     // The same actions as a password sign-in's.
     ThirdLogin(PlatformClient& client, SignInState& state,
-               const core::TExecutableStructure& exeInfo, const core::TLocalSettings& localSettings,
-               SignIn::Actions actions, QObject* parent = nullptr);
+               const config::TExecutableStructure& exeInfo,
+               const localsettings::TLocalSettings& localSettings, SignIn::Actions actions,
+               QObject* parent = nullptr);
 
     int pollIntervalMs = 3000;
     int pollWindowMs = 60000;
@@ -38,8 +39,8 @@ private:
 
     PlatformClient& m_client;
     SignInState& m_state;
-    const core::TExecutableStructure& m_exe;
-    const core::TLocalSettings& m_local;
+    const config::TExecutableStructure& m_exe;
+    const localsettings::TLocalSettings& m_local;
     SignIn::Actions m_actions;
     QTimer m_poll;
     quint32 QueryTickCount = 0;

@@ -1,6 +1,6 @@
 #include "skin/SkinData.h"
 
-#include "app/core/AppendedConfig.h"
+#include "config/AppendedConfig.h"
 #include "os/SharedReadFile.h"
 
 #include <zlib.h>
@@ -35,9 +35,9 @@ base::Result<QByteArray> inflateZlib(QByteArrayView compressed, qint64 limit) {
     return out;
 }
 
-base::Result<QByteArray> readSkinData(const QString& launcherPath, const core::KeyRing& keys) {
+base::Result<QByteArray> readSkinData(const QString& launcherPath, const config::KeyRing& keys) {
     using R = base::Result<QByteArray>;
-    core::AppendedConfig config(launcherPath, keys);
+    config::AppendedConfig config(launcherPath, keys);
     const auto info = config.ReadExeInfo();
     if (!info)
         return R::failure(info.error());
@@ -50,7 +50,7 @@ base::Result<QByteArray> readSkinData(const QString& launcherPath, const core::K
     const auto stored = file.readAt(info->nSkinOffset, info->nSkinSize);
     if (!stored)
         return R::failure(QStringLiteral("the skin of %1 lies outside the file").arg(launcherPath));
-    return inflateZlib(core::blowfishDecrypt(*stored, keys.SkinKey()));
+    return inflateZlib(crypto::blowfishDecrypt(*stored, keys.SkinKey()));
 }
 
 } // namespace ui

@@ -1,11 +1,11 @@
 #include "system/FirstAid.h"
 
-#include "app/core/AppendedConfig.h"
-#include "app/core/Prompt.h"
-#include "app/core/RunLog.h"
+#include "config/AppendedConfig.h"
 #include "os/AtomicFile.h"
 #include "os/ProcessStart.h"
 #include "os/SharedReadFile.h"
+#include "runlog/Prompt.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ FirstAidNames FirstAidNames::For(bool bo64) {
             QStringLiteral("360compkill_") + bits};
 }
 
-FirstAid::FirstAid(core::AppendedConfig& launcher, core::IPromptSink& prompts)
+FirstAid::FirstAid(config::AppendedConfig& launcher, runlog::IPromptSink& prompts)
     : m_launcher(launcher), m_prompts(prompts) {}
 
 QString FirstAid::launcherFolder() const {
@@ -67,11 +67,11 @@ bool FirstAid::startIn(const QString& folder) {
         const int error = os::startProcess(
             program, QStringList{QStringLiteral("/autoapp"), QStringLiteral("/strict")},
             entry.absolutePath());
-        core::WriteLog(QStringLiteral(" FindAndStart360 ") + program + QStringLiteral(" ") +
-                       QString::number(error));
+        runlog::WriteLog(QStringLiteral(" FindAndStart360 ") + program + QStringLiteral(" ") +
+                         QString::number(error));
         if (error != 0)
             m_prompts.MessageBox(QStringLiteral("急救箱拉起失败 ") + QString::number(error),
-                                 QStringLiteral("提示"), core::PromptIcon::Error);
+                                 QStringLiteral("提示"), runlog::PromptIcon::Error);
         return error == 0 || started;
     }
     return started;

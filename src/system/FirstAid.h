@@ -4,10 +4,12 @@
 
 #include <QString>
 
-namespace core {
+namespace config {
 class AppendedConfig;
+}
+namespace runlog {
 class IPromptSink;
-} // namespace core
+}
 
 namespace sys {
 
@@ -26,7 +28,7 @@ inline const QString kFirstAidProgram = QStringLiteral("SuperKillller.exe");
 class FirstAid {
 public:
     // `prompts` is called from the downloader's worker thread.
-    FirstAid(core::AppendedConfig& launcher, core::IPromptSink& prompts);
+    FirstAid(config::AppendedConfig& launcher, runlog::IPromptSink& prompts);
 
     // The launcher's folder, ending in a separator.
     QString launcherFolder() const;
@@ -42,8 +44,8 @@ public:
 private:
     bool startIn(const QString& folder);
 
-    core::AppendedConfig& m_launcher;
-    core::IPromptSink& m_prompts;
+    config::AppendedConfig& m_launcher;
+    runlog::IPromptSink& m_prompts;
 };
 
 } // namespace sys

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/LocalSettings.h"
 #include "catalogue/CatalogueView.h"
+#include "localsettings/LocalSettings.h"
 #include "ui/SkinControl.h"
 
 #include <QComboBox>
@@ -81,7 +81,7 @@ protected:
 };
 
 // The resolution list, with the skin's picture on its drop button.
-class TuResolutionCombobox : public TuServerCombobox, public core::IResolutionCombobox {
+class TuResolutionCombobox : public TuServerCombobox, public localsettings::IResolutionCombobox {
     Q_OBJECT
 public:
     explicit TuResolutionCombobox(QWidget* parent = nullptr);

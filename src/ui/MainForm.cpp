@@ -1,6 +1,6 @@
 #include "ui/MainForm.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 #include "ui/ControlRegistry.h"
 #include "ui/Labels.h"
 #include "ui/SkinLimits.h"
@@ -118,13 +118,13 @@ void TMainForm::LoadFromComponent(const StreamComponent& root) {
 void TMainForm::addChildren(QWidget* parent, const QList<StreamComponent>& children) {
     for (const StreamComponent& child : children) {
         if (m_controls.size() >= limits::kMaxComponents) {
-            core::WriteLog(
+            runlog::WriteLog(
                 QStringLiteral("皮肤控件超过 %1 个, 其余不载入").arg(limits::kMaxComponents));
             return;
         }
         SkinControl* control = createControl(child.className, parent);
         if (!control) {
-            core::WriteLog(
+            runlog::WriteLog(
                 QStringLiteral("皮肤中未知的控件类 %1 (%2)")
                     .arg(QString::fromLatin1(child.className), QString::fromLatin1(child.name)));
             continue;

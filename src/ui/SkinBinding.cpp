@@ -1,6 +1,6 @@
 #include "ui/SkinBinding.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"
@@ -24,7 +24,7 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
                                                  "sContactPage (%1)"};
             if (link->URLKind != ukCustom) {
                 target.bindPageAddress(link->URLKind, link->URL);
-                core::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
+                runlog::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
             }
         } else if (isAccountButton(w)) {
             w->setEnabled(false);
@@ -45,10 +45,10 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
             servers->clear();
             target.bindServerCombobox(servers);
         } else if (auto* id = qobject_cast<TuIDEdit*>(w)) {
-            core::WriteLog(QStringLiteral("绑定账号输入框事件"));
+            runlog::WriteLog(QStringLiteral("绑定账号输入框事件"));
             account = id;
         } else if (auto* pw = qobject_cast<TuPWEdit*>(w)) {
-            core::WriteLog(QStringLiteral("绑定密码输入框事件"));
+            runlog::WriteLog(QStringLiteral("绑定密码输入框事件"));
             password = pw;
         } else if (auto* phone = qobject_cast<TuPhoneBtn*>(w)) {
             phone->setToolTip(phone->text());

@@ -1,6 +1,6 @@
 #include "ui/SkinLimits.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 #include "ui/Diagnostics.h"
 
 #include <QBuffer>
@@ -15,17 +15,17 @@ namespace {
 int clamped(qint64 value, qint64 low, qint64 high, const char* what) {
     const qint64 bounded = std::clamp(value, low, high);
     if (bounded != value)
-        core::WriteLog(QStringLiteral("皮肤数值超出范围 %1=%2, 取 %3")
-                           .arg(QLatin1String(what))
-                           .arg(value)
-                           .arg(bounded));
+        runlog::WriteLog(QStringLiteral("皮肤数值超出范围 %1=%2, 取 %3")
+                             .arg(QLatin1String(what))
+                             .arg(value)
+                             .arg(bounded));
     return static_cast<int>(bounded);
 }
 
 bool tooLarge(QSize size) {
     if (size.width() <= kMaxExtent && size.height() <= kMaxExtent)
         return false;
-    core::WriteLog(
+    runlog::WriteLog(
         QStringLiteral("皮肤图片过大 %1x%2, 不显示").arg(size.width()).arg(size.height()));
     return true;
 }

@@ -1,7 +1,7 @@
 #include "ui/SplashForm.h"
 
-#include "app/core/RunLog.h"
 #include "os/DisplayDepth.h"
+#include "runlog/RunLog.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -124,7 +124,7 @@ void LoadFromSkinData(TMainForm& mainForm, TSplashForm_Login_VokM2& backdrop,
                       const QByteArray& stream) {
     const StreamReadResult skin = readComponentStream(stream);
     if (!skin.complete)
-        core::WriteLog(QStringLiteral("皮肤读取不完整 ") + skin.error);
+        runlog::WriteLog(QStringLiteral("皮肤读取不完整 ") + skin.error);
     mainForm.setUpdatesEnabled(false);
     mainForm.LoadFromComponent(skin.root);
     if (backdrop.drawsAlpha())

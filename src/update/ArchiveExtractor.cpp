@@ -1,9 +1,9 @@
 #include "update/ArchiveExtractor.h"
 
-#include "app/core/RunLog.h"
 #include "os/FileReplace.h"
 #include "os/ThreadFolderScope.h"
 #include "os/Utf8NameScope.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +148,7 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         if (reason.isEmpty())
             reason = refusedKind(entry);
         if (!reason.isEmpty()) {
-            core::WriteLog(QStringLiteral("解压跳过 %1: %2").arg(name, reason));
+            runlog::WriteLog(QStringLiteral("解压跳过 %1: %2").arg(name, reason));
             summary.refused.append(name + QStringLiteral(": ") + reason);
             continue;
         }

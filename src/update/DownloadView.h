@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Print.h"
+#include "runlog/Print.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ public:
 
     virtual void SetInfoLabel(const QString& text) = 0;
     // Lime for mtNormal, yellow for mtWaringin.
-    virtual void SetInfoLabelColour(core::TMessageType colour) = 0;
+    virtual void SetInfoLabelColour(runlog::TMessageType colour) = 0;
     // Sizes are 64-bit; a view whose bars count in int scales them.
     virtual void SetBar(DownloadBar bar, qint64 minimum, qint64 position, qint64 maximum) = 0;
     virtual qint64 BarMaximum(DownloadBar bar) const = 0;

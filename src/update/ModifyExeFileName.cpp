@@ -1,8 +1,8 @@
 #include "update/ModifyExeFileName.h"
 
-#include "app/core/RunLog.h"
 #include "os/AnsiCodec.h"
 #include "os/VersionInfo.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ QString restoredName(const QString& name) {
 } // namespace
 
 void ModifyExeFileName(const QString& Folder, const QString& sAppName) {
-    core::WriteLog(QStringLiteral(" ModifyExeFileName ") + Folder);
+    runlog::WriteLog(QStringLiteral(" ModifyExeFileName ") + Folder);
     const QDir folder(Folder);
     const QFileInfoList files =
         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
@@ -36,7 +36,7 @@ void ModifyExeFileName(const QString& Folder, const QString& sAppName) {
         if (isExe(name) && !sAppName.isEmpty() && name.contains(sAppName))
             continue;
         const QString oldPath = folder.filePath(name);
-        core::WriteLog(QStringLiteral(" ModifyExeFileName oldfn ") + oldPath);
+        runlog::WriteLog(QStringLiteral(" ModifyExeFileName oldfn ") + oldPath);
         const QString description = os::readFileVersionInfo(oldPath).FileDescription;
         if (description == QStringLiteral("游戏登陆器") || !QFileInfo::exists(oldPath))
             continue;
@@ -44,7 +44,7 @@ void ModifyExeFileName(const QString& Folder, const QString& sAppName) {
         const QString newPath = folder.filePath(newName);
         if (newName != name)
             QFile::rename(oldPath, newPath);
-        core::WriteLog(QStringLiteral(" ModifyExeFileName newfn ") + newName);
+        runlog::WriteLog(QStringLiteral(" ModifyExeFileName newfn ") + newName);
         if (isExe(newName) && description == QLatin1String("game Module"))
             QFile::rename(newPath, folder.filePath(QStringLiteral("Game.exe")));
     }

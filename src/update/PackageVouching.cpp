@@ -1,7 +1,7 @@
 #include "update/PackageVouching.h"
 
-#include "app/core/RunLog.h"
-#include "app/core/Sha256.h"
+#include "crypto/Sha256.h"
+#include "runlog/RunLog.h"
 #include "update/DownloadEnvironment.h"
 
 #include <QFileInfo>
@@ -14,13 +14,14 @@ Vouching vouchPackage(const QString& package, const DownloadEnvironment& environ
     const QString name = QFileInfo(package).fileName();
     const auto listed = environment.packageDigests->constFind(name);
     if (listed == environment.packageDigests->constEnd()) {
-        core::WriteLog(QStringLiteral("解压拒绝 %1: the signed updates do not list it").arg(name));
+        runlog::WriteLog(
+            QStringLiteral("解压拒绝 %1: the signed updates do not list it").arg(name));
         return Vouching::Unlisted;
     }
-    const auto digest = core::sha256FileHex(package);
+    const auto digest = crypto::sha256FileHex(package);
     if (!digest || digest->compare(*listed, Qt::CaseInsensitive) != 0) {
-        core::WriteLog(QStringLiteral("解压拒绝 %1: SHA-256 %2, signed %3")
-                           .arg(name, digest ? *digest : digest.error(), *listed));
+        runlog::WriteLog(QStringLiteral("解压拒绝 %1: SHA-256 %2, signed %3")
+                             .arg(name, digest ? *digest : digest.error(), *listed));
         return Vouching::Mismatch;
     }
     return Vouching::Vouched;

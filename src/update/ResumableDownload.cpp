@@ -1,8 +1,8 @@
 #include "update/ResumableDownload.h"
 
-#include "app/core/RunLog.h"
 #include "net/HttpClient.h"
 #include "os/AtomicFile.h"
+#include "runlog/RunLog.h"
 #include "update/Diagnostics.h"
 #include "update/DownloadSink.h"
 #include "update/StoppableCall.h"
@@ -93,7 +93,7 @@ base::Status ResumableDownload::Run(net::HttpClient& client) {
         case Outcome::Failed:
             return base::Status::failure(error);
         case Outcome::StartOver:
-            core::WriteLog(QStringLiteral("重新下载 %1: %2").arg(m_target, error));
+            runlog::WriteLog(QStringLiteral("重新下载 %1: %2").arg(m_target, error));
             discard(m_target);
             break;
         }

@@ -1,8 +1,8 @@
 #include "update/SelfUpdate.h"
 
-#include "app/core/RunLog.h"
-#include "app/core/Sha256.h"
-#include "platform/MD5.h"
+#include "crypto/MD5.h"
+#include "crypto/Sha256.h"
+#include "runlog/RunLog.h"
 #include "update/WriteSwapScript.h"
 
 #include <QDir>
@@ -14,7 +14,7 @@ namespace update {
 
 namespace {
 
-using core::WriteLog;
+using runlog::WriteLog;
 
 #ifdef Q_OS_WIN
 constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
@@ -42,12 +42,12 @@ bool isDigest(const QString& text) {
 
 } // namespace
 
-SelfUpdate::SelfUpdate(core::IPrintSink& printer, Environment environment)
+SelfUpdate::SelfUpdate(runlog::IPrintSink& printer, Environment environment)
     : m_printer(printer), m_env(std::move(environment)) {}
 
 void SelfUpdate::fail(const QString& reason) {
     WriteLog(QStringLiteral("UpdateMySelf 失败: ") + reason);
-    m_printer.Print(QStringLiteral("登陆器更新失败"), core::mtError);
+    m_printer.Print(QStringLiteral("登陆器更新失败"), runlog::mtError);
 }
 
 bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
@@ -59,7 +59,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
         WriteLog(QStringLiteral("UpdateMySelf: 未配置 LoginVerMD5，不更新登陆器"));
         return false;
     }
-    m_printer.Print(QStringLiteral("检查登陆器版本..."), core::mtNormal);
+    m_printer.Print(QStringLiteral("检查登陆器版本..."), runlog::mtNormal);
 
     const QString home = nativeWithSeparator(QFileInfo(m_env.runningFile).absolutePath());
     const SwapScriptInputs names{m_env.runningFile, {}, home + serverInfo.LoginVerFile, {}, {}, {}};
@@ -72,7 +72,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
         fail(QStringLiteral("LoginVerMD5 不是 32 位十六进制数: ") + serverInfo.LoginVerMD5);
         return false;
     }
-    if (serverInfo.DigestsRequired() && !core::isSha256Hex(serverInfo.LoginVerSHA256)) {
+    if (serverInfo.DigestsRequired() && !crypto::isSha256Hex(serverInfo.LoginVerSHA256)) {
         fail(QStringLiteral("签名的更新没有给出新登陆器的 LoginVerSHA256"));
         return false;
     }
@@ -97,10 +97,10 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
         tool.requireSha256(serverInfo.LoginVerSHA256);
     tool.OnProgress = OnProgress;
     tool.OnPrint = [this](const catalogue::TUpdateItem*, const QString& text) {
-        m_printer.Print(text, core::mtNormal);
+        m_printer.Print(text, runlog::mtNormal);
     };
     tool.OnCheckNeedUpdateEvent = [this](const catalogue::TUpdateItem* updateItem, bool& need) {
-        const auto digest = platform::MD5FileHex(m_env.runningFile);
+        const auto digest = crypto::MD5FileHex(m_env.runningFile);
         if (!digest)
             WriteLog(QStringLiteral("UpdateMySelf: 无法读取登陆器 ") + digest.error());
         need = digest && digest->compare(updateItem->Code, Qt::CaseInsensitive) != 0;
@@ -109,7 +109,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     if (!need || !*need)
         return false;
 
-    m_printer.Print(QStringLiteral("开始下载登陆器..."), core::mtNormal);
+    m_printer.Print(QStringLiteral("开始下载登陆器..."), runlog::mtNormal);
     tool.Prepare();
     const auto fetched = tool.DoDownload();
     if (!fetched || !*fetched) {
@@ -154,7 +154,7 @@ bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem&
         fail(QStringLiteral("压缩包中没有 ") + item.FileName);
         return false;
     }
-    const auto digest = platform::MD5FileHex(newLauncher);
+    const auto digest = crypto::MD5FileHex(newLauncher);
     if (!digest || digest->compare(item.Code, Qt::CaseInsensitive) != 0) {
         fail(QStringLiteral("%1 的 MD5 为 %2，应为 %3")
                  .arg(item.FileName, digest ? *digest : digest.error(), item.Code));
@@ -177,7 +177,7 @@ bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem&
     removeFolder.dismiss();
     // The script moves the downloaded file itself; an archive is no longer needed.
     tool.setDeleteTempFile(item.Zip);
-    m_printer.Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"), core::mtNormal);
+    m_printer.Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"), runlog::mtNormal);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/Print.h"
 #include "catalogue/ServerInfo.h"
+#include "runlog/Print.h"
 #include "update/UpdateTool.h"
 
 #include <QString>
@@ -21,7 +21,7 @@ public:
         UpdateServices services;
     };
 
-    SelfUpdate(core::IPrintSink& printer, Environment environment);
+    SelfUpdate(runlog::IPrintSink& printer, Environment environment);
 
     // The current item's progress, as the controller's DoProgress takes it.
     TProgressEvent OnProgress;
@@ -37,7 +37,7 @@ private:
     bool installFetched(TUpdateTool& tool, const catalogue::TUpdateItem& item);
     void fail(const QString& reason);
 
-    core::IPrintSink& m_printer;
+    runlog::IPrintSink& m_printer;
     Environment m_env;
 };
 

@@ -1,9 +1,9 @@
 #include "update/TDownLoadFile.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
 #include "os/AtomicFile.h"
+#include "runlog/RunLog.h"
 #include "update/ArchiveExtractor.h"
 #include "update/DownloadEnvironment.h"
 #include "update/ModifyExeFileName.h"
@@ -34,7 +34,7 @@ void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment&
             const QString mainProgram =
                 environment.gameFolder +
                 launch::mainProgramName(launch::clientKindFor(environment.gameType));
-            core::WriteLog(
+            runlog::WriteLog(
                 QStringLiteral("DownLoad 删除 ") + mainProgram +
                 (QFile::exists(mainProgram) ? QString() : QStringLiteral("   文件不存在")));
             const Vouching vouching = vouchPackage(FFullName, environment);
@@ -42,8 +42,8 @@ void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment&
                 return; // fetching it again cannot change that
             if (vouching == Vouching::Vouched) {
                 if (unpack(environment)) {
-                    core::WriteLog(QStringLiteral("解压文件 FFullName ") + FFullName);
-                    core::WriteLog(QStringLiteral("解压文件 FFilePath ") + FFilePath);
+                    runlog::WriteLog(QStringLiteral("解压文件 FFullName ") + FFullName);
+                    runlog::WriteLog(QStringLiteral("解压文件 FFilePath ") + FFilePath);
                     if (environment.gameType != catalogue::kUnityGameType)
                         ModifyExeFileName(FFilePath, environment.sAppName);
                     FFinish = true;
@@ -62,7 +62,7 @@ void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment&
         if (FDownLoadCount >= 2 || FStop)
             return;
         FDownLoadStep = dDownLoad;
-        core::WriteLog(QStringLiteral("下载文件 FURL ") + FUrl);
+        runlog::WriteLog(QStringLiteral("下载文件 FURL ") + FUrl);
         FDownFinish = fetch(client);
         ++FDownLoadCount;
     }
@@ -77,7 +77,7 @@ bool TDownLoadFile::fetch(net::HttpClient& client) {
     download.onProgress = [this](qint64 have, qint64 total) { noteProgress(have, total); };
     const base::Status status = download.Run(client);
     if (!status.ok())
-        core::WriteLog(QStringLiteral("下载失败 ") + status.error());
+        runlog::WriteLog(QStringLiteral("下载失败 ") + status.error());
     FBytesPerSecond = 0;
     return status.ok();
 }
@@ -104,10 +104,10 @@ void TDownLoadFile::noteProgress(qint64 have, qint64 total) {
     if (now - m_loggedAtMs >= kRateLogMs) {
         m_loggedAtMs = now;
         const qint64 perSecond = FBytesPerSecond;
-        core::WriteLog(QStringLiteral(" DownLoad %1 %2 MB/s, %3 s left")
-                           .arg(FFileName)
-                           .arg(double(perSecond) / 1048576.0, 0, 'f', 2)
-                           .arg(perSecond > 0 ? (FWorkCountMax - have) / perSecond : -1));
+        runlog::WriteLog(QStringLiteral(" DownLoad %1 %2 MB/s, %3 s left")
+                             .arg(FFileName)
+                             .arg(double(perSecond) / 1048576.0, 0, 'f', 2)
+                             .arg(perSecond > 0 ? (FWorkCountMax - have) / perSecond : -1));
     }
 }
 
@@ -120,7 +120,7 @@ bool TDownLoadFile::unpack(const DownloadEnvironment& environment) {
     FWorkCountCur = 0;
     const QString record = unpackingRecordPath(FFullName);
     if (const base::Status begun = os::AtomicFile::write(record, FFileName.toUtf8()); !begun) {
-        core::WriteLog(QStringLiteral("解压失败 ") + begun.error());
+        runlog::WriteLog(QStringLiteral("解压失败 ") + begun.error());
         return false;
     }
     ArchiveExtractor extractor(environment.codePage);
@@ -128,11 +128,11 @@ bool TDownLoadFile::unpack(const DownloadEnvironment& environment) {
     extractor.stopRequested = [this] { return FStop.load(); };
     const auto result = extractor.Extract(FFullName, FFilePath);
     if (!result.ok()) {
-        core::WriteLog(QStringLiteral("解压失败 ") + result.error());
+        runlog::WriteLog(QStringLiteral("解压失败 ") + result.error());
         return false;
     }
     if (!QFile::remove(record))
-        core::WriteLog(QStringLiteral("解压记录无法删除 ") + record);
+        runlog::WriteLog(QStringLiteral("解压记录无法删除 ") + record);
     return true;
 }
 

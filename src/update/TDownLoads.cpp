@@ -1,12 +1,12 @@
 #include "update/TDownLoads.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
 #include "launch/ParamFile.h"
 #include "net/HttpClient.h"
 #include "os/AnsiCodec.h"
 #include "os/AtomicFile.h"
+#include "runlog/RunLog.h"
 #include "system/FirstAid.h"
 #include "update/ArchiveExtractor.h"
 #include "update/DownloadShared.h"
@@ -42,7 +42,7 @@ QByteArray readFile(const QString& path) {
 void keepDocument(const QString& path, QByteArrayView document) {
     const base::Status kept = os::AtomicFile::write(path, document);
     if (!kept)
-        core::WriteLog(QStringLiteral(" 保存版本文件失败 ") + kept.error());
+        runlog::WriteLog(QStringLiteral(" 保存版本文件失败 ") + kept.error());
 }
 
 // A failure inside a check: what was queued so far stays queued.
@@ -61,7 +61,7 @@ QString versionOf(const QByteArray& document) {
 bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
                  const QString& logName) {
     const QString remote = versionOf(remoteDocument);
-    core::WriteLog(QStringLiteral(" sFileName ") + logName);
+    runlog::WriteLog(QStringLiteral(" sFileName ") + logName);
     const QString local =
         QFile::exists(keptPath) ? versionOf(os::fromAnsi(readFile(keptPath)).toUtf8()) : QString();
     return CheckVersionNeedUpate(local, remote);
@@ -71,13 +71,13 @@ void recordPatchPending(const QString& patch) {
     const base::Status recorded =
         os::AtomicFile::write(TDownLoadFile::unpackingRecordPath(patch), kPatchPackage.toUtf8());
     if (!recorded)
-        core::WriteLog(QStringLiteral(" GetUpgrade 补丁记录失败 ") + recorded.error());
+        runlog::WriteLog(QStringLiteral(" GetUpgrade 补丁记录失败 ") + recorded.error());
 }
 
 bool unpackCutShort(const QString& package) {
     const bool cut = QFile::exists(TDownLoadFile::unpackingRecordPath(package));
     if (cut)
-        core::WriteLog(QStringLiteral(" GetUpgrade 上次解压未完成 ") + package);
+        runlog::WriteLog(QStringLiteral(" GetUpgrade 上次解压未完成 ") + package);
     return cut;
 }
 
@@ -127,10 +127,10 @@ QByteArray TDownLoads::fetchVersionDocument(net::HttpClient& client, const QStri
 
 void TDownLoads::queue(const QString& fileName, const QString& fullName, const QString& filePath,
                        const QString& url) {
-    core::WriteLog(QStringLiteral(" sFileName ") + fileName);
-    core::WriteLog(QStringLiteral(" sFullName ") + fullName);
-    core::WriteLog(QStringLiteral(" sUrl ") + url);
-    core::WriteLog(QStringLiteral(" sFilePath ") + filePath);
+    runlog::WriteLog(QStringLiteral(" sFileName ") + fileName);
+    runlog::WriteLog(QStringLiteral(" sFullName ") + fullName);
+    runlog::WriteLog(QStringLiteral(" sUrl ") + url);
+    runlog::WriteLog(QStringLiteral(" sFilePath ") + filePath);
     FFileList.push_back(std::make_unique<TDownLoadFile>(ftZip, fileName, filePath, fullName, url));
 }
 
@@ -138,14 +138,14 @@ void TDownLoads::checkClient(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息..."));
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) {
-        core::WriteLog(QStringLiteral(" GetUpgrade 游戏目录未定"));
+        runlog::WriteLog(QStringLiteral(" GetUpgrade 游戏目录未定"));
         m_shared.DownloadStage = 5;
         return;
     }
     // Without the catalogue's address the packages' names alone would be
     // asked for as relative addresses.
     if (env.WinUrl.isEmpty()) {
-        core::WriteLog(QStringLiteral(" GetUpgrade 没有下载地址"));
+        runlog::WriteLog(QStringLiteral(" GetUpgrade 没有下载地址"));
         m_shared.setStatusText(QString());
         m_shared.DownloadStage = 5;
         return;
@@ -165,7 +165,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
             // A partial package is continued (its validator guards against a
             // changed one); a repair fetches the package anew.
             if (repair && QFile::exists(fullName)) {
-                core::WriteLog(QStringLiteral("删除文件1 ") + name);
+                runlog::WriteLog(QStringLiteral("删除文件1 ") + name);
                 ResumableDownload::discard(fullName);
             }
             // Unpacking the full package undoes the patch: its record makes
@@ -175,16 +175,16 @@ void TDownLoads::checkClient(net::HttpClient& client) {
                 patchPending = true;
             }
             FRepair = false;
-            core::WriteLog(QStringLiteral(" ver ") + env.Ver);
+            runlog::WriteLog(QStringLiteral(" ver ") + env.Ver);
             queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
-            core::WriteLog(QStringLiteral(" GetUpgrade down main package "));
+            runlog::WriteLog(QStringLiteral(" GetUpgrade down main package "));
         }
         const QString address = env.WinUrl + kClientVersionDocument;
-        core::WriteLog(QStringLiteral(" GetUpgrade ") + address);
+        runlog::WriteLog(QStringLiteral(" GetUpgrade ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
         if (!document.isEmpty() &&
             (needsUpdate(document, keptVersion, keptVersion) || patchPending)) {
-            core::WriteLog(QStringLiteral(" GetUpgrade down small package "));
+            runlog::WriteLog(QStringLiteral(" GetUpgrade down small package "));
             queue(kPatchPackage, patch, env.gameFolder, env.WinUrl + kPatchPackage + env.Ver);
             // Kept once every queued package is installed: a patch that
             // failed is fetched again at the next start.
@@ -193,7 +193,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
             keepDocument(keptVersion, document);
         }
     } catch (const CheckFailed& failure) {
-        core::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
+        runlog::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
     }
     if (FFileList.empty()) {
         m_shared.CurrentDownload = nullptr;
@@ -207,7 +207,7 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息360..."));
     const DownloadEnvironment& env = m_environment;
     if (!env.firstAid) {
-        core::WriteLog(QStringLiteral(" GetUpgrade360 no first-aid package"));
+        runlog::WriteLog(QStringLiteral(" GetUpgrade360 no first-aid package"));
         m_shared.DownloadStage = 5;
         return;
     }
@@ -215,18 +215,18 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
     const QString folder = env.firstAid->launcherFolder();
     try {
         const QString address = env.WinUrl + names.versionDocument;
-        core::WriteLog(QStringLiteral(" GetUpgrade360 ") + address);
+        runlog::WriteLog(QStringLiteral(" GetUpgrade360 ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
         if (!document.isEmpty() &&
             needsUpdate(document, folder + names.versionDocument, names.versionDocument)) {
-            core::WriteLog(QStringLiteral(" GetUpgrade down small package 360"));
+            runlog::WriteLog(QStringLiteral(" GetUpgrade down small package 360"));
             queue(names.versionDocument, folder + names.package, folder + names.unpackFolder,
                   env.WinUrl + names.package);
             // Kept once the package is in: it then tells the fetched package present.
             m_versionToKeep = {folder + names.versionDocument, document};
         }
     } catch (const CheckFailed& failure) {
-        core::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
+        runlog::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
     }
     if (!FFileList.empty()) {
         m_shared.DownloadStage = 2;
@@ -248,7 +248,7 @@ bool TDownLoads::startNewestFirstAid() {
         QDir(unpackFolder).removeRecursively();
         const auto unpacked = ArchiveExtractor(env.codePage).Extract(package, unpackFolder);
         if (!unpacked) {
-            core::WriteLog(QStringLiteral("解压失败 ") + unpacked.error());
+            runlog::WriteLog(QStringLiteral("解压失败 ") + unpacked.error());
             return false;
         }
         return env.firstAid->FindAndStart360(env.windows64);
@@ -262,11 +262,11 @@ bool TDownLoads::startNewestFirstAid() {
         return true;
     const auto written = env.firstAid->Put360File(env.windows64);
     if (!written) {
-        core::WriteLog(QStringLiteral(" Put360File ") + written.error());
+        runlog::WriteLog(QStringLiteral(" Put360File ") + written.error());
         return false;
     }
     if (!*written) {
-        core::WriteLog(QStringLiteral(" GetUpgrade360 没有可用的急救工具"));
+        runlog::WriteLog(QStringLiteral(" GetUpgrade360 没有可用的急救工具"));
         return false;
     }
     keepDocument(folder + names.versionDocument, kResetVersionDocument);
@@ -319,14 +319,14 @@ void TDownLoads::finish() {
     if (env.gameType == catalogue::kUnityGameType)
         QDir().mkpath(QFileInfo(path).absolutePath());
     if (QFile::exists(path)) {
-        core::WriteLog(QStringLiteral(" StartInOne channel ") + QString::number(env.nGMChannel));
-        core::WriteLog(QStringLiteral(" StartInOne gm ") + QString::number(env.nGMNum));
+        runlog::WriteLog(QStringLiteral(" StartInOne channel ") + QString::number(env.nGMChannel));
+        runlog::WriteLog(QStringLiteral(" StartInOne gm ") + QString::number(env.nGMNum));
         const launch::EnvObject object{{QStringLiteral("channel"), env.nGMChannel},
                                        {QStringLiteral("gm"), env.nGMNum},
                                        {QStringLiteral("oper_mode"), 1}};
         const base::Status written = launch::WriteParamFile(path, object, env.paramFileKey);
         if (!written)
-            core::WriteLog(QStringLiteral(" StartInOne ") + written.error());
+            runlog::WriteLog(QStringLiteral(" StartInOne ") + written.error());
     }
     m_shared.DownloadStage = 5;
 }

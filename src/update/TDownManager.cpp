@@ -1,6 +1,6 @@
 #include "update/TDownManager.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 #include "update/DownloadView.h"
 #include "update/TDownLoads.h"
 
@@ -135,7 +135,7 @@ void TDownManager::renderQueue() {
         const bool unpacking = file->Step() == dUnZipFile;
         if (unpacking || file->Step() == dDownLoad) {
             m_view->SetInfoLabel(progressText(*file));
-            m_view->SetInfoLabelColour(unpacking ? core::mtNormal : core::mtWaringin);
+            m_view->SetInfoLabelColour(unpacking ? runlog::mtNormal : runlog::mtWaringin);
         }
     }
     if (file && FCurBar) {
@@ -163,10 +163,10 @@ void TDownManager::endRun() {
     QString status = m_shared.statusText();
     if (m_retry.isActive())
         status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
-    core::WriteLog(QStringLiteral("下载结束 ") + status);
+    runlog::WriteLog(QStringLiteral("下载结束 ") + status);
     if (m_view && FLabel) {
         m_view->SetInfoLabel(status);
-        m_view->SetInfoLabelColour(m_shared.RunFailed ? core::mtError : core::mtNormal);
+        m_view->SetInfoLabelColour(m_shared.RunFailed ? runlog::mtError : runlog::mtNormal);
     }
     if (m_view)
         m_view->EnableServerTree(true);

@@ -1,6 +1,6 @@
 #include "update/UpdateManager.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 namespace update {
 
@@ -50,7 +50,7 @@ base::Result<QStringList> TUpdateManager::DownloadBy(catalogue::TutDownType ADow
             FActiveItem = tool.get();
             const base::Status done = tool->Download();
             if (!done) {
-                core::WriteLog(
+                runlog::WriteLog(
                     QStringLiteral("更新未完成 %1: %2").arg(item->FileName, done.error()));
                 failed.append(item->FileName);
             }

@@ -1,10 +1,10 @@
 #include "update/UpdateTool.h"
 
-#include "app/core/RunLog.h"
-#include "app/core/Sha256.h"
+#include "crypto/MD5.h"
+#include "crypto/Sha256.h"
 #include "os/AnsiCodec.h"
 #include "os/TempFolder.h"
-#include "platform/MD5.h"
+#include "runlog/RunLog.h"
 #include "update/ArchiveExtractor.h"
 #include "update/UpdateToolAlbum.h"
 #include "update/UpdateToolBaidu.h"
@@ -73,7 +73,7 @@ void removeStaleTemporaryFiles() {
         if (file.lastModified() < staleBefore && QFile::remove(file.absoluteFilePath()))
             ++removed;
     if (removed > 0)
-        core::WriteLog(QStringLiteral("删除残留临时文件 %1 个").arg(removed));
+        runlog::WriteLog(QStringLiteral("删除残留临时文件 %1 个").arg(removed));
 }
 
 base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
@@ -181,7 +181,7 @@ base::Result<bool> TUpdateTool::CheckNeedUpdate() {
         return true;
     if (FUpdateItem.Code.isEmpty())
         return false;
-    const auto digest = platform::MD5FileHex(*name);
+    const auto digest = crypto::MD5FileHex(*name);
     if (!digest)
         return R::failure(digest.error());
     return digest->compare(FUpdateItem.Code, Qt::CaseInsensitive) != 0;
@@ -190,7 +190,7 @@ base::Result<bool> TUpdateTool::CheckNeedUpdate() {
 base::Status TUpdateTool::Download() {
     // A destination outside the launcher's folder is refused before anything is fetched.
     if (const auto name = FullName(); !name) {
-        core::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, name.error()));
+        runlog::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, name.error()));
         print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(FUpdateItem.FileName));
         return base::Status::failure(name.error());
     }
@@ -223,9 +223,9 @@ base::Status TUpdateTool::Download() {
 base::Status TUpdateTool::checkRequiredSha256() const {
     if (!m_requiredSha256)
         return base::success();
-    if (!core::isSha256Hex(*m_requiredSha256))
+    if (!crypto::isSha256Hex(*m_requiredSha256))
         return base::Status::failure(QStringLiteral("the signed updates give it no SHA-256"));
-    const auto digest = core::sha256FileHex(FTempFileName);
+    const auto digest = crypto::sha256FileHex(FTempFileName);
     if (!digest)
         return base::Status::failure(digest.error());
     if (digest->compare(*m_requiredSha256, Qt::CaseInsensitive) != 0)
@@ -303,7 +303,7 @@ base::Result<QStringList> TUpdateTool::unpackArchive() {
     if (!summary->refused.isEmpty()) {
         QDir(FExtractPath).removeRecursively();
         const QString reason = summary->refused.join(QStringLiteral("; "));
-        core::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, reason));
+        runlog::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, reason));
         print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(FUpdateItem.FileName));
         return R::failure(reason);
     }

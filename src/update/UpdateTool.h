@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/BuildSettings.h"
 #include "base/Result.h"
 #include "catalogue/ServerInfo.h"
+#include "config/BuildSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +32,8 @@ struct UpdateServices {
     QString NetDisk360Url;  // base address of the 360 netdisk service
     QString AlbumDetailUrl; // picture-detail address prefix of the photo album
 
-    static UpdateServices fromSettings(net::HttpClient& http, const core::BuildSettings& settings) {
+    static UpdateServices fromSettings(net::HttpClient& http,
+                                       const config::BuildSettings& settings) {
         return {http, settings.NetDisk360Url, settings.AlbumDetailUrl};
     }
 };

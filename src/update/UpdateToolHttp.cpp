@@ -1,7 +1,7 @@
 #include "update/UpdateToolHttp.h"
 
-#include "app/core/RunLog.h"
 #include "net/HttpClient.h"
+#include "runlog/RunLog.h"
 #include "update/UpdateToolPages.h"
 
 #include <QFile>
@@ -31,7 +31,7 @@ base::Result<bool> THttpUpdateTool::DoDownload() {
     };
     const auto response = FHttp.fetch(request);
     if (!response) {
-        core::WriteLog(
+        runlog::WriteLog(
             QStringLiteral("更新下载失败 %1: %2").arg(m_url.toString(), response.error()));
         return false;
     }

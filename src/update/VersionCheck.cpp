@@ -1,6 +1,6 @@
 #include "update/VersionCheck.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +11,8 @@ namespace update {
 bool CheckVersionNeedUpate(const QString& Local, const QString& Remote) {
     if (Local.isEmpty())
         return true;
-    core::WriteLog(QStringLiteral(" CheckVersionNeedUpate ") + Local + QStringLiteral("  ") +
-                   Remote);
+    runlog::WriteLog(QStringLiteral(" CheckVersionNeedUpate ") + Local + QStringLiteral("  ") +
+                     Remote);
     const QStringList local = Local.split(QLatin1Char('.'));
     const QStringList remote = Remote.split(QLatin1Char('.'));
     bool need = false;

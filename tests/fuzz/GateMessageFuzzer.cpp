@@ -1,12 +1,12 @@
 #include "FuzzInput.h"
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "gate/GateLink.h"
 #include "gate/MessageCoder.h"
 
 // What a login gate sends: frames split out of the byte stream, then each
 // frame's header and text decoded.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const core::BuildSettings& settings = core::BuildSettings::compiledIn();
+    static const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     static const gate::SixBitCodec codec(settings.GateAlphabet);
     static const gate::TMessageCoder coder(codec, settings.GateDefaultPassword);
     QByteArray rest = fuzzBytes(data, size).toByteArray();

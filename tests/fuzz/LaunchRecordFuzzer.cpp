@@ -1,10 +1,10 @@
 #include "FuzzInput.h"
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "launch/LaunchRecord.h"
 
 // The launch record, as Base64 text and as its deciphered bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const core::KeyRing keys(core::BuildSettings::compiledIn());
+    static const config::KeyRing keys(config::BuildSettings::compiledIn());
     const QByteArrayView input = fuzzBytes(data, size);
     launch::DecryptLaunchRecord(input, keys);
     QByteArray record = input.toByteArray().left(launch::TLaunchRecord::kSize);

@@ -1,21 +1,21 @@
 #include "FuzzInput.h"
-#include "app/core/RunLog.h"
 #include "net/HttpClient.h"
 #include "platform/PlatformClient.h"
 #include "platform/SignIn.h"
 #include "platform/SignInReply.h"
 #include "platform/SignedRequest.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
-class AlwaysOk : public core::IPromptSink {
+class AlwaysOk : public runlog::IPromptSink {
 public:
-    core::PromptAnswer MessageBox(const QString&, const QString&, core::PromptIcon,
-                                  core::PromptButtons) override {
-        return core::PromptAnswer::Ok;
+    runlog::PromptAnswer MessageBox(const QString&, const QString&, runlog::PromptIcon,
+                                    runlog::PromptButtons) override {
+        return runlog::PromptAnswer::Ok;
     }
 };
 
@@ -37,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
     for (const char* secret : {"token", "login_credential", "sessionid"}) {
         const QString value = platform::memberText(reply, secret);
-        if (!value.isEmpty() && value != core::maskedSecret())
+        if (!value.isEmpty() && value != runlog::maskedSecret())
             FUZZ_CHECK(!masked.contains(
                 QStringLiteral("\"%1\":\"%2\"").arg(QLatin1String(secret), value)));
     }
 
-    static const core::BuildSettings& settings = core::BuildSettings::compiledIn();
-    static const core::KeyRing keys{settings};
-    static const core::TExecutableStructure exe;
-    static const core::TLocalSettings local(QStringLiteral("/nonexistent"), QStringLiteral("fuzz"),
-                                            keys);
+    static const config::BuildSettings& settings = config::BuildSettings::compiledIn();
+    static const config::KeyRing keys{settings};
+    static const config::TExecutableStructure exe;
+    static const localsettings::TLocalSettings local(QStringLiteral("/nonexistent"),
+                                                     QStringLiteral("fuzz"), keys);
     static AlwaysOk prompts;
     static net::HttpClient http;
     platform::SignInState state;

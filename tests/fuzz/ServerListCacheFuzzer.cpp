@@ -1,10 +1,10 @@
 #include "FuzzInput.h"
-#include "app/core/BuildSettings.h"
-#include "app/core/ServerListCache.h"
+#include "config/BuildSettings.h"
+#include "localsettings/ServerListCache.h"
 
 // The server list cache file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const core::KeyRing keys(core::BuildSettings::compiledIn());
-    core::decodeServerListCache(fuzzBytes(data, size), keys);
+    static const config::KeyRing keys(config::BuildSettings::compiledIn());
+    localsettings::decodeServerListCache(fuzzBytes(data, size), keys);
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "FuzzInput.h"
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "gate/SixBitCodec.h"
 
 // The gate's 6-bit text encoding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const gate::SixBitCodec codec(core::BuildSettings::compiledIn().GateAlphabet);
+    static const gate::SixBitCodec codec(config::BuildSettings::compiledIn().GateAlphabet);
     const QByteArrayView input = fuzzBytes(data, size);
     codec.decode(input);
     codec.DecodeString(input);

@@ -1,6 +1,6 @@
 #include "app/ClientApp.h"
-#include "app/core/AppendedConfig.h"
-#include "app/core/BuildSettings.h"
+#include "config/AppendedConfig.h"
+#include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
 #include "peers/FakePackageServer.h"
 #include "skin/ComponentText.h"
@@ -45,7 +45,7 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     packages.serveFile(QStringLiteral("/pkg/mod_fgvq_version.txt"), R"({"version": "5"})");
     packages.serveFile(QStringLiteral("/pkg/mod_fgvq_patch.zip"),
                        peers::makeZip({{QStringLiteral("data/map.dat"), "patched map", false}}));
-    peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
+    peers::FakeCatalogueService catalogue(config::BuildSettings::compiledIn().CatalogueSignKey);
     catalogue.serveGateway(QStringLiteral("/gw"),
                            {catalogue.url(QStringLiteral("/gsl/main/mod.json"))});
     catalogue.serveModList(QStringLiteral("/gsl/main/mod.json"),
@@ -54,7 +54,7 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
                                     packages.url(QStringLiteral("/pkg/")))
                                .toUtf8());
 
-    core::TExecutableStructure record;
+    config::TExecutableStructure record;
     record.sTitle = QStringLiteral("下载测试");
     record.sAppName = QStringLiteral("Demo");
     record.ServerListURL = catalogue.url(QStringLiteral("/gw"));
@@ -62,7 +62,7 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     const QString launcher = dir.filePath(QStringLiteral("launcher/Demo.exe"));
     ASSERT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
 
-    app::TuClientApp controller(core::BuildSettings::compiledIn(),
+    app::TuClientApp controller(config::BuildSettings::compiledIn(),
                                 {launcher, record.sTitle, dir.path() + QDir::separator(),
                                  dir.filePath(QStringLiteral("desktop")),
                                  dir.filePath(QStringLiteral("registry.ini"))});

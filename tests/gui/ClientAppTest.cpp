@@ -1,6 +1,6 @@
 #include "app/ClientApp.h"
 
-#include "app/core/LocalSettings.h"
+#include "localsettings/LocalSettings.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/SignInState.h"
 #include "skin/ComponentText.h"
@@ -54,7 +54,7 @@ protected:
         launcher.write("not a packed launcher");
         launcher.close();
         m_app =
-            std::make_unique<app::TuClientApp>(core::BuildSettings::compiledIn(), environment());
+            std::make_unique<app::TuClientApp>(config::BuildSettings::compiledIn(), environment());
         const auto root = ui::componentFromText(QString::fromUtf8(kSkin), m_dir.path());
         EXPECT_TRUE(root) << (root ? "" : root.error().toStdString());
         m_form.LoadFromComponent(*root);
@@ -105,11 +105,11 @@ protected:
 
 TEST_F(ClientAppTest, PrintShowsTheLineOnEveryStatusLabelInTheColourOfItsType) {
     const struct {
-        core::TMessageType type;
+        runlog::TMessageType type;
         QColor colour;
-    } cases[] = {{core::mtNormal, QColor(0x00, 0xFF, 0x00)},
-                 {core::mtError, QColor(0xFF, 0x00, 0x00)},
-                 {core::mtWaringin, QColor(0xFF, 0xFF, 0x00)}};
+    } cases[] = {{runlog::mtNormal, QColor(0x00, 0xFF, 0x00)},
+                 {runlog::mtError, QColor(0xFF, 0x00, 0x00)},
+                 {runlog::mtWaringin, QColor(0xFF, 0xFF, 0x00)}};
     for (const auto& c : cases) {
         m_app->Print(QStringLiteral("状态 %1").arg(c.type), c.type);
         const auto labels = controls<ui::TuInfLable>();
@@ -148,8 +148,8 @@ TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolution
     EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("GameClient0"))).exists());
     const auto boxes = controls<ui::TuResolutionCombobox>();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->count(), core::TLocalSettings::resolutionList().size());
-    EXPECT_EQ(boxes[0]->currentIndex(), core::TLocalSettings::kDefaultResolutionIndex);
+    EXPECT_EQ(boxes[0]->count(), localsettings::TLocalSettings::resolutionList().size());
+    EXPECT_EQ(boxes[0]->currentIndex(), localsettings::TLocalSettings::kDefaultResolutionIndex);
 }
 
 TEST_F(ClientAppTest, RepairIsRefusedWithAMessageWithoutTheCatalogueAddress) {
@@ -179,8 +179,9 @@ TEST_F(ClientAppTest, TheLocalSettingsAreSavedWhenTheControllerGoes) {
     m_app->localSettings().ResolutionIndex = 3;
     m_app->localSettings().SavedAccount = QStringLiteral("player");
     m_app.reset();
-    const core::KeyRing keys(core::BuildSettings::compiledIn());
-    core::TLocalSettings reread(m_dir.path() + QDir::separator(), QStringLiteral("测试"), keys);
+    const config::KeyRing keys(config::BuildSettings::compiledIn());
+    localsettings::TLocalSettings reread(m_dir.path() + QDir::separator(), QStringLiteral("测试"),
+                                         keys);
     reread.ReadSettings();
     EXPECT_EQ(reread.ResolutionIndex, 3);
     EXPECT_EQ(reread.SavedAccount, QStringLiteral("player"));

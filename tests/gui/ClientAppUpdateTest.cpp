@@ -1,6 +1,6 @@
 #include "app/ClientApp.h"
-#include "app/core/AppendedConfig.h"
-#include "app/core/BuildSettings.h"
+#include "config/AppendedConfig.h"
+#include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
 #include "peers/FakeHttpServer.h"
 #include "peers/FakePackageServer.h"
@@ -56,13 +56,13 @@ struct StartUp {
     // `during` runs once the system files are done, while the check goes on.
     QStringList run(const QString& updates, int* overallMaximum = nullptr,
                     const std::function<void(app::TuClientApp&, ui::TMainForm&)>& during = {}) {
-        peers::FakeCatalogueService catalogue(core::BuildSettings::compiledIn().CatalogueSignKey);
+        peers::FakeCatalogueService catalogue(config::BuildSettings::compiledIn().CatalogueSignKey);
         catalogue.serveGateway(u"/gw"_s, {catalogue.url(u"/gsl/main/mod.json"_s)});
         catalogue.serveModList(u"/gsl/main/mod.json"_s,
                                uR"({"modData":[{"srvlist":"%1"}],"updates":%2})"_s
                                    .arg(catalogue.url(u"/gsl/main/srv.json"_s), updates)
                                    .toUtf8());
-        core::TExecutableStructure record;
+        config::TExecutableStructure record;
         record.sTitle = u"更新测试"_s;
         record.sAppName = u"Demo"_s;
         record.ServerListURL = catalogue.url(u"/gw"_s);
@@ -70,7 +70,7 @@ struct StartUp {
         const QString launcher = dir.filePath(u"launcher/Demo.exe"_s);
         EXPECT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
 
-        app::TuClientApp controller(core::BuildSettings::compiledIn(),
+        app::TuClientApp controller(config::BuildSettings::compiledIn(),
                                     {launcher, record.sTitle, dir.path() + QDir::separator(),
                                      dir.filePath(u"desktop"_s), dir.filePath(u"registry.ini"_s)});
         ui::TMainForm form;

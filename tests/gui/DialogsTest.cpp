@@ -1,6 +1,6 @@
 // The dialogs as a player uses them, their requests reaching the fake account
 // platform over loopback.
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "net/HttpClient.h"
 #include "os/RegistryRecord.h"
 #include "peers/FakeAccountPlatform.h"
@@ -106,12 +106,12 @@ protected:
         return m_prompts.prompts.isEmpty() ? Prompt{} : m_prompts.prompts.last();
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
     peers::FakeAccountPlatform m_platform{m_settings.PlatformSignKey};
-    core::TLocalSettings m_local;
-    core::TExecutableStructure m_exe;
+    localsettings::TLocalSettings m_local;
+    config::TExecutableStructure m_exe;
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;
@@ -158,12 +158,12 @@ TEST_F(DialogsTest, RegistrationRefusesBadInputWithoutARequestAndRegistersGoodIn
                   {"edPwd1", QStringLiteral("secret1")}});
     press(dialog, "sbOK");
     EXPECT_EQ(lastPrompt().text, QStringLiteral("账号不支持中文."));
-    EXPECT_EQ(lastPrompt().icon, core::PromptIcon::Error);
+    EXPECT_EQ(lastPrompt().icon, runlog::PromptIcon::Error);
     fill(dialog, {{"edID", QStringLiteral("abc")}});
     press(dialog, "sbOK");
     EXPECT_EQ(lastPrompt().text, QStringLiteral("账号长度必须大于4位！"));
     EXPECT_EQ(lastPrompt().caption, QStringLiteral("提示信息"));
-    EXPECT_EQ(lastPrompt().icon, core::PromptIcon::None);
+    EXPECT_EQ(lastPrompt().icon, runlog::PromptIcon::None);
     EXPECT_EQ(dialog->focusWidget(), child(dialog, "edID"));
     EXPECT_EQ(m_platform.requestCount(QStringLiteral("/v1/reg")), 0);
 
@@ -247,7 +247,7 @@ TEST_F(DialogsTest, AFailedPasswordChangeKeepsSubmitDisabledUntilTheDialogIsClos
                   {"edtNew1", QStringLiteral("new-pass")}});
     submit->click();
     EXPECT_EQ(lastPrompt().text, QStringLiteral("密码修改成功"));
-    EXPECT_EQ(lastPrompt().icon, core::PromptIcon::Information);
+    EXPECT_EQ(lastPrompt().icon, runlog::PromptIcon::Information);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(m_platform.account(QStringLiteral("player"))->password, QStringLiteral("new-pass"));
 }
@@ -417,7 +417,7 @@ TEST_F(DialogsTest, TheGameFolderChoiceIsRememberedForTheChannel) {
     };
     dialog->show();
     press(dialog, "btnCustom");
-    EXPECT_EQ(lastPrompt().icon, core::PromptIcon::Error);
+    EXPECT_EQ(lastPrompt().icon, runlog::PromptIcon::Error);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(m_registry.read(key, QStringLiteral("Path7")), expectedDefault);
 

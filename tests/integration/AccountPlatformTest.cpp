@@ -45,11 +45,11 @@ protected:
                 }};
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
-    core::TLocalSettings m_local;
-    core::TExecutableStructure m_exe;
+    localsettings::TLocalSettings m_local;
+    config::TExecutableStructure m_exe;
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeAccountPlatform m_platform{m_settings.PlatformSignKey};

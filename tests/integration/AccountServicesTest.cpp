@@ -51,11 +51,11 @@ protected:
         return QJsonDocument::fromJson(QByteArray::fromBase64(form("ext").toLatin1())).object();
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
-    core::TLocalSettings m_local;
-    core::TExecutableStructure m_exe;
+    localsettings::TLocalSettings m_local;
+    config::TExecutableStructure m_exe;
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;
@@ -118,7 +118,7 @@ TEST_F(AccountServicesTest, PhoneRegistrationSendsTheCodeAsPassword) {
     EXPECT_EQ(m_state.Account, QStringLiteral("新号"));
     ASSERT_EQ(m_prompts.prompts.size(), 1);
     EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("账号注册"));
-    EXPECT_EQ(m_prompts.prompts[0].icon, core::PromptIcon::Information);
+    EXPECT_EQ(m_prompts.prompts[0].icon, runlog::PromptIcon::Information);
 
     succeed("{}");
     EXPECT_FALSE(m_services.PhoneRegAccountParam(QStringLiteral("138"), QStringLiteral("4321"),

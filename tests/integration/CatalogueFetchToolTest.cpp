@@ -1,4 +1,4 @@
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
 #include "support/ToolRunner.h"
 
@@ -24,7 +24,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    peers::FakeCatalogueService m_service{core::BuildSettings::compiledIn().CatalogueSignKey};
+    peers::FakeCatalogueService m_service{config::BuildSettings::compiledIn().CatalogueSignKey};
 };
 
 } // namespace

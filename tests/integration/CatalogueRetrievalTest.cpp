@@ -2,9 +2,9 @@
 
 #include "catalogue/CatalogueAddresses.h"
 #include "catalogue/MemoryServerTree.h"
+#include "crypto/MD5.h"
 #include "net/HttpClient.h"
 #include "peers/FakeCatalogueService.h"
-#include "platform/MD5.h"
 #include "support/RecordingPrinter.h"
 
 #include <QDir>
@@ -55,7 +55,7 @@ protected:
 
     void useAddresses(const QString& main, const QString& backup1 = {},
                       const QString& backup2 = {}) {
-        core::TExecutableStructure config;
+        config::TExecutableStructure config;
         config.ServerListURL = main;
         config.ServerListURL2 = backup1;
         config.ServerListURL3 = backup2;
@@ -86,15 +86,15 @@ protected:
         return texts;
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
     peers::FakeCatalogueService m_service;
     RecordingPrinter m_printer;
     TServerInfo m_model{m_settings.ModSubstitution};
     QString m_gameType = QStringLiteral("vq");
-    core::TLocalSettings m_local;
-    base::Result<core::TExecutableStructure> m_config = core::TExecutableStructure();
+    localsettings::TLocalSettings m_local;
+    base::Result<config::TExecutableStructure> m_config = config::TExecutableStructure();
     View m_view;
     net::HttpClient m_http;
     CatalogueRetrieval m_retrieval;
@@ -161,7 +161,7 @@ TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBacku
     EXPECT_EQ(m_printer.lines[0].text,
               QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
     EXPECT_EQ(m_printer.lines[1].text, QStringLiteral("获取登陆器列表失败..."));
-    EXPECT_EQ(m_printer.lines[1].type, core::mtError);
+    EXPECT_EQ(m_printer.lines[1].type, runlog::mtError);
 }
 
 TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
@@ -212,7 +212,7 @@ TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
 }
 
 TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
-    core::BuildSettings otherKey = m_settings;
+    config::BuildSettings otherKey = m_settings;
     otherKey.CatalogueSignKey = QStringLiteral("not-the-shared-key");
     CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer, m_http,
                                 [this] { return m_config; });
@@ -253,7 +253,7 @@ TEST(CatalogueAddresses, SignedFormsFollowTheServicePaths) {
     EXPECT_EQ(
         GatewayAddress(QStringLiteral("http://h/gw"), key, 1700000000),
         QStringLiteral("http://h/gw?time=1700000000&sign=%1&type=getaway")
-            .arg(platform::MD5LowerHex(QStringLiteral("key=Hd3Gm6Ql2fGYfY2O&time=1700000000"))));
+            .arg(crypto::MD5LowerHex(QStringLiteral("key=Hd3Gm6Ql2fGYfY2O&time=1700000000"))));
     const struct {
         const char* address;
         DocumentKind kind;
@@ -271,7 +271,7 @@ TEST(CatalogueAddresses, SignedFormsFollowTheServicePaths) {
         EXPECT_EQ(
             DocumentAddress(address, c.kind, key, -5),
             address + QStringLiteral("?time=-5&sign=") +
-                platform::MD5LowerHex(
+                crypto::MD5LowerHex(
                     QStringLiteral("data=%1&key=%2&time=-5").arg(QString::fromLatin1(c.data), key)))
             << c.address;
     }

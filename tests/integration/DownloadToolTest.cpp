@@ -1,4 +1,4 @@
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
@@ -60,7 +60,7 @@ protected:
     QTemporaryDir served;
     QTemporaryDir work;
     std::unique_ptr<testsupport::NginxServer> nginx;
-    peers::FakeCatalogueService service{core::BuildSettings::compiledIn().CatalogueSignKey};
+    peers::FakeCatalogueService service{config::BuildSettings::compiledIn().CatalogueSignKey};
 };
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "app/core/BuildSettings.h"
-#include "app/core/LocalSettings.h"
-#include "app/core/ServerListCache.h"
+#include "config/BuildSettings.h"
+#include "localsettings/LocalSettings.h"
+#include "localsettings/ServerListCache.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/RunLogCapture.h"
@@ -39,8 +39,8 @@ protected:
                                                 QByteArray(5000, 'n')));
     }
 
-    core::TLocalSettings settings(const QString& folder) const {
-        return core::TLocalSettings(folder + QDir::separator(), kTitle, keys);
+    localsettings::TLocalSettings settings(const QString& folder) const {
+        return localsettings::TLocalSettings(folder + QDir::separator(), kTitle, keys);
     }
 
     // One client run of the package downloader with the game folder given.
@@ -55,7 +55,7 @@ protected:
             env.gameFolder = folder + QDir::separator();
             env.gameType = QStringLiteral("vq");
             env.WinUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
-            env.paramFileKey = core::BuildSettings::compiledIn().ParamFileKey;
+            env.paramFileKey = config::BuildSettings::compiledIn().ParamFileKey;
             return env;
         });
         bool ended = false;
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
     }
 
-    const core::KeyRing keys{core::BuildSettings::compiledIn()};
+    const config::KeyRing keys{config::BuildSettings::compiledIn()};
     QTemporaryDir served;
     std::unique_ptr<testsupport::NginxServer> nginx;
 };
@@ -80,16 +80,16 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
            "WaitVBlank=0\r\n",
            true}},
          [&](const QString& folder) {
-             core::TLocalSettings s = settings(folder);
+             localsettings::TLocalSettings s = settings(folder);
              s.SavedAccount = QStringLiteral("someone else");
              s.SelectedServerId = 0;
              s.SaveSettings();
          }},
         {"server list cache",
          {{kTitle + QStringLiteral(".txt"),
-           core::encodeServerListCache(QStringLiteral("the last good list"), keys), true}},
+           localsettings::encodeServerListCache(QStringLiteral("the last good list"), keys), true}},
          [&](const QString& folder) {
-             core::TLocalSettings s = settings(folder);
+             localsettings::TLocalSettings s = settings(folder);
              s.CachedServerList = QStringLiteral("a newer list");
              s.SaveServerListCache();
          }},

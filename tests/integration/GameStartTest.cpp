@@ -85,15 +85,15 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
     QString m_gameFolder;
     platform::SignInState m_signIn;
-    core::TLocalSettings m_local;
-    gate::ChosenServer m_chosen;
+    localsettings::TLocalSettings m_local;
+    catalogue::ChosenServer m_chosen;
     catalogue::TServerInfo m_info;
-    core::TExecutableStructure m_exe;
+    config::TExecutableStructure m_exe;
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;
     Inputs m_inputs;
@@ -202,7 +202,7 @@ TEST_F(GameStartTest, RefusesUntilEverythingIsThere) {
         ASSERT_EQ(m_prompts.prompts.size(), 1);
         EXPECT_EQ(m_prompts.prompts[0].text, QString::fromUtf8(c.prompt));
         EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("提示"));
-        EXPECT_EQ(m_prompts.prompts[0].icon, core::PromptIcon::Error);
+        EXPECT_EQ(m_prompts.prompts[0].icon, runlog::PromptIcon::Error);
     }
     EXPECT_EQ(m_ended, 0);
     EXPECT_FALSE(QFile::exists(m_gameFolder + QStringLiteral("env.json")));
@@ -220,7 +220,7 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     m_start.StartGame();
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("客户端文件“Game.exe”不存在，无法启动游戏"));
-    EXPECT_EQ(m_printer.lines[0].type, core::mtError);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::mtError);
     EXPECT_FALSE(m_signIn.UserId.isEmpty());
 
     // Still being downloaded: the player is told to wait, not that it failed.
@@ -230,7 +230,7 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text,
               QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏"));
-    EXPECT_EQ(m_printer.lines[0].type, core::mtNormal);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::mtNormal);
     EXPECT_EQ(m_ended, 0);
     m_start.setClientDownloading({});
 

@@ -1,9 +1,9 @@
 #include "gate/GateLink.h"
 
-#include "app/core/RunLog.h"
 #include "catalogue/MemoryServerTree.h"
 #include "peers/FakeHttpServer.h"
 #include "peers/FakeLoginGate.h"
+#include "runlog/RunLog.h"
 #include "support/RecordingPrinter.h"
 #include "support/RecordingPrompts.h"
 #include "support/RunLogCapture.h"
@@ -83,13 +83,13 @@ protected:
         ASSERT_TRUE(m_link.connected());
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
     SixBitCodec m_codec{m_settings.GateAlphabet};
     TMessageCoder m_coder{m_codec, m_settings.GateDefaultPassword};
     TServerConnectList m_cache;
-    core::TLocalSettings m_local;
+    localsettings::TLocalSettings m_local;
     testsupport::RecordingPrinter m_printer;
     testsupport::RecordingPrompts m_prompts;
     Buttons m_buttons;
@@ -143,31 +143,31 @@ TEST_F(GateLinkTest, RepliesShowTheirMessagesAndSteerTheDialogs) {
         quint16 ident;
         qint32 recog;
         const char* message;
-        core::PromptIcon icon;
+        runlog::PromptIcon icon;
         const char* action;
     } rows[] = {
         {504, 1,
          "您的帐号创建成功。\r请妥善保管您的帐号和密码，\r并且不要因任何原因把帐号和密码告诉任何其"
          "他人。",
-         core::PromptIcon::None, "close new account"},
-        {505, -2, "此帐号名被禁止使用！", core::PromptIcon::None, "enable sbOK"},
-        {505, 0, "帐号 \"\" 已被其他的玩家使用了。\r请选择其它帐号名注册。", core::PromptIcon::None,
-         "enable sbOK"},
-        {505, 1, "验证码输入错误，请重新输入！！！", core::PromptIcon::None, "enable sbOK"},
+         runlog::PromptIcon::None, "close new account"},
+        {505, -2, "此帐号名被禁止使用！", runlog::PromptIcon::None, "enable sbOK"},
+        {505, 0, "帐号 \"\" 已被其他的玩家使用了。\r请选择其它帐号名注册。",
+         runlog::PromptIcon::None, "enable sbOK"},
+        {505, 1, "验证码输入错误，请重新输入！！！", runlog::PromptIcon::None, "enable sbOK"},
         {505, 7, "帐号创建失败，请确认帐号是否包括空格、及非法字符！Code: 7",
-         core::PromptIcon::None, "enable sbOK"},
-        {506, 1, "密码修改成功。", core::PromptIcon::None, "close change password"},
-        {507, -2, "此帐号被锁定！", core::PromptIcon::None, "enable change btnOK"},
-        {507, -1, "输入的原始密码不正确！", core::PromptIcon::None, "enable change btnOK"},
-        {507, 0, "输入的帐号不存在！！！", core::PromptIcon::None, "enable change btnOK"},
-        {507, 3, "输入的新密码长度小于四位！", core::PromptIcon::None, "enable change btnOK"},
-        {508, 1, "密码找回成功。", core::PromptIcon::None, "close get back"},
-        {509, -3, "答案输入不正确！！！", core::PromptIcon::Error, "enable get back btnOK"},
-        {509, -2, "此帐号被锁定！！！\r请稍候三分钟再重新执行此操作。", core::PromptIcon::Error,
+         runlog::PromptIcon::None, "enable sbOK"},
+        {506, 1, "密码修改成功。", runlog::PromptIcon::None, "close change password"},
+        {507, -2, "此帐号被锁定！", runlog::PromptIcon::None, "enable change btnOK"},
+        {507, -1, "输入的原始密码不正确！", runlog::PromptIcon::None, "enable change btnOK"},
+        {507, 0, "输入的帐号不存在！！！", runlog::PromptIcon::None, "enable change btnOK"},
+        {507, 3, "输入的新密码长度小于四位！", runlog::PromptIcon::None, "enable change btnOK"},
+        {508, 1, "密码找回成功。", runlog::PromptIcon::None, "close get back"},
+        {509, -3, "答案输入不正确！！！", runlog::PromptIcon::Error, "enable get back btnOK"},
+        {509, -2, "此帐号被锁定！！！\r请稍候三分钟再重新执行此操作。", runlog::PromptIcon::Error,
          "enable get back btnOK"},
-        {509, -1, "问题答案不正确！！！", core::PromptIcon::Error, "enable get back btnOK"},
-        {509, 0, "输入的帐号不存在！！！", core::PromptIcon::Error, "enable get back btnOK"},
-        {509, 9, "未知错误！", core::PromptIcon::Error, "enable get back btnOK"},
+        {509, -1, "问题答案不正确！！！", runlog::PromptIcon::Error, "enable get back btnOK"},
+        {509, 0, "输入的帐号不存在！！！", runlog::PromptIcon::Error, "enable get back btnOK"},
+        {509, 9, "未知错误！", runlog::PromptIcon::Error, "enable get back btnOK"},
     };
     for (const auto& row : rows) {
         m_prompts.prompts.clear();
@@ -235,9 +235,9 @@ TEST_F(GateLinkTest, SameServerTwiceMakesNoNewConnection) {
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"));
     connectAndHandshake(server);
     QTemporaryDir logDir;
-    core::RunLog::instance().attachFile(logDir.filePath(QStringLiteral("run.log")));
+    runlog::RunLog::instance().attachFile(logDir.filePath(QStringLiteral("run.log")));
     m_link.ConnectServer(nodeFor(server));
-    core::RunLog::instance().flush();
+    runlog::RunLog::instance().flush();
     QFile log(logDir.filePath(QStringLiteral("run.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(
@@ -260,7 +260,7 @@ TEST_F(GateLinkTest, GroupNodeDisablesTheButtons) {
     EXPECT_FALSE(m_buttons.enabled());
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
-    EXPECT_EQ(m_printer.lines[0].type, core::mtWaringin);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::mtWaringin);
 }
 
 TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
@@ -276,7 +276,7 @@ TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
         nodeFor(addServer(QStringLiteral("no-such-gate.invalid"), 7000, QStringLiteral("2"))));
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("无法连接服务器"));
-    EXPECT_EQ(m_printer.lines[0].type, core::mtError);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::mtError);
     EXPECT_FALSE(m_buttons.enabled());
 }
 
@@ -342,7 +342,7 @@ TEST_F(GateLinkTest, TheQQAndWeChatButtonsJoinTheGroupOnlyWhenSwitchedOn) {
     EXPECT_FALSE(m_buttons.includedQQ);
     EXPECT_FALSE(m_buttons.includedWeChat);
 
-    core::BuildSettings qqOnly = m_settings;
+    config::BuildSettings qqOnly = m_settings;
     qqOnly.QQLoginEnabled = true;
     GateLink link(
         {qqOnly, m_keys, m_coder, m_cache, m_local, m_printer, m_prompts}, [] { return false; },

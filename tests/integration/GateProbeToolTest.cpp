@@ -1,4 +1,4 @@
-#include "app/core/CipherWrappers.h"
+#include "config/KeyRing.h"
 #include "peers/FakeHttpServer.h"
 #include "peers/FakeLoginGate.h"
 #include "support/ToolRunner.h"
@@ -20,8 +20,8 @@ testsupport::ToolRun probe(const QStringList& extra) {
 } // namespace
 
 TEST(GateProbeTool, ReportsHandshakeAndRepliesOfALiveGate) {
-    const core::BuildSettings& settings = core::BuildSettings::compiledIn();
-    const core::KeyRing keys(settings);
+    const config::BuildSettings& settings = config::BuildSettings::compiledIn();
+    const config::KeyRing keys(settings);
     peers::FakeLoginGate gate(settings, keys);
     gate.sendAfterHandshake(gate.replyFrame(509, -3, "probe-key"));
     const auto run =

@@ -1,7 +1,8 @@
-#include "app/core/AppendedConfig.h"
-#include "app/core/ServerListCache.h"
+#include "config/AppendedConfig.h"
+#include "crypto/CipherWrappers.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
+#include "localsettings/ServerListCache.h"
 #include "skin/ComponentText.h"
 #include "skin/SkinData.h"
 #include "support/ToolRunner.h"
@@ -37,8 +38,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
 };
 
@@ -92,7 +93,7 @@ TEST_F(LauncherToolTest, PackedLauncherReadsBackInTheLauncherAndInInspect) {
                  QStringLiteral("--output"), path(QStringLiteral("out.exe"))});
     ASSERT_EQ(pack.exitCode, 0) << pack.err.constData();
 
-    core::AppendedConfig reader(path(QStringLiteral("out.exe")), m_keys);
+    config::AppendedConfig reader(path(QStringLiteral("out.exe")), m_keys);
     const auto info = reader.ReadExeInfo();
     ASSERT_TRUE(info.ok()) << info.error().toStdString();
     EXPECT_EQ(info->sTitle, QStringLiteral("测试登陆器"));
@@ -103,12 +104,12 @@ TEST_F(LauncherToolTest, PackedLauncherReadsBackInTheLauncherAndInInspect) {
     const QByteArray packed = read(QStringLiteral("out.exe"));
     EXPECT_TRUE(packed.startsWith(image));
     const QByteArray storedSkin = packed.mid(info->nSkinOffset, info->nSkinSize);
-    EXPECT_EQ(inflate(core::blowfishDecrypt(storedSkin, m_keys.SkinKey()), skin.size()), skin);
+    EXPECT_EQ(inflate(crypto::blowfishDecrypt(storedSkin, m_keys.SkinKey()), skin.size()), skin);
     const auto layout = reader.ReadLayout();
     ASSERT_TRUE(layout.ok());
     EXPECT_EQ(packed.mid(layout->archive32Offset, zip32.size()), zip32);
     EXPECT_EQ(packed.mid(layout->archive64Offset, zip64.size()), zip64);
-    EXPECT_EQ(layout->archive64Offset + zip64.size() + core::Trailer::kSize, packed.size());
+    EXPECT_EQ(layout->archive64Offset + zip64.size() + config::Trailer::kSize, packed.size());
 
     const ToolRun inspect = runTool({QStringLiteral("inspect"), path(QStringLiteral("out.exe"))});
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err.constData();
@@ -119,7 +120,7 @@ TEST_F(LauncherToolTest, PackedLauncherReadsBackInTheLauncherAndInInspect) {
     EXPECT_EQ(json[u"trailer"][u"Archive64Size"].toInt(), 2000);
     EXPECT_EQ(json[u"trailer"][u"Flag"].toInt(), 99999999);
     EXPECT_EQ(json[u"config"].toObject(),
-              core::fieldsToJson(*info, core::TExecutableStructure::fields()));
+              config::fieldsToJson(*info, config::TExecutableStructure::fields()));
     EXPECT_EQ(json[u"config"][u"sPromoteId"].toString(), QStringLiteral("p1"));
 }
 
@@ -158,8 +159,8 @@ TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
     const ToolRun decrypted = runTool(
         {QStringLiteral("string"), QStringLiteral("decrypt"), QStringLiteral("--password"),
          QStringLiteral("pw")},
-        core::BlowfishEncryptString(QStringLiteral("秘密"),
-                                    *core::BlowfishKey::fromPassword(QStringLiteral("pw"))));
+        crypto::BlowfishEncryptString(QStringLiteral("秘密"),
+                                      *crypto::BlowfishKey::fromPassword(QStringLiteral("pw"))));
     EXPECT_EQ(decrypted.out, "秘密\n");
 
     // Parameter file.
@@ -186,7 +187,7 @@ TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
         runTool({QStringLiteral("launch-record"), QStringLiteral("decode"),
                  QString::fromLatin1(m_keys.EncryptLaunchRecord(record.toBytes()))});
     ASSERT_EQ(launchRecord.exitCode, 0) << launchRecord.err.constData();
-    EXPECT_EQ(launchRecord.json(), core::fieldsToJson(record, launch::TLaunchRecord::fields()));
+    EXPECT_EQ(launchRecord.json(), config::fieldsToJson(record, launch::TLaunchRecord::fields()));
 
     // Gate header and text.
     const ToolRun header =
@@ -215,7 +216,7 @@ TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
     // Server list cache.
     const QString cache =
         file(QStringLiteral("cache.txt"),
-             core::encodeServerListCache(QStringLiteral("{\"serverData\":[]}"), m_keys));
+             localsettings::encodeServerListCache(QStringLiteral("{\"serverData\":[]}"), m_keys));
     EXPECT_EQ(runTool({QStringLiteral("cache"), QStringLiteral("decode"), cache}).out,
               "{\"serverData\":[]}\n");
 }

@@ -1,4 +1,4 @@
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "launch/ParamFile.h"
 #include "os/AnsiCodec.h"
 #include "peers/FakeHttpServer.h"
@@ -36,7 +36,7 @@ public:
         if (labels.isEmpty() || labels.last() != text)
             labels.append(text);
     }
-    void SetInfoLabelColour(core::TMessageType c) override {
+    void SetInfoLabelColour(runlog::TMessageType c) override {
         colour = c;
         if (label.startsWith(QStringLiteral("正在下载")))
             downloadColours.insert(c);
@@ -56,7 +56,7 @@ public:
 
     QString label;
     QStringList labels;
-    core::TMessageType colour = core::mtError;
+    runlog::TMessageType colour = runlog::mtError;
     QSet<int> downloadColours;
     std::pair<qint64, qint64> current{-1, -1}, all{-1, -1};
     QString toolTip;
@@ -106,7 +106,7 @@ protected:
         env.sAppName = QStringLiteral("MyGame");
         env.nGMChannel = 12;
         env.nGMNum = 34;
-        env.paramFileKey = core::BuildSettings::compiledIn().ParamFileKey;
+        env.paramFileKey = config::BuildSettings::compiledIn().ParamFileKey;
         return env;
     }
 
@@ -150,7 +150,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
                                                QStringLiteral("/pkg/mod_fgvq_patch.zip?v=7")}));
 
     EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
-    EXPECT_EQ(view.colour, core::mtNormal);
+    EXPECT_EQ(view.colour, runlog::mtNormal);
     EXPECT_EQ(view.treeStates, QList<bool>({false, true}));
     const QString total = QString::number(
         double(QFileInfo(servedFile(QStringLiteral("mod_fgvq.zip"))).size()) / 1048576.0, 'f', 2);
@@ -158,7 +158,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
         return l.startsWith(QStringLiteral("正在下载 mod_fgvq.zip (")) &&
                l.endsWith(QStringLiteral(" MB/") + total + QStringLiteral(" MB)"));
     })) << view.labels.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(view.downloadColours, QSet<int>({core::mtWaringin}));
+    EXPECT_EQ(view.downloadColours, QSet<int>({runlog::mtWaringin}));
     EXPECT_EQ(view.all.first, view.all.second);
     EXPECT_EQ(view.current.first, view.current.second);
 }
@@ -260,7 +260,7 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
     ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }, 30000));
 
     EXPECT_EQ(view.label, QStringLiteral("更新失败：mod_fgvq.zip，1 秒后重试"));
-    EXPECT_EQ(view.colour, core::mtError);
+    EXPECT_EQ(view.colour, runlog::mtError);
     EXPECT_FALSE(view.all.second > 0 && view.all.first == view.all.second)
         << "a failed run leaves the bars short";
     EXPECT_TRUE(manager.retryPending());
@@ -270,7 +270,7 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
         [&] { return QFile::exists(gameFile(QStringLiteral("Game.exe"))) && !manager.isRunning(); },
         30000));
     EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
-    EXPECT_EQ(view.colour, core::mtNormal);
+    EXPECT_EQ(view.colour, runlog::mtNormal);
     EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
     EXPECT_FALSE(manager.retryPending());
 }
@@ -293,7 +293,7 @@ TEST_F(PackageDownloaderTest, WritesEnvJsonOnlyWhereTheClientHasOne) {
     ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("env.json")), "old"));
     runOnce();
     const auto text = launch::ReadParamFile(gameFile(QStringLiteral("env.json")),
-                                            core::BuildSettings::compiledIn().ParamFileKey);
+                                            config::BuildSettings::compiledIn().ParamFileKey);
     ASSERT_TRUE(text.ok()) << text.error().toStdString();
     EXPECT_EQ(*text, QStringLiteral(R"({"channel":12,"gm":34,"oper_mode":1})"));
 }

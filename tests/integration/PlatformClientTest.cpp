@@ -67,7 +67,7 @@ protected:
                                  {QStringLiteral("event=password")}, result);
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
     platform::SignInState m_signIn;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;
@@ -167,7 +167,7 @@ TEST_F(PlatformClientTest, EnvelopeRulesDecideTheResultAndTheMessage) {
             EXPECT_TRUE(m_prompts.prompts[0].text.startsWith(QString::fromUtf8(c.message)))
                 << m_prompts.prompts[0].text.toStdString();
             EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("提示"));
-            EXPECT_EQ(m_prompts.prompts[0].icon, core::PromptIcon::Error);
+            EXPECT_EQ(m_prompts.prompts[0].icon, runlog::PromptIcon::Error);
         }
         if (c.credentialHeld) {
             EXPECT_TRUE(m_signIn.LoginCredential.isEmpty());

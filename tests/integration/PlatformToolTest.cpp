@@ -1,6 +1,6 @@
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
+#include "crypto/MD5.h"
 #include "peers/FakeAccountPlatform.h"
-#include "platform/MD5.h"
 #include "support/ToolRunner.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    peers::FakeAccountPlatform m_platform{core::BuildSettings::compiledIn().PlatformSignKey};
+    peers::FakeAccountPlatform m_platform{config::BuildSettings::compiledIn().PlatformSignKey};
 };
 
 } // namespace
@@ -70,7 +70,7 @@ TEST_F(PlatformToolTest, SignPrintsTheSigningTextAndSign) {
     const QString text = QStringLiteral("agent_id=1&ext=&username=张三");
     EXPECT_EQ(result.json()[u"signingText"].toString(), text);
     EXPECT_EQ(result.json()[u"sign"].toString(),
-              platform::MD5LowerHex(text + core::BuildSettings::compiledIn().PlatformSignKey));
+              crypto::MD5LowerHex(text + config::BuildSettings::compiledIn().PlatformSignKey));
     EXPECT_EQ(run({QStringLiteral("platform"), QStringLiteral("sign"), QStringLiteral("--entries"),
                    file(QStringLiteral("bad.txt"), "no equals sign\n")})
                   .exitCode,

@@ -1,6 +1,6 @@
 #include "update/SelfUpdate.h"
 
-#include "app/core/Sha256.h"
+#include "crypto/Sha256.h"
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/Files.h"
@@ -121,7 +121,7 @@ TEST_F(SelfUpdateTest, ADownloadWithTheConfiguredDigestReplacesTheLauncher) {
 // A keyed launcher checks the signed SHA-256 as well as the MD5.
 TEST_F(SelfUpdateTest, AKeyedLauncherReplacesItselfWithTheFileWhoseSha256WasSigned) {
     info.setUpdateTrust({QByteArray(32, 'k'), 0});
-    info.LoginVerSHA256 = core::sha256Hex(newLauncher).toUpper();
+    info.LoginVerSHA256 = crypto::sha256Hex(newLauncher).toUpper();
     ASSERT_TRUE(update());
     EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
     ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
@@ -210,7 +210,7 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         {"a keyed launcher and another SHA-256",
          [](SelfUpdateTest& t) {
              t.info.setUpdateTrust({QByteArray(32, 'k'), 0});
-             t.info.LoginVerSHA256 = core::sha256Hex("another launcher");
+             t.info.LoginVerSHA256 = crypto::sha256Hex("another launcher");
          },
          {kChecking, kDownloading, kFailed},
          true,
@@ -233,7 +233,7 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         prints.removeIf([](const QString& line) { return line.contains(QStringLiteral("：")); });
         EXPECT_EQ(prints, c.prints);
         if (c.lastIsError) {
-            EXPECT_EQ(printer.lines.constLast().type, core::mtError);
+            EXPECT_EQ(printer.lines.constLast().type, runlog::mtError);
         }
         EXPECT_EQ(server.requests().size() - requestsBefore, c.downloads);
         EXPECT_TRUE(tempLeftovers().isEmpty())

@@ -51,11 +51,11 @@ protected:
             .object();
     }
 
-    const core::BuildSettings& m_settings = core::BuildSettings::compiledIn();
-    const core::KeyRing m_keys{m_settings};
+    const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
+    const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
-    core::TLocalSettings m_local;
-    core::TExecutableStructure m_exe;
+    localsettings::TLocalSettings m_local;
+    config::TExecutableStructure m_exe;
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;
@@ -113,29 +113,29 @@ TEST_F(SignInTest, AnUnverifiedAccountIsSentToVerification) {
     const struct {
         const char* name;
         const char* data;
-        core::PromptAnswer answer;
+        runlog::PromptAnswer answer;
         QStringList opened;
         int dialogs;
     } cases[] = {
         {"page, OK",
          R"({"is_real":0,"user_id":"u","real_url":"https://verify.example/x",
                          "ext":{"small_list":[{"small_id":"s1","username":"小号一"}],"username":"平台名"}})",
-         core::PromptAnswer::Ok,
+         runlog::PromptAnswer::Ok,
          {QStringLiteral("https://verify.example/x")},
          0},
         {"page, Cancel",
          R"({"is_real":0,"user_id":"u","real_url":"https://verify.example/x"})",
-         core::PromptAnswer::Cancel,
+         runlog::PromptAnswer::Cancel,
          {},
          0},
         {"not a web address",
          R"({"is_real":0,"user_id":"u","real_url":"file:///etc/passwd"})",
-         core::PromptAnswer::Ok,
+         runlog::PromptAnswer::Ok,
          {},
          0},
         {"no page: the identity dialog",
          R"({"is_real":0,"user_id":"u"})",
-         core::PromptAnswer::Ok,
+         runlog::PromptAnswer::Ok,
          {},
          1},
     };
@@ -153,7 +153,7 @@ TEST_F(SignInTest, AnUnverifiedAccountIsSentToVerification) {
         if (c.dialogs == 0) {
             ASSERT_EQ(m_prompts.prompts.size(), 1);
             EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("实名认证提示"));
-            EXPECT_EQ(m_prompts.prompts[0].buttons, core::PromptButtons::OkCancel);
+            EXPECT_EQ(m_prompts.prompts[0].buttons, runlog::PromptButtons::OkCancel);
         }
         // Signed out again, also when the dialog leaves the state alone.
         EXPECT_TRUE(m_state.UserId.isEmpty());

@@ -1,7 +1,7 @@
 // The operator's steps with launcher-tool: make a key, pack its public half,
 // digest and sign the updates, and check them as a keyed launcher would.
-#include "app/core/AppendedConfig.h"
-#include "app/core/BuildSettings.h"
+#include "config/AppendedConfig.h"
+#include "config/BuildSettings.h"
 #include "peers/FakePackageServer.h"
 #include "support/Files.h"
 #include "support/ToolRunner.h"
@@ -71,8 +71,8 @@ TEST_F(SigningToolTest, TheKeyIsTheOwnersAloneAndItsPublicHalfTravelsInThePacked
         ASSERT_EQ(inspect.exitCode, 0) << inspect.err.constData();
         EXPECT_EQ(inspect.json()[u"updateKey"].toString(), keyed ? publicKey : QString());
         EXPECT_EQ(inspect.json()[u"config"][u"sTitle"].toString(), u"签名"_s);
-        core::KeyRing keys(core::BuildSettings::compiledIn());
-        const auto carried = core::AppendedConfig(out, keys).ReadUpdateKey();
+        config::KeyRing keys(config::BuildSettings::compiledIn());
+        const auto carried = config::AppendedConfig(out, keys).ReadUpdateKey();
         ASSERT_TRUE(carried);
         EXPECT_EQ(carried->has_value(), keyed);
     }

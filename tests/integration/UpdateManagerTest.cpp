@@ -1,8 +1,8 @@
 #include "update/UpdateManager.h"
 
+#include "crypto/MD5.h"
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
-#include "platform/MD5.h"
 #include "support/BmpPicture.h"
 #include "support/Files.h"
 #include "update/FileDownManager.h"
@@ -109,7 +109,7 @@ TEST_F(UpdateManagerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItemDoe
     add(static_cast<catalogue::TupDownKind>(9), catalogue::dtSystem, "/x", "unknown.dll");
     add(catalogue::dkAlbum, catalogue::dtSystem, "/album", "album.bin");
     add(catalogue::dkHttp, catalogue::dtSystem, "/current.dll", "current.dll")->Code =
-        *platform::MD5FileHex(home() + u"current.dll"_s);
+        *crypto::MD5FileHex(home() + u"current.dll"_s);
     add(catalogue::dkHttp, catalogue::dtSystem, "/sys3.dll", "sys3.dll");
     info.setResFolder({});
 

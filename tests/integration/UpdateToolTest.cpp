@@ -1,8 +1,8 @@
 #include "update/UpdateTool.h"
 
+#include "crypto/MD5.h"
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
-#include "platform/MD5.h"
 #include "support/BmpPicture.h"
 #include "support/Files.h"
 #include "support/RarBuilder.h"
@@ -227,7 +227,7 @@ TEST_F(UpdateToolTest, RefusedDestinationFetchesAndWritesNothing) {
 
 TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
     const QByteArray current = "current contents";
-    const QString digest = *platform::MD5FileHex([&]() -> QString {
+    const QString digest = *crypto::MD5FileHex([&]() -> QString {
         writeFileBytes(home() + u"probe"_s, current);
         return home() + u"probe"_s;
     }());
@@ -269,7 +269,7 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
     const QByteArray body = QByteArray(300 * 1024, 'x') + "end";
     serve("/files/a.dll", body);
     auto made = item(catalogue::dkHttp, url("/files/a.dll"), "a.dll", "data", false,
-                     platform::MD5LowerHex(QString()));
+                     crypto::MD5LowerHex(QString()));
     QString tempFile;
     {
         auto tool = toolFor(*made);
@@ -292,7 +292,7 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
     EXPECT_EQ(agents.value(0), QByteArray(kAgent));
 
     // Current now: the digest of what was installed matches.
-    made->Code = *platform::MD5FileHex(home() + u"data/a.dll"_s);
+    made->Code = *crypto::MD5FileHex(home() + u"data/a.dll"_s);
     const ToolRun again = download(*made);
     EXPECT_EQ(again.prints, QStringList{QStringLiteral("正在检查：a.dll")});
     EXPECT_EQ(server.requestCount(u"/files/a.dll"_s), 1);
@@ -319,7 +319,7 @@ TEST_F(UpdateToolTest, FtpItemsFailWhenTheyNeedUpdatingAndPassWhenCurrent) {
 
     writeFileBytes(home() + u"y.dll"_s, "y");
     auto current = item(catalogue::dkFtp, "ftp://127.0.0.1/y.dll", "y.dll", {}, false,
-                        *platform::MD5FileHex(home() + u"y.dll"_s));
+                        *crypto::MD5FileHex(home() + u"y.dll"_s));
     EXPECT_EQ(download(*current).prints, QStringList{QStringLiteral("正在检查：y.dll")});
 }
 

@@ -1,16 +1,16 @@
 #include "support/PackedLauncher.h"
 
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 
 namespace testsupport {
 
-QByteArray packedLauncher(const core::TExecutableStructure& record) {
-    const core::KeyRing keys(core::BuildSettings::compiledIn());
+QByteArray packedLauncher(const config::TExecutableStructure& record) {
+    const config::KeyRing keys(config::BuildSettings::compiledIn());
     QByteArray file(512, 'x');
     file.replace(0, 2, "MZ");
     const auto imageSize = static_cast<qint32>(file.size());
-    file += core::EncryptConfigBlock(record, keys);
-    file += core::Trailer{imageSize, 0, 0, core::Trailer::kFlag}.toBytes();
+    file += config::EncryptConfigBlock(record, keys);
+    file += config::Trailer{imageSize, 0, 0, config::Trailer::kFlag}.toBytes();
     return file;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/core/AppendedConfig.h"
+#include "config/AppendedConfig.h"
 
 #include <QByteArray>
 
 namespace testsupport {
 
 // A launcher file carrying the operator's configuration, as the tool packs it.
-QByteArray packedLauncher(const core::TExecutableStructure& record);
+QByteArray packedLauncher(const config::TExecutableStructure& record);
 
 } // namespace testsupport

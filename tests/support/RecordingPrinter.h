@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Print.h"
+#include "runlog/Print.h"
 
 #include <QList>
 #include <QStringList>
@@ -8,13 +8,13 @@
 namespace testsupport {
 
 // The controller's Print as a test reads it.
-class RecordingPrinter : public core::IPrintSink {
+class RecordingPrinter : public runlog::IPrintSink {
 public:
     struct Line {
         QString text;
-        core::TMessageType type;
+        runlog::TMessageType type;
     };
-    void Print(const QString& text, core::TMessageType type) override {
+    void Print(const QString& text, runlog::TMessageType type) override {
         lines.append({text, type});
     }
 

@@ -1,28 +1,29 @@
 #pragma once
 
-#include "app/core/Prompt.h"
+#include "runlog/Prompt.h"
 
 #include <QList>
 
 namespace testsupport {
 
 // Message boxes as a test reads and answers them.
-class RecordingPrompts : public core::IPromptSink {
+class RecordingPrompts : public runlog::IPromptSink {
 public:
     struct Prompt {
         QString text;
         QString caption;
-        core::PromptIcon icon;
-        core::PromptButtons buttons;
+        runlog::PromptIcon icon;
+        runlog::PromptButtons buttons;
     };
-    core::PromptAnswer MessageBox(const QString& text, const QString& caption,
-                                  core::PromptIcon icon, core::PromptButtons buttons) override {
+    runlog::PromptAnswer MessageBox(const QString& text, const QString& caption,
+                                    runlog::PromptIcon icon,
+                                    runlog::PromptButtons buttons) override {
         prompts.append({text, caption, icon, buttons});
         return answer;
     }
 
     QList<Prompt> prompts;
-    core::PromptAnswer answer = core::PromptAnswer::Ok;
+    runlog::PromptAnswer answer = runlog::PromptAnswer::Ok;
 };
 
 } // namespace testsupport

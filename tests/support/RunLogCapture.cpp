@@ -1,6 +1,6 @@
 #include "support/RunLogCapture.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 #include <QFile>
 
@@ -15,16 +15,16 @@ QString logPath(const QTemporaryDir& dir) {
 } // namespace
 
 RunLogCapture::RunLogCapture() {
-    core::RunLog::instance().reset();
-    core::RunLog::instance().attachFile(logPath(m_dir));
+    runlog::RunLog::instance().reset();
+    runlog::RunLog::instance().attachFile(logPath(m_dir));
 }
 
 RunLogCapture::~RunLogCapture() {
-    core::RunLog::instance().reset();
+    runlog::RunLog::instance().reset();
 }
 
 QStringList RunLogCapture::lines() const {
-    core::RunLog::instance().flush();
+    runlog::RunLog::instance().flush();
     QFile file(logPath(m_dir));
     // The run log is a text file: CR LF on Windows.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

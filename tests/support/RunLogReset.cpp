@@ -1,6 +1,6 @@
 #include "support/RunLogReset.h"
 
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace testsupport {
 namespace {
 
 class RunLogReset : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { core::RunLog::instance().reset(); }
+    void OnTestStart(const ::testing::TestInfo&) override { runlog::RunLog::instance().reset(); }
 };
 
 } // namespace

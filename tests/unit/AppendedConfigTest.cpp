@@ -1,14 +1,14 @@
-#include "app/core/AppendedConfig.h"
+#include "config/AppendedConfig.h"
 
-#include "app/core/RunLog.h"
 #include "os/SharedReadFile.h"
+#include "runlog/RunLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-using namespace core;
+using namespace config;
 
 namespace {
 
@@ -153,10 +153,10 @@ TEST_F(AppendedConfigTest, UnreadableFilesAreErrorsNotCrashes) {
 
 TEST_F(AppendedConfigTest, LoadExeInfoLogsTheSearchAndTheRecord) {
     const QString logPath = m_dir.filePath(QStringLiteral("run.log"));
-    RunLog::instance().attachFile(logPath);
+    runlog::RunLog::instance().attachFile(logPath);
     AppendedConfig config(write(buildLauncher({LauncherFixture::PE32, 0, 0, 0}, m_keys)), m_keys);
     ASSERT_TRUE(config.LoadExeInfo().ok());
-    RunLog::instance().flush();
+    runlog::RunLog::instance().flush();
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text)); // CR LF on Windows
     const QString text = QString::fromUtf8(log.readAll());

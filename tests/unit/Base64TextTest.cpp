@@ -1,8 +1,8 @@
-#include "app/core/Base64Text.h"
+#include "crypto/Base64Text.h"
 
 #include <gtest/gtest.h>
 
-using core::fromBase64Text;
+using crypto::fromBase64Text;
 
 TEST(Base64Text, DecodesWholeGroupsEndingAtTheirFirstPad) {
     const struct {
@@ -28,6 +28,6 @@ TEST(Base64Text, RoundTripsEveryLength) {
         QByteArray bytes(length, Qt::Uninitialized);
         for (int i = 0; i < length; ++i)
             bytes[i] = static_cast<char>(i * 37 + 11);
-        EXPECT_EQ(fromBase64Text(core::toBase64Text(bytes)), bytes) << length;
+        EXPECT_EQ(fromBase64Text(crypto::toBase64Text(bytes)), bytes) << length;
     }
 }

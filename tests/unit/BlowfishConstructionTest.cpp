@@ -1,12 +1,15 @@
-#include "app/core/BuildSettings.h"
-#include "app/core/CipherWrappers.h"
+#include "config/BuildSettings.h"
+#include "config/KeyRing.h"
+#include "crypto/CipherWrappers.h"
 #include "support/Vectors.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
-using namespace core;
+using namespace crypto;
+using config::BuildSettings;
+using config::KeyRing;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-using core::BuildSettings;
+using config::BuildSettings;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/core/BuildSettings.h"
 #include "catalogue/JsonMembers.h"
 #include "catalogue/ServerInfo.h"
+#include "config/BuildSettings.h"
 #include "support/RunLogCapture.h"
 
 #include <QJsonDocument>
@@ -15,12 +15,12 @@ QJsonObject object(const char* json) {
 }
 
 TServerInfo model() {
-    return TServerInfo(core::BuildSettings::compiledIn().ModSubstitution);
+    return TServerInfo(config::BuildSettings::compiledIn().ModSubstitution);
 }
 
 // Each character of the text written with the first code unit that stands for it.
 QString scramble(const QString& text) {
-    const auto& table = core::BuildSettings::compiledIn().ModSubstitution;
+    const auto& table = config::BuildSettings::compiledIn().ModSubstitution;
     QString out;
     for (QChar c : text) {
         char16_t unit = 0;
@@ -114,7 +114,7 @@ TEST(Modinfo, ReadsAScrambledDocument) {
         R"({"gameType":"vq25D","modData":[{"srvlist":"http://127.0.0.1:8080/gsl/main/srv_1.json"}]})");
     const QString scrambled = scramble(plain);
     ASSERT_NE(scrambled, plain);
-    EXPECT_EQ(UnscrambleModText(scrambled, core::BuildSettings::compiledIn().ModSubstitution),
+    EXPECT_EQ(UnscrambleModText(scrambled, config::BuildSettings::compiledIn().ModSubstitution),
               plain);
 
     TServerInfo info = model();
@@ -267,7 +267,7 @@ TEST(CatalogueDocuments, LargeDocumentsLeaveTheRunLogSmall) {
     TModinfo modinfo;
     QString gameType;
     modinfo.InitModinfo(QStringLiteral(R"({"resURL":"%1"})").arg(QString(200000, u'x')), gameType,
-                        core::BuildSettings::compiledIn().ModSubstitution);
+                        config::BuildSettings::compiledIn().ModSubstitution);
 
     const QStringList lines = log.lines();
     qsizetype characters = 0;

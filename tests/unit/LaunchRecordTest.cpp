@@ -46,7 +46,7 @@ TEST(LaunchRecord, FieldsSitAtTheirOffsetsAndAllElseIsZero) {
 }
 
 TEST(LaunchRecord, EncipheredTextRoundTrips) {
-    const core::KeyRing keys(core::BuildSettings::compiledIn());
+    const config::KeyRing keys(config::BuildSettings::compiledIn());
     TLaunchRecord r;
     r.ServerName = QStringLiteral("一区");
     r.ServerPort = 7100;

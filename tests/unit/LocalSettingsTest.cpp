@@ -1,8 +1,8 @@
-#include "app/core/LocalSettings.h"
+#include "localsettings/LocalSettings.h"
 
-#include "app/core/BuildSettings.h"
 #include "catalogue/ServerInfo.h"
 #include "catalogue/ServerListSettings.h"
+#include "config/BuildSettings.h"
 #include "os/AnsiCodec.h"
 #include "os/ProfileFile.h"
 
@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using core::TLocalSettings;
+using localsettings::TLocalSettings;
 
 namespace {
 
@@ -31,10 +31,10 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    const core::KeyRing m_keys{core::BuildSettings::compiledIn()};
+    const config::KeyRing m_keys{config::BuildSettings::compiledIn()};
 };
 
-struct FakeCombobox : core::IResolutionCombobox {
+struct FakeCombobox : localsettings::IResolutionCombobox {
     void setItems(const QStringList& list) override { items = list; }
     void setCurrentIndex(int index) override { current = index; }
     int currentIndex() const override { return current; }
@@ -43,10 +43,12 @@ struct FakeCombobox : core::IResolutionCombobox {
     int current = -1;
 };
 
-struct FakeForm : core::IResolutionComboboxes {
+struct FakeForm : localsettings::IResolutionComboboxes {
     int componentCount() const override { return 12; }
-    QList<core::IResolutionCombobox*> resolutionComboboxes() const override { return lists; }
-    QList<core::IResolutionCombobox*> lists;
+    QList<localsettings::IResolutionCombobox*> resolutionComboboxes() const override {
+        return lists;
+    }
+    QList<localsettings::IResolutionCombobox*> lists;
 };
 
 } // namespace
@@ -156,7 +158,7 @@ TEST_F(LocalSettingsTest, FilesOfTheTemporaryFolderMoveToTheirLastingPlaces) {
 }
 
 TEST_F(LocalSettingsTest, TheDisplayThePlayerChoseWinsOverTheServersDefaults) {
-    catalogue::TServerInfo server(core::BuildSettings::compiledIn().ModSubstitution);
+    catalogue::TServerInfo server(config::BuildSettings::compiledIn().ModSubstitution);
     server.Do3D = true;
     server.DisplaySize = catalogue::ds1024;
 

@@ -1,4 +1,4 @@
-#include "platform/MD5.h"
+#include "crypto/MD5.h"
 
 #include "support/Vectors.h"
 
@@ -7,23 +7,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace platform;
+using namespace crypto;
 
 TEST(MD5, ReproducesTheTextVectors) {
     for (const auto& item : testsupport::vectors("md5")) {
         const QJsonObject v = item.toObject();
         const QString text = v[u"text"].toString();
-        EXPECT_EQ(MD5LowerHex(text), v[u"MD5LowerHex"].toString()) << qPrintable(text);
+        EXPECT_EQ(crypto::MD5LowerHex(text), v[u"MD5LowerHex"].toString()) << qPrintable(text);
         if (v[u"MD5UpperHex_cp936"].isString()) {
-            EXPECT_EQ(MD5UpperHex(text), v[u"MD5UpperHex_cp936"].toString()) << qPrintable(text);
+            EXPECT_EQ(crypto::MD5UpperHex(text), v[u"MD5UpperHex_cp936"].toString())
+                << qPrintable(text);
         }
     }
 }
 
 TEST(MD5, AsciiTextDiffersOnlyInLetterCase) {
     const QString text = QStringLiteral("game_id=7&time=1700000000");
-    EXPECT_EQ(MD5UpperHex(text), MD5LowerHex(text).toUpper());
-    EXPECT_NE(MD5UpperHex(QStringLiteral("签名")), MD5LowerHex(QStringLiteral("签名")).toUpper());
+    EXPECT_EQ(crypto::MD5UpperHex(text), crypto::MD5LowerHex(text).toUpper());
+    EXPECT_NE(crypto::MD5UpperHex(QStringLiteral("签名")),
+              crypto::MD5LowerHex(QStringLiteral("签名")).toUpper());
 }
 
 TEST(MD5, FileDigestCoversWholeBlocksAndRemainders) {
@@ -37,7 +39,7 @@ TEST(MD5, FileDigestCoversWholeBlocksAndRemainders) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const auto digest = MD5FileHex(path);
+        const auto digest = crypto::MD5FileHex(path);
         ASSERT_TRUE(digest.ok());
         EXPECT_EQ(*digest,
                   QString::fromLatin1(
@@ -53,13 +55,13 @@ TEST(MD5, FileDigestWorksWhileAnotherHandleWrites) {
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
     writer.write("abc");
     writer.flush();
-    const auto digest = MD5FileHex(path);
+    const auto digest = crypto::MD5FileHex(path);
     ASSERT_TRUE(digest.ok());
     EXPECT_EQ(*digest, QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
 }
 
 TEST(MD5, MissingFileIsAnError) {
-    const auto digest = MD5FileHex(QStringLiteral("/nonexistent/file.bin"));
+    const auto digest = crypto::MD5FileHex(QStringLiteral("/nonexistent/file.bin"));
     ASSERT_FALSE(digest.ok());
     EXPECT_TRUE(digest.error().contains(QLatin1String("/nonexistent/file.bin")));
 }

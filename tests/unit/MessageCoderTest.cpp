@@ -1,6 +1,6 @@
 #include "gate/MessageCoder.h"
 
-#include "app/core/CipherWrappers.h"
+#include "config/KeyRing.h"
 #include "support/Vectors.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@ using namespace gate;
 
 namespace {
 
-const core::BuildSettings& settings() {
-    return core::BuildSettings::compiledIn();
+const config::BuildSettings& settings() {
+    return config::BuildSettings::compiledIn();
 }
 SixBitCodec codec() {
     return SixBitCodec(settings().GateAlphabet);
@@ -60,7 +60,7 @@ TEST(MessageCoder, ShortHeaderTextIsZeroFilledBeforeDecryption) {
 }
 
 TEST(MessageCoder, ServerKeyTextReplacesThePasswordUnlessEmpty) {
-    const core::KeyRing keys(settings());
+    const config::KeyRing keys(settings());
     TMessageCoder coder(codec(), settings().GateDefaultPassword);
     coder.SetMessagePassword(
         QString::fromLatin1(keys.MasterEncryptString(QStringLiteral("server-key-1"))), keys);

@@ -1,8 +1,8 @@
 #include "launch/ParamFile.h"
 
-#include "app/core/BuildSettings.h"
-#include "app/core/RunLog.h"
+#include "config/BuildSettings.h"
 #include "launch/Xxtea.h"
+#include "runlog/RunLog.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -13,7 +13,7 @@ using namespace launch;
 
 namespace {
 QByteArray paramKey() {
-    return core::BuildSettings::compiledIn().ParamFileKey;
+    return config::BuildSettings::compiledIn().ParamFileKey;
 }
 } // namespace
 
@@ -62,14 +62,14 @@ TEST(ParamFile, WritesSignatureAndCiphertextThatReadsBack) {
 TEST(ParamFile, LogNeverShowsTheSecrets) {
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("run.log"));
-    core::RunLog::instance().attachFile(logPath);
+    runlog::RunLog::instance().attachFile(logPath);
     const EnvObject object = {{QStringLiteral("token"), QStringLiteral("TOKEN-SECRET")},
                               {QStringLiteral("ext_token"), QStringLiteral("EXT-SECRET")},
                               {QStringLiteral("signkey"), QStringLiteral("SIGN-SECRET")},
                               {QStringLiteral("sdkAppkey"), QStringLiteral("SDK-SECRET")},
                               {QStringLiteral("user_name"), QStringLiteral("visible-name")}};
     ASSERT_TRUE(WriteParamFile(dir.filePath(QStringLiteral("env.json")), object, paramKey()).ok());
-    core::RunLog::instance().flush();
+    runlog::RunLog::instance().flush();
 
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

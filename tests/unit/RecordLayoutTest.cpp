@@ -1,9 +1,9 @@
-#include "app/core/ExecutableStructure.h"
+#include "config/ExecutableStructure.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
-using namespace core;
+using namespace config;
 
 TEST(ShortString, HoldsUpToItsCapacityInTheCodePage) {
     QByteArray record(30, '\xee');

@@ -1,4 +1,4 @@
-#include "app/core/RunLog.h"
+#include "runlog/RunLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-using core::RunLog;
+using runlog::RunLog;
 
 namespace {
 
@@ -21,17 +21,17 @@ QByteArray readAll(const QString& path) {
 TEST(RunLog, KeepsEveryLineFromConcurrentWritersInItsFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("launcher.log"));
-    core::WriteLog(QStringLiteral("before the file is attached"));
+    runlog::WriteLog(QStringLiteral("before the file is attached"));
     RunLog::instance().attachFile(path);
 
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([t] {
             for (int i = 0; i < 500; ++i)
-                core::WriteLog(QStringLiteral("thread %1 line %2").arg(t).arg(i));
+                runlog::WriteLog(QStringLiteral("thread %1 line %2").arg(t).arg(i));
         });
-    core::WriteLog(QString());
-    core::WriteLog(QString(5000, QChar(u'长')));
+    runlog::WriteLog(QString());
+    runlog::WriteLog(QString(5000, QChar(u'长')));
     for (auto& w : writers)
         w.join();
     RunLog::instance().flush();
@@ -55,7 +55,7 @@ TEST(RunLog, RotatesALargeFile) {
         ASSERT_TRUE(earlier.resize(RunLog::kRotateBytes)); // what earlier starts wrote
     }
     RunLog::instance().attachFile(path);
-    core::WriteLog(QStringLiteral("after rotation"));
+    runlog::WriteLog(QStringLiteral("after rotation"));
     RunLog::instance().flush();
     EXPECT_EQ(QFile(path + QStringLiteral(".1")).size(), RunLog::kRotateBytes);
     EXPECT_EQ(readAll(path), "after rotation\n");
@@ -68,11 +68,11 @@ TEST(RunLog, OneStartWritesNoMoreThanItsShare) {
     RunLog::instance().attachFile(path);
     const QString line(1023, QLatin1Char('f'));
     for (qint64 written = 0; written < 2 * RunLog::kStartBudgetChars; written += 1024) {
-        core::WriteLog(line);
+        runlog::WriteLog(line);
         if (written % (1024 * 1024) == 0)
             RunLog::instance().flush(); // stay inside the queue limit
     }
-    core::WriteLog(QStringLiteral("past the share"));
+    runlog::WriteLog(QStringLiteral("past the share"));
     RunLog::instance().flush();
     const QByteArray text = readAll(path);
     EXPECT_LE(text.size(), RunLog::kStartBudgetChars);
@@ -82,14 +82,14 @@ TEST(RunLog, OneStartWritesNoMoreThanItsShare) {
     // The next start (a reset in this process) has its share again.
     RunLog::instance().reset();
     RunLog::instance().attachFile(path);
-    core::WriteLog(QStringLiteral("the next start"));
+    runlog::WriteLog(QStringLiteral("the next start"));
     RunLog::instance().flush();
     EXPECT_TRUE(readAll(path).endsWith("the next start\n"));
 }
 
 TEST(RunLog, KeepsOnlyTheBeginningOfALongText) {
-    EXPECT_EQ(core::logExcerpt(QStringLiteral("short")), QStringLiteral("short"));
-    const QString excerpt = core::logExcerpt(QString(50000, QChar(u'长')));
+    EXPECT_EQ(runlog::logExcerpt(QStringLiteral("short")), QStringLiteral("short"));
+    const QString excerpt = runlog::logExcerpt(QString(50000, QChar(u'长')));
     EXPECT_LT(excerpt.size(), 400);
     EXPECT_TRUE(excerpt.startsWith(QString(300, QChar(u'长'))));
     EXPECT_TRUE(excerpt.endsWith(QStringLiteral("(50000 characters in all)")));
@@ -97,17 +97,17 @@ TEST(RunLog, KeepsOnlyTheBeginningOfALongText) {
 
 TEST(RunLog, AResetDropsWhatEarlierCasesWrote) {
     QTemporaryDir dir;
-    core::WriteLog(QStringLiteral("written by an earlier case"));
+    runlog::WriteLog(QStringLiteral("written by an earlier case"));
     RunLog::instance().reset();
     const QString path = dir.filePath(QStringLiteral("fresh.log"));
     RunLog::instance().attachFile(path);
-    core::WriteLog(QStringLiteral("this case's line"));
+    runlog::WriteLog(QStringLiteral("this case's line"));
     RunLog::instance().flush();
     EXPECT_EQ(readAll(path), "this case's line\n");
 
     // After a reset the file is let go of: later lines stay out of it.
     RunLog::instance().reset();
-    core::WriteLog(QStringLiteral("after the reset"));
+    runlog::WriteLog(QStringLiteral("after the reset"));
     RunLog::instance().flush();
     EXPECT_EQ(readAll(path), "this case's line\n");
 }

@@ -1,7 +1,7 @@
 #include "catalogue/SignedUpdates.h"
 
-#include "app/core/Ed25519.h"
 #include "catalogue/ServerInfo.h"
+#include "crypto/Ed25519.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,27 +50,27 @@ QByteArray rfcPrivateKeyPem() {
 } // namespace
 
 TEST(Ed25519Test, ReproducesTheRfcVectorAndVerifiesOnlyWhatWasSigned) {
-    const auto publicKey = core::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const auto publicKey = crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
     ASSERT_TRUE(publicKey) << publicKey.error().toStdString();
     EXPECT_EQ(publicKey->toHex(),
               "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
-    const auto signature = core::ed25519::sign(rfcPrivateKeyPem(), QByteArray());
+    const auto signature = crypto::ed25519::sign(rfcPrivateKeyPem(), QByteArray());
     ASSERT_TRUE(signature);
     EXPECT_EQ(signature->toHex(),
               "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
               "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
-    EXPECT_TRUE(core::ed25519::verify(*publicKey, QByteArray(), *signature));
-    EXPECT_FALSE(core::ed25519::verify(*publicKey, QByteArrayView("x"), *signature));
-    EXPECT_FALSE(core::ed25519::verify(publicKey->first(31), QByteArray(), *signature));
-    EXPECT_FALSE(core::ed25519::verify(*publicKey, QByteArray(), signature->first(63)));
+    EXPECT_TRUE(crypto::ed25519::verify(*publicKey, QByteArray(), *signature));
+    EXPECT_FALSE(crypto::ed25519::verify(*publicKey, QByteArrayView("x"), *signature));
+    EXPECT_FALSE(crypto::ed25519::verify(publicKey->first(31), QByteArray(), *signature));
+    EXPECT_FALSE(crypto::ed25519::verify(*publicKey, QByteArray(), signature->first(63)));
 
-    const auto fresh = core::ed25519::generatePrivateKeyPem();
+    const auto fresh = crypto::ed25519::generatePrivateKeyPem();
     ASSERT_TRUE(fresh);
-    const auto freshPublic = core::ed25519::publicKeyOf(*fresh);
+    const auto freshPublic = crypto::ed25519::publicKeyOf(*fresh);
     ASSERT_TRUE(freshPublic);
     EXPECT_NE(*freshPublic, *publicKey);
-    EXPECT_FALSE(core::ed25519::publicKeyOf("not a key"));
-    EXPECT_FALSE(core::ed25519::publicKeyFromBase64(QStringLiteral("AAAA")));
+    EXPECT_FALSE(crypto::ed25519::publicKeyOf("not a key"));
+    EXPECT_FALSE(crypto::ed25519::publicKeyFromBase64(QStringLiteral("AAAA")));
 }
 
 TEST(SignedUpdatesTest, AKeyedLauncherTakesOnlyAValidSignatureAndANewEnoughSerial) {
@@ -135,7 +135,7 @@ TEST(SignedUpdatesTest, ALauncherWithoutAKeyReadsEitherFormAsToday) {
 
 TEST(SignedUpdatesTest, TheToolSignsOnlyWhatAKeyedLauncherCanUse) {
     const QByteArray pem = rfcPrivateKeyPem();
-    const QByteArray publicKey = *core::ed25519::publicKeyOf(pem);
+    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(pem);
     const auto member = catalogue::signUpdatesText(kSignedText.toUtf8(), pem);
     ASSERT_TRUE(member) << member.error().toStdString();
     EXPECT_EQ((*member)[u"signed"].toString(), kSignedText); // as it stands, not re-serialised

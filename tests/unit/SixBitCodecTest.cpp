@@ -1,6 +1,6 @@
 #include "gate/SixBitCodec.h"
 
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "gate/UserEntry.h"
 #include "support/Vectors.h"
 
@@ -10,7 +10,7 @@ using gate::SixBitCodec;
 
 namespace {
 SixBitCodec codec() {
-    return SixBitCodec(core::BuildSettings::compiledIn().GateAlphabet);
+    return SixBitCodec(config::BuildSettings::compiledIn().GateAlphabet);
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "DemoWorld.h"
 
-#include "app/core/Sha256.h"
+#include "crypto/Sha256.h"
 #include "launch/ParamFile.h"
 
 #include <QCryptographicHash>
@@ -51,7 +51,7 @@ QString md5Of(const QByteArray& bytes) {
 
 } // namespace
 
-DemoWorld::DemoWorld(const core::BuildSettings& settings, Options options)
+DemoWorld::DemoWorld(const config::BuildSettings& settings, Options options)
     : m_settings(settings), m_keys(settings), m_options(options) {
     m_platformPort = static_cast<quint16>(QUrl(settings.PlatformBaseUrl).port(80));
     m_platform =
@@ -163,7 +163,7 @@ QJsonObject DemoWorld::updateItems() const {
                  {QStringLiteral("Name"), QStringLiteral("patch")},
                  {QStringLiteral("Url"), packageUrl(QStringLiteral("/updates/DemoPatch.dat"))},
                  {QStringLiteral("Code"), md5Of(demoSystemFile())},
-                 {QStringLiteral("SHA256"), core::sha256Hex(demoSystemFile())},
+                 {QStringLiteral("SHA256"), crypto::sha256Hex(demoSystemFile())},
                  {QStringLiteral("FileName"), QStringLiteral("DemoPatch.dat")},
                  {QStringLiteral("Path"), QStringLiteral("data")},
                  {QStringLiteral("DownType"), QStringLiteral("dtSystem")}},
@@ -173,7 +173,7 @@ QJsonObject DemoWorld::updateItems() const {
                                                  QStringLiteral("/updates/DemoMusic.zip")
                                            : packageUrl(QStringLiteral("/updates/DemoMusic.zip"))},
                          {QStringLiteral("Code"), md5Of(kDemoTheme)},
-                         {QStringLiteral("SHA256"), core::sha256Hex(m_music)},
+                         {QStringLiteral("SHA256"), crypto::sha256Hex(m_music)},
                          {QStringLiteral("Zip"), true},
                          {QStringLiteral("FileName"), QStringLiteral("theme.txt")},
                          {QStringLiteral("Path"), QStringLiteral("music")},
@@ -222,7 +222,7 @@ void DemoWorld::servePackages() {
         serveFirstAidKit(packages);
     for (const auto& [name, bytes] : packages) {
         m_packages->serveFile(root + name, bytes);
-        m_packageDigests.insert(name, core::sha256Hex(bytes));
+        m_packageDigests.insert(name, crypto::sha256Hex(bytes));
     }
 }
 
@@ -277,7 +277,7 @@ QJsonObject DemoWorld::launcherUpdate() {
             {QStringLiteral("LoginVerFile"), name},
             {QStringLiteral("LoginVerMD5"), digest},
             {QStringLiteral("LoginVerSHA256"),
-             core::sha256Hex(tampered(Tamper::LauncherDigest) ? bytes + "spoil" : bytes)},
+             crypto::sha256Hex(tampered(Tamper::LauncherDigest) ? bytes + "spoil" : bytes)},
             {QStringLiteral("LoginVerKind"), QStringLiteral("dkHttp")},
             {QStringLiteral("LoginVerZip"), false}};
 }

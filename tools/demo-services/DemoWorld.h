@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DemoSigning.h"
-#include "app/core/BuildSettings.h"
-#include "app/core/CipherWrappers.h"
+#include "config/BuildSettings.h"
+#include "config/KeyRing.h"
 #include "peers/FakeAccountPlatform.h"
 #include "peers/FakeCatalogueService.h"
 #include "peers/FakeLoginGate.h"
@@ -37,7 +37,7 @@ public:
         std::optional<Signing> signing;
     };
 
-    DemoWorld(const core::BuildSettings& settings, Options options);
+    DemoWorld(const config::BuildSettings& settings, Options options);
 
     // Empty when every peer listens, else what could not be started.
     QString startError() const { return m_error; }
@@ -59,8 +59,8 @@ private:
     bool tampered(Tamper tamper) const;
     void serveFirstAidKit(QList<std::pair<QString, QByteArray>>& packages);
 
-    const core::BuildSettings& m_settings;
-    core::KeyRing m_keys;
+    const config::BuildSettings& m_settings;
+    config::KeyRing m_keys;
     Options m_options;
     quint16 m_platformPort = 0;
     std::unique_ptr<peers::FakeCatalogueService> m_catalogue;

@@ -143,7 +143,7 @@ int main(int argc, char* argv[]) {
         err << "demo-services: --serial and --tamper go with --sign" << Qt::endl;
         return 2;
     }
-    demo::DemoWorld world(core::BuildSettings::compiledIn(), options);
+    demo::DemoWorld world(config::BuildSettings::compiledIn(), options);
     if (!world.startError().isEmpty()) {
         err << "demo-services: cannot start:\n" << world.startError() << Qt::flush;
         return 1;

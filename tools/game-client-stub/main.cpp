@@ -1,7 +1,7 @@
 // Stands in for the game client: reads the launch record from its one
 // argument and the parameter file from its own folder, and writes what it
 // read to launch-check.json beside itself.
-#include "app/core/BuildSettings.h"
+#include "config/BuildSettings.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
 #include "os/AnsiCodec.h"
@@ -16,9 +16,9 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const core::BuildSettings& settings = core::BuildSettings::compiledIn();
+    const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     os::setAnsiCodePage(settings.AnsiCodePage);
-    const core::KeyRing keys(settings);
+    const config::KeyRing keys(settings);
     const QDir folder(QCoreApplication::applicationDirPath());
 
     QJsonObject check;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         const auto record = launch::DecryptLaunchRecord(arguments.constFirst().toLatin1(), keys);
         if (record)
             check.insert(QStringLiteral("launchRecord"),
-                         core::fieldsToJson(*record, launch::TLaunchRecord::fields()));
+                         config::fieldsToJson(*record, launch::TLaunchRecord::fields()));
         else
             errors.append(record.error());
     } else {

@@ -1,9 +1,10 @@
 #include "Commands.h"
 #include "ToolSupport.h"
-#include "app/core/ServerListCache.h"
+#include "crypto/CipherWrappers.h"
 #include "gate/MessageCoder.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
+#include "localsettings/ServerListCache.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -36,27 +37,27 @@ void runString(const QStringList& words, const ToolContext& context) {
     if (args.has(keyOption) == args.has(passwordOption))
         failUsage(QStringLiteral("give either --key NAME or --password TEXT"));
 
-    std::optional<core::BlowfishKey> key;
+    std::optional<crypto::BlowfishKey> key;
     if (args.has(keyOption)) {
-        const core::BlowfishKey* named = context.keys.byName(args.value(keyOption));
+        const crypto::BlowfishKey* named = context.keys.byName(args.value(keyOption));
         if (!named)
             failUsage(QStringLiteral("--key takes MasterKey, LaunchKey, SkinKey, ConfigOuterKey "
                                      "or ConfigInnerKey"));
         key = *named;
     } else {
-        key = core::BlowfishKey::fromPassword(args.value(passwordOption));
+        key = crypto::BlowfishKey::fromPassword(args.value(passwordOption));
         if (!key)
             failUsage(QStringLiteral("--password must not be empty"));
     }
 
     const QString input = readStandardInputLine();
     if (mode == QLatin1String("encrypt")) {
-        printText(QString::fromLatin1(core::BlowfishEncryptString(input, *key)));
+        printText(QString::fromLatin1(crypto::BlowfishEncryptString(input, *key)));
         return;
     }
     const QString base64 = input.trimmed();
     requireBase64(base64, QStringLiteral("standard input"));
-    printText(core::BlowfishDecryptString(base64.toLatin1(), *key));
+    printText(crypto::BlowfishDecryptString(base64.toLatin1(), *key));
 }
 
 void runEnv(const QStringList& words, const ToolContext& context) {
@@ -90,7 +91,7 @@ void runLaunchRecord(const QStringList& words, const ToolContext& context) {
     const auto record = launch::DecryptLaunchRecord(text.toLatin1(), context.keys);
     if (!record)
         failInput(record.error());
-    printJson(core::fieldsToJson(*record, launch::TLaunchRecord::fields()));
+    printJson(config::fieldsToJson(*record, launch::TLaunchRecord::fields()));
 }
 
 void runGate(const QStringList& words, const ToolContext& context) {
@@ -137,7 +138,7 @@ void runGate(const QStringList& words, const ToolContext& context) {
                 failInput(QStringLiteral("the header text has '%1', which is not in the gate "
                                          "alphabet")
                               .arg(QLatin1Char(c)));
-        printJson(core::fieldsToJson(coder.DecodeMessage(text), gate::TDefaultMessage::fields()));
+        printJson(config::fieldsToJson(coder.DecodeMessage(text), gate::TDefaultMessage::fields()));
     } else if (mode == QLatin1String("encode") && args.positional.size() == 2) {
         args.required(QStringLiteral("--recog"));
         args.required(QStringLiteral("--ident"));
@@ -159,7 +160,7 @@ void runCache(const QStringList& words, const ToolContext& context) {
     const Arguments args(words, {});
     action(args, {QStringLiteral("decode")}, 2);
     const QString path = args.positional[1];
-    const QString list = core::decodeServerListCache(readFile(path), context.keys);
+    const QString list = localsettings::decodeServerListCache(readFile(path), context.keys);
     // A wrong key or a damaged file shows only in what the text deciphers to.
     QJsonParseError error{};
     QJsonDocument::fromJson(list.toUtf8(), &error);

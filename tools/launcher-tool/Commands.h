@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/BuildSettings.h"
-#include "app/core/CipherWrappers.h"
+#include "config/BuildSettings.h"
+#include "config/KeyRing.h"
 
 #include <QStringList>
 
@@ -10,8 +10,8 @@ class HttpClient;
 }
 
 struct ToolContext {
-    const core::BuildSettings& settings;
-    core::KeyRing keys;
+    const config::BuildSettings& settings;
+    config::KeyRing keys;
     net::HttpClient& http; // the tool's one thread makes every request through it
 };
 

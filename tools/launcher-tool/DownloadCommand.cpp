@@ -2,9 +2,9 @@
 #include "OperatorConfig.h"
 #include "ToolCatalogue.h"
 #include "ToolSupport.h"
-#include "app/core/AppendedConfig.h"
-#include "app/core/Prompt.h"
+#include "config/AppendedConfig.h"
 #include "os/DeviceInfo.h"
+#include "runlog/Prompt.h"
 #include "system/FirstAid.h"
 #include "update/TDownLoadFile.h"
 #include "update/TDownManager.h"
@@ -27,12 +27,12 @@ void printLine(const QJsonObject& object) {
 }
 
 // A message box of the first-aid start becomes a line of output.
-class PrintedPrompts : public core::IPromptSink {
+class PrintedPrompts : public runlog::IPromptSink {
 public:
-    core::PromptAnswer MessageBox(const QString& text, const QString& caption, core::PromptIcon,
-                                  core::PromptButtons) override {
+    runlog::PromptAnswer MessageBox(const QString& text, const QString& caption, runlog::PromptIcon,
+                                    runlog::PromptButtons) override {
         printLine({{QStringLiteral("messageBox"), text}, {QStringLiteral("caption"), caption}});
-        return core::PromptAnswer::Ok;
+        return runlog::PromptAnswer::Ok;
     }
 };
 
@@ -103,7 +103,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     const bool firstAidRun = args.flag(firstAidFlag);
     if (firstAidRun != args.has(launcherOption))
         failUsage(QStringLiteral("--first-aid and --launcher go together"));
-    const core::TExecutableStructure config =
+    const config::TExecutableStructure config =
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
@@ -113,7 +113,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
         failInput(QStringLiteral("the mod information could not be fetched"));
     const catalogue::TModinfo& modinfo = fetched.model.Modinfo();
 
-    std::optional<core::AppendedConfig> launcher;
+    std::optional<config::AppendedConfig> launcher;
     PrintedPrompts prompts;
     std::optional<sys::FirstAid> firstAid;
     if (firstAidRun) {

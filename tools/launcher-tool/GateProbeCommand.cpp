@@ -11,18 +11,18 @@
 
 namespace {
 
-class ProbePrints : public core::IPrintSink {
+class ProbePrints : public runlog::IPrintSink {
 public:
-    void Print(const QString& text, core::TMessageType) override { lines.append(text); }
+    void Print(const QString& text, runlog::TMessageType) override { lines.append(text); }
     QJsonArray lines;
 };
 
 // Gate replies open message boxes in the launcher; the probe only reports them.
-class SilentPrompts : public core::IPromptSink {
+class SilentPrompts : public runlog::IPromptSink {
 public:
-    core::PromptAnswer MessageBox(const QString&, const QString&, core::PromptIcon,
-                                  core::PromptButtons) override {
-        return core::PromptAnswer::Ok;
+    runlog::PromptAnswer MessageBox(const QString&, const QString&, runlog::PromptIcon,
+                                    runlog::PromptButtons) override {
+        return runlog::PromptAnswer::Ok;
     }
 };
 
@@ -56,8 +56,8 @@ void runGateProbe(const Arguments& args, const ToolContext& context) {
     const gate::SixBitCodec codec(context.settings.GateAlphabet);
     gate::TMessageCoder coder(codec, context.settings.GateDefaultPassword);
     gate::TServerConnectList cache;
-    core::TLocalSettings localSettings(os::tempFolder(), QStringLiteral("launcher-tool gate probe"),
-                                       context.keys);
+    localsettings::TLocalSettings localSettings(
+        os::tempFolder(), QStringLiteral("launcher-tool gate probe"), context.keys);
     ProbePrints prints;
     SilentPrompts prompts;
     // A probe runs no start-up check and no QQ or WeChat poll.

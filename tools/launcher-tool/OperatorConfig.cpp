@@ -4,9 +4,9 @@
 
 namespace {
 
-const core::RecordFields<core::TExecutableStructure>& operatorFields() {
+const config::RecordFields<config::TExecutableStructure>& operatorFields() {
     static const auto fields = [] {
-        auto all = core::TExecutableStructure::fields();
+        auto all = config::TExecutableStructure::fields();
         all.removeIf(
             [](const auto& field) { return QByteArrayView(field.name).startsWith("nSkin"); });
         return all;
@@ -16,9 +16,9 @@ const core::RecordFields<core::TExecutableStructure>& operatorFields() {
 
 } // namespace
 
-core::TExecutableStructure readOperatorConfig(const QString& path) {
-    core::TExecutableStructure record;
-    const auto parsed = core::fieldsFromJson(record, readJsonObject(path), operatorFields());
+config::TExecutableStructure readOperatorConfig(const QString& path) {
+    config::TExecutableStructure record;
+    const auto parsed = config::fieldsFromJson(record, readJsonObject(path), operatorFields());
     if (!parsed)
         failInput(QStringLiteral("%1: %2").arg(path, parsed.error()));
     return record;

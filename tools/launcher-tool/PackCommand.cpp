@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "OperatorConfig.h"
 #include "ToolSupport.h"
-#include "app/core/AppendedConfig.h"
-#include "app/core/Ed25519.h"
+#include "config/AppendedConfig.h"
+#include "crypto/Ed25519.h"
 #include "os/SharedReadFile.h"
 
 #include <QFile>
@@ -17,14 +17,14 @@ void refuseAlreadyPackedOrSigned(const QString& path) {
     if (!file.open(path))
         failInput(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const qint64 size = file.size();
-    if (size >= core::Trailer::kSize) {
-        const auto tail = file.readAt(size - core::Trailer::kSize, core::Trailer::kSize);
-        if (tail && core::Trailer::fromBytes(*tail).Flag == core::Trailer::kFlag)
+    if (size >= config::Trailer::kSize) {
+        const auto tail = file.readAt(size - config::Trailer::kSize, config::Trailer::kSize);
+        if (tail && config::Trailer::fromBytes(*tail).Flag == config::Trailer::kFlag)
             failInput(QStringLiteral("%1 already carries appended launcher data; pack the "
                                      "launcher as built")
                           .arg(path));
     }
-    const auto certificate = core::ReadCertificateEntry(file);
+    const auto certificate = config::ReadCertificateEntry(file);
     if (!certificate)
         failInput(certificate.error());
     if (certificate->offset > 0 && certificate->size > 0)
@@ -44,13 +44,13 @@ QByteArray zlibCompress(const QByteArray& data) {
     return out;
 }
 
-QByteArray readSkin(const QString& path, const core::KeyRing& keys) {
+QByteArray readSkin(const QString& path, const config::KeyRing& keys) {
     const QByteArray stream = readFile(path);
     if (!stream.startsWith("TPF0"))
         failInput(QStringLiteral("%1 is not a binary component stream (it does not start with "
                                  "TPF0)")
                       .arg(path));
-    return core::blowfishEncrypt(zlibCompress(stream), keys.SkinKey(), keys.nonceSource());
+    return crypto::blowfishEncrypt(zlibCompress(stream), keys.SkinKey(), keys.nonceSource());
 }
 
 QByteArray readArchive(const QString& path) {
@@ -83,7 +83,7 @@ void runPack(const QStringList& words, const ToolContext& context) {
     const QString configPath = args.required(QStringLiteral("--config"));
     const QString outputPath = args.required(QStringLiteral("--output"));
 
-    core::TExecutableStructure record = readOperatorConfig(configPath);
+    config::TExecutableStructure record = readOperatorConfig(configPath);
 
     refuseAlreadyPackedOrSigned(launcherPath);
     const QByteArray image = readFile(launcherPath);
@@ -95,7 +95,7 @@ void runPack(const QStringList& words, const ToolContext& context) {
         args.has(arch64Option) ? readArchive(args.value(arch64Option)) : QByteArray();
     const QByteArray updateKey =
         args.has(updateKeyOption)
-            ? core::UpdateKeySection::encode(readUpdateKeyOption(args.value(updateKeyOption)))
+            ? config::UpdateKeySection::encode(readUpdateKeyOption(args.value(updateKeyOption)))
             : QByteArray();
 
     const qint32 imageSize = size32(image.size(), launcherPath);
@@ -103,10 +103,10 @@ void runPack(const QStringList& words, const ToolContext& context) {
         record.nSkinOffset = imageSize;
         record.nSkinSize = size32(skin.size(), args.value(skinOption));
     }
-    const core::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
-                                size32(archive64.size(), arch64Option), core::Trailer::kFlag};
+    const config::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
+                                  size32(archive64.size(), arch64Option), config::Trailer::kFlag};
     const QByteArray packed = image + skin + updateKey +
-                              core::EncryptConfigBlock(record, context.keys) + archive32 +
+                              config::EncryptConfigBlock(record, context.keys) + archive32 +
                               archive64 + trailer.toBytes();
     size32(packed.size(), outputPath);
     writeFile(outputPath, packed);
@@ -118,11 +118,11 @@ void runInspect(const QStringList& words, const ToolContext& context) {
     if (args.positional.size() != 1)
         failUsage(QStringLiteral("inspect takes one file"));
     const QString path = args.positional.constFirst();
-    core::AppendedConfig config(path, context.keys);
+    config::AppendedConfig config(path, context.keys);
     const auto layout = config.ReadLayout();
     if (!layout)
         failInput(layout.error());
-    if (layout->trailer.Flag != core::Trailer::kFlag)
+    if (layout->trailer.Flag != config::Trailer::kFlag)
         failInput(
             QStringLiteral("%1 carries no launcher configuration (no trailer found)").arg(path));
     const auto info = config.ReadExeInfo();
@@ -138,7 +138,8 @@ void runInspect(const QStringList& words, const ToolContext& context) {
                      {QStringLiteral("Archive64Size"), layout->trailer.Archive64Size},
                      {QStringLiteral("Flag"), layout->trailer.Flag}}},
         {QStringLiteral("N"), layout->N},
-        {QStringLiteral("config"), core::fieldsToJson(*info, core::TExecutableStructure::fields())},
+        {QStringLiteral("config"),
+         config::fieldsToJson(*info, config::TExecutableStructure::fields())},
         {QStringLiteral("updateKey"),
          *updateKey ? QJsonValue(QString::fromLatin1((*updateKey)->toBase64())) : QJsonValue()},
     });

@@ -1,31 +1,31 @@
 #include "Commands.h"
 #include "OperatorConfig.h"
 #include "ToolSupport.h"
-#include "app/core/RunLog.h"
 #include "os/TempFolder.h"
 #include "platform/SignIn.h"
 #include "platform/SignedRequest.h"
+#include "runlog/RunLog.h"
 
 #include <QJsonArray>
 
 namespace {
 
 // Message boxes become output; the verification page is never opened.
-class CollectedPrompts : public core::IPromptSink {
+class CollectedPrompts : public runlog::IPromptSink {
 public:
-    core::PromptAnswer MessageBox(const QString& text, const QString& caption, core::PromptIcon,
-                                  core::PromptButtons buttons) override {
+    runlog::PromptAnswer MessageBox(const QString& text, const QString& caption, runlog::PromptIcon,
+                                    runlog::PromptButtons buttons) override {
         messages.append(
             QJsonObject{{QStringLiteral("caption"), caption}, {QStringLiteral("text"), text}});
-        return buttons == core::PromptButtons::Ok ? core::PromptAnswer::Ok
-                                                  : core::PromptAnswer::Cancel;
+        return buttons == runlog::PromptButtons::Ok ? runlog::PromptAnswer::Ok
+                                                    : runlog::PromptAnswer::Cancel;
     }
     QJsonArray messages;
 };
 
 QJsonObject stateJson(const platform::SignInState& s) {
     const auto secret = [](const QString& value) {
-        return value.isEmpty() ? value : core::maskedSecret();
+        return value.isEmpty() ? value : runlog::maskedSecret();
     };
     return {{QStringLiteral("Account"), s.Account},
             {QStringLiteral("Password"), secret(s.Password)},
@@ -47,7 +47,7 @@ QJsonObject stateJson(const platform::SignInState& s) {
 
 void signIn(const Arguments& args, const ToolContext& context) {
     const QString baseOption = QStringLiteral("--base-url");
-    const core::TExecutableStructure config =
+    const config::TExecutableStructure config =
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString account = args.required(QStringLiteral("--account"));
     if (!args.flag(QStringLiteral("--password-stdin")))
@@ -57,8 +57,8 @@ void signIn(const Arguments& args, const ToolContext& context) {
     if (args.has(baseOption) && !platform::isWebAddress(args.value(baseOption)))
         failUsage(QStringLiteral("--base-url takes an http or https address"));
 
-    core::TLocalSettings localSettings(os::tempFolder(), QStringLiteral("launcher-tool platform"),
-                                       context.keys);
+    localsettings::TLocalSettings localSettings(
+        os::tempFolder(), QStringLiteral("launcher-tool platform"), context.keys);
     platform::SignInState state;
     CollectedPrompts prompts;
     platform::PlatformClient client(context.settings, state, prompts, context.http);

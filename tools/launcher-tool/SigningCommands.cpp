@@ -1,9 +1,9 @@
 #include "Commands.h"
 #include "ToolSupport.h"
-#include "app/core/Ed25519.h"
-#include "app/core/Sha256.h"
 #include "catalogue/SignedUpdates.h"
-#include "platform/MD5.h"
+#include "crypto/Ed25519.h"
+#include "crypto/MD5.h"
+#include "crypto/Sha256.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -27,7 +27,7 @@ void writePrivateKey(const QString& path, const QByteArray& pem) {
 }
 
 void printPublicKey(const QByteArray& pem) {
-    const auto key = core::ed25519::publicKeyOf(pem);
+    const auto key = crypto::ed25519::publicKeyOf(pem);
     if (!key)
         failInput(key.error());
     printText(QString::fromLatin1(key->toBase64()));
@@ -42,7 +42,7 @@ void runKey(const QStringList& words, const ToolContext&) {
         if (!args.positional.isEmpty())
             failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
         const QString path = args.required(QStringLiteral("--out"));
-        const auto pem = core::ed25519::generatePrivateKeyPem();
+        const auto pem = crypto::ed25519::generatePrivateKeyPem();
         if (!pem)
             failInput(pem.error());
         writePrivateKey(path, *pem);
@@ -78,17 +78,17 @@ void runDigest(const QStringList& words, const ToolContext&) {
     if (args.positional.size() != 1)
         failUsage(QStringLiteral("digest takes one file"));
     const QString path = args.positional.constFirst();
-    const auto md5 = platform::MD5FileHex(path);
+    const auto md5 = crypto::MD5FileHex(path);
     if (!md5)
         failInput(md5.error());
-    const auto sha256 = core::sha256FileHex(path);
+    const auto sha256 = crypto::sha256FileHex(path);
     if (!sha256)
         failInput(sha256.error());
     printJson({{QStringLiteral("MD5"), *md5}, {QStringLiteral("SHA256"), *sha256}});
 }
 
 QByteArray readUpdateKeyOption(const QString& text) {
-    const auto key = core::ed25519::publicKeyFromBase64(text);
+    const auto key = crypto::ed25519::publicKeyFromBase64(text);
     if (!key)
         failInput(QStringLiteral("--update-key: ") + key.error());
     return *key;

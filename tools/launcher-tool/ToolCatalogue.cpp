@@ -7,7 +7,7 @@
 
 namespace {
 
-const core::TExecutableStructure& titled(const core::TExecutableStructure& config) {
+const config::TExecutableStructure& titled(const config::TExecutableStructure& config) {
     if (config.sTitle.isEmpty())
         failInput(
             QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
@@ -26,12 +26,12 @@ QString settingsFolderOf(QString folder) {
 
 } // namespace
 
-ToolCatalogue::ToolCatalogue(const ToolContext& context, core::TExecutableStructure config,
+ToolCatalogue::ToolCatalogue(const ToolContext& context, config::TExecutableStructure config,
                              QString settingsFolder)
     : model(context.settings.ModSubstitution), m_config(titled(config)),
       m_localSettings(settingsFolderOf(std::move(settingsFolder)), m_config.sTitle, context.keys),
       m_retrieval(context.settings, model, gameType, m_localSettings, m_prints, context.http,
-                  [this] { return base::Result<core::TExecutableStructure>(m_config); }) {
+                  [this] { return base::Result<config::TExecutableStructure>(m_config); }) {
     m_localSettings.ReadSettings();
     m_localSettings.ReadServerListCache();
     m_retrieval.setView(&m_view);

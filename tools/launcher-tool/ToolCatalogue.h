@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Commands.h"
-#include "app/core/LocalSettings.h"
 #include "catalogue/CatalogueRetrieval.h"
 #include "catalogue/MemoryServerTree.h"
 #include "catalogue/ServerInfo.h"
+#include "localsettings/LocalSettings.h"
 
 #include <QJsonArray>
 
@@ -14,7 +14,7 @@
 class ToolCatalogue {
 public:
     // Fails as bad input for a configuration without title or a missing folder.
-    ToolCatalogue(const ToolContext& context, core::TExecutableStructure config,
+    ToolCatalogue(const ToolContext& context, config::TExecutableStructure config,
                   QString settingsFolder);
 
     catalogue::CatalogueRetrieval& retrieval() { return m_retrieval; }
@@ -23,9 +23,9 @@ public:
     const QJsonArray& messages() const { return m_prints.lines; }
 
 private:
-    class CollectedPrints : public core::IPrintSink {
+    class CollectedPrints : public runlog::IPrintSink {
     public:
-        void Print(const QString& text, core::TMessageType) override { lines.append(text); }
+        void Print(const QString& text, runlog::TMessageType) override { lines.append(text); }
         QJsonArray lines;
     };
     class ToolView : public catalogue::ICatalogueView {
@@ -36,8 +36,8 @@ private:
         catalogue::MemoryServerTree tree;
     };
 
-    const core::TExecutableStructure m_config;
-    core::TLocalSettings m_localSettings;
+    const config::TExecutableStructure m_config;
+    localsettings::TLocalSettings m_localSettings;
     CollectedPrints m_prints;
     ToolView m_view;
     catalogue::CatalogueRetrieval m_retrieval;

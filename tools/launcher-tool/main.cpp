@@ -89,10 +89,10 @@ int main(int argc, char** argv) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication& app = *application;
-    const core::BuildSettings& settings = core::BuildSettings::compiledIn();
+    const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     os::setAnsiCodePage(settings.AnsiCodePage);
     net::HttpClient http;
-    const ToolContext context{settings, core::KeyRing(settings), http};
+    const ToolContext context{settings, config::KeyRing(settings), http};
 
     const QStringList words = app.arguments().mid(1);
     const Subcommand* chosen = nullptr;

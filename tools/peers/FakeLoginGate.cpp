@@ -1,14 +1,15 @@
 #include "peers/FakeLoginGate.h"
 
+#include "crypto/CipherWrappers.h"
+#include "crypto/MD5.h"
 #include "gate/MessageCoder.h"
 #include "os/AnsiCodec.h"
-#include "platform/MD5.h"
 
 #include <QRandomGenerator>
 
 namespace peers {
 
-FakeLoginGate::FakeLoginGate(const core::BuildSettings& settings, const core::KeyRing& keys,
+FakeLoginGate::FakeLoginGate(const config::BuildSettings& settings, const config::KeyRing& keys,
                              quint16 port)
     : m_settings(settings), m_keys(keys) {
     m_server.listen(QHostAddress::LocalHost, port);
@@ -18,8 +19,8 @@ FakeLoginGate::FakeLoginGate(const core::BuildSettings& settings, const core::Ke
 QByteArray FakeLoginGate::tokenFrame() const {
     const gate::SixBitCodec codec(m_settings.GateAlphabet);
     const auto key1 =
-        core::BlowfishKey::fromPassword(m_keys.MasterDecryptString(m_settings.HandshakeKey1Text));
-    const QByteArray cipher = core::BlowfishEncryptString(QString::fromLatin1(m_token), *key1);
+        crypto::BlowfishKey::fromPassword(m_keys.MasterDecryptString(m_settings.HandshakeKey1Text));
+    const QByteArray cipher = crypto::BlowfishEncryptString(QString::fromLatin1(m_token), *key1);
     return '#' + codec.EncodeString(QString::fromLatin1(cipher)) + '!';
 }
 
@@ -92,10 +93,9 @@ bool FakeLoginGate::answerHolds(const QByteArray& frame, const QByteArray& token
     const gate::SixBitCodec codec(m_settings.GateAlphabet);
     const QByteArray base64 = codec.DecodeString(frame.mid(2, frame.size() - 3)).toLatin1();
     const auto key2 =
-        core::BlowfishKey::fromPassword(m_keys.MasterDecryptString(m_settings.HandshakeKey2Text));
-    const QString digest = core::BlowfishDecryptString(base64, *key2);
-    const QString expected =
-        platform::MD5UpperHex(platform::MD5UpperHex(QString::fromLatin1(token)));
+        crypto::BlowfishKey::fromPassword(m_keys.MasterDecryptString(m_settings.HandshakeKey2Text));
+    const QString digest = crypto::BlowfishDecryptString(base64, *key2);
+    const QString expected = crypto::MD5UpperHex(crypto::MD5UpperHex(QString::fromLatin1(token)));
     return digest == expected;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/CipherWrappers.h"
+#include "config/KeyRing.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,7 +17,8 @@ class FakeLoginGate : public QObject {
 public:
     enum class TokenMode { Valid, Corrupt, Silent };
 
-    FakeLoginGate(const core::BuildSettings& settings, const core::KeyRing& keys, quint16 port = 0);
+    FakeLoginGate(const config::BuildSettings& settings, const config::KeyRing& keys,
+                  quint16 port = 0);
 
     bool listening() const { return m_server.isListening(); }
 
@@ -45,8 +46,8 @@ private:
     void onData(QTcpSocket* socket);
     bool answerHolds(const QByteArray& frame, const QByteArray& token) const;
 
-    const core::BuildSettings& m_settings;
-    const core::KeyRing& m_keys;
+    const config::BuildSettings& m_settings;
+    const config::KeyRing& m_keys;
     QTcpServer m_server;
     TokenMode m_mode = TokenMode::Valid;
     QPointer<QTcpSocket> m_latest;

@@ -7,7 +7,7 @@
 
 namespace ui {
 
-LauncherDialog::LauncherDialog(core::IPromptSink& prompts, QWidget* parent)
+LauncherDialog::LauncherDialog(runlog::IPromptSink& prompts, QWidget* parent)
     : QDialog(parent), m_prompts(prompts) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Masked boxes show "*" for each character typed.
@@ -60,13 +60,14 @@ void LauncherDialog::refuse(const InputRefusal& refusal) {
         if (auto* box = findChild<QLineEdit*>(refusal.field))
             box->setFocus();
     const bool notice = refusal.style == RefusalStyle::Notice;
-    m_prompts.MessageBox(
-        refusal.message, notice ? QStringLiteral("提示信息") : QStringLiteral("提示"),
-        refusal.style == RefusalStyle::Error ? core::PromptIcon::Error : core::PromptIcon::None);
+    m_prompts.MessageBox(refusal.message,
+                         notice ? QStringLiteral("提示信息") : QStringLiteral("提示"),
+                         refusal.style == RefusalStyle::Error ? runlog::PromptIcon::Error
+                                                              : runlog::PromptIcon::None);
 }
 
 void LauncherDialog::inform(const QString& text, const QString& caption) {
-    m_prompts.MessageBox(text, caption, core::PromptIcon::Information);
+    m_prompts.MessageBox(text, caption, runlog::PromptIcon::Information);
 }
 
 void LauncherDialog::showEvent(QShowEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Prompt.h"
+#include "runlog/Prompt.h"
 #include "ui/dialogs/InputRules.h"
 
 #include <QDialog>
@@ -18,7 +18,7 @@ namespace ui {
 // time it opens, and refused input is told through the prompts.
 class LauncherDialog : public QDialog {
 public:
-    LauncherDialog(core::IPromptSink& prompts, QWidget* parent);
+    LauncherDialog(runlog::IPromptSink& prompts, QWidget* parent);
 
     // Left and top put the dialog's middle on the window's middle.
     void placeOver(const QWidget& window);
@@ -36,7 +36,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
 
-    core::IPromptSink& m_prompts;
+    runlog::IPromptSink& m_prompts;
     QPointer<QWidget> m_firstField;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/LocalSettings.h"
 #include "gate/GateLink.h"
+#include "localsettings/LocalSettings.h"
 #include "platform/SignInState.h"
 #include "ui/dialogs/AccountOperations.h"
 #include "ui/dialogs/TFRMChangePWD.h"
@@ -23,8 +23,8 @@ public:
     struct Dependencies {
         QWidget& mainWindow;
         IAccountOperations& operations;
-        core::IPromptSink& prompts;
-        core::TLocalSettings& settings;
+        runlog::IPromptSink& prompts;
+        localsettings::TLocalSettings& settings;
         platform::SignInState& signIn;
         TFrmSelPath::Inputs selPath;
     };

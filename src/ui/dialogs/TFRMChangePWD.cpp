@@ -8,7 +8,7 @@
 
 namespace ui {
 
-TFRMChangePWD::TFRMChangePWD(IAccountOperations& operations, core::IPromptSink& prompts,
+TFRMChangePWD::TFRMChangePWD(IAccountOperations& operations, runlog::IPromptSink& prompts,
                              QWidget* parent)
     : LauncherDialog(prompts, parent), m_operations(operations) {
     setObjectName(QStringLiteral("TFRMChangePWD"));

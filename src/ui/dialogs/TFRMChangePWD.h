@@ -8,7 +8,7 @@ namespace ui {
 // Changing the password of an account on the account platform.
 class TFRMChangePWD : public LauncherDialog {
 public:
-    TFRMChangePWD(IAccountOperations& operations, core::IPromptSink& prompts, QWidget* parent);
+    TFRMChangePWD(IAccountOperations& operations, runlog::IPromptSink& prompts, QWidget* parent);
 
     QPushButton* submitButton() const { return btnOK; }
 

@@ -10,7 +10,7 @@
 
 namespace ui {
 
-TFrmNewAccount::TFrmNewAccount(IAccountOperations& operations, core::IPromptSink& prompts,
+TFrmNewAccount::TFrmNewAccount(IAccountOperations& operations, runlog::IPromptSink& prompts,
                                QWidget* parent)
     : LauncherDialog(prompts, parent), m_operations(operations) {
     setObjectName(QStringLiteral("TFrmNewAccount"));

@@ -8,7 +8,7 @@ namespace ui {
 // Ordinary registration of an account on the account platform.
 class TFrmNewAccount : public LauncherDialog {
 public:
-    TFrmNewAccount(IAccountOperations& operations, core::IPromptSink& prompts, QWidget* parent);
+    TFrmNewAccount(IAccountOperations& operations, runlog::IPromptSink& prompts, QWidget* parent);
 
     // Ready for a new registration: both buttons usable.
     void Initializa();

@@ -12,8 +12,8 @@
 
 namespace ui {
 
-TFrmPhoneRegAccount::TFrmPhoneRegAccount(IAccountOperations& operations, core::IPromptSink& prompts,
-                                         QWidget* parent)
+TFrmPhoneRegAccount::TFrmPhoneRegAccount(IAccountOperations& operations,
+                                         runlog::IPromptSink& prompts, QWidget* parent)
     : LauncherDialog(prompts, parent), m_operations(operations) {
     setObjectName(QStringLiteral("TFrmPhoneRegAccount"));
     setWindowTitle(QStringLiteral("手机账号注册"));

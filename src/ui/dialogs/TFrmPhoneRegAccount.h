@@ -10,7 +10,7 @@ namespace ui {
 // Registration of an account by phone number and SMS code.
 class TFrmPhoneRegAccount : public LauncherDialog {
 public:
-    TFrmPhoneRegAccount(IAccountOperations& operations, core::IPromptSink& prompts,
+    TFrmPhoneRegAccount(IAccountOperations& operations, runlog::IPromptSink& prompts,
                         QWidget* parent);
 
     // How long "发送" waits after a code was sent.

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-TFrmRealName::TFrmRealName(IAccountOperations& operations, core::IPromptSink& prompts,
+TFrmRealName::TFrmRealName(IAccountOperations& operations, runlog::IPromptSink& prompts,
                            platform::SignInState& signIn, QWidget* parent)
     : LauncherDialog(prompts, parent), m_operations(operations), m_signIn(signIn) {
     setObjectName(QStringLiteral("TFrmRealName"));

@@ -11,7 +11,7 @@ namespace ui {
 // signs in again.
 class TFrmRealName : public LauncherDialog {
 public:
-    TFrmRealName(IAccountOperations& operations, core::IPromptSink& prompts,
+    TFrmRealName(IAccountOperations& operations, runlog::IPromptSink& prompts,
                  platform::SignInState& signIn, QWidget* parent);
     ~TFrmRealName() override;
 

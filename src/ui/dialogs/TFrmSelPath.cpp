@@ -1,8 +1,8 @@
 #include "ui/dialogs/TFrmSelPath.h"
 
-#include "app/core/RunLog.h"
 #include "launch/GameFolder.h"
 #include "os/DebugOutput.h"
+#include "runlog/RunLog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -25,7 +25,7 @@ bool writableFolder(const QString& folder) {
 
 } // namespace
 
-TFrmSelPath::TFrmSelPath(Inputs inputs, core::IPromptSink& prompts, QWidget* parent)
+TFrmSelPath::TFrmSelPath(Inputs inputs, runlog::IPromptSink& prompts, QWidget* parent)
     : LauncherDialog(prompts, parent), m_inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("TFrmSelPath"));
     setWindowTitle(QStringLiteral("游戏目录选择"));
@@ -70,16 +70,16 @@ void TFrmSelPath::choose(const QString& folder) {
     if (!writableFolder(path)) {
         const QString refusal = QStringLiteral("无法写入目录 %1，请选择其它目录。").arg(path);
         m_status->setText(refusal);
-        m_prompts.MessageBox(refusal, QStringLiteral("提示"), core::PromptIcon::Error);
+        m_prompts.MessageBox(refusal, QStringLiteral("提示"), runlog::PromptIcon::Error);
         return;
     }
     const QString valueName = QStringLiteral("Path%1").arg(m_inputs.channel);
-    core::WriteLog(QStringLiteral("写入注册表路径 %1 %2 (%3)")
-                       .arg(launch::GameFolder::kRegistryKey, valueName, path));
+    runlog::WriteLog(QStringLiteral("写入注册表路径 %1 %2 (%3)")
+                         .arg(launch::GameFolder::kRegistryKey, valueName, path));
     m_inputs.registry.write(launch::GameFolder::kRegistryKey, valueName, path);
     const QString done = QStringLiteral("游戏目录已设为 %1，下次启动登陆器时生效").arg(path);
     m_status->setText(done);
-    m_inputs.printer.Print(done, core::mtNormal);
+    m_inputs.printer.Print(done, runlog::mtNormal);
     accept();
 }
 

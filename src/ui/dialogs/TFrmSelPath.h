@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/Print.h"
 #include "os/RegistryRecord.h"
+#include "runlog/Print.h"
 #include "ui/dialogs/LauncherDialog.h"
 
 #include <functional>
@@ -19,9 +19,9 @@ public:
         QString defaultFolder; // the launcher's folder
         qint32 channel = 0;
         os::RegistryRecord& registry;
-        core::IPrintSink& printer;
+        runlog::IPrintSink& printer;
     };
-    TFrmSelPath(Inputs inputs, core::IPromptSink& prompts, QWidget* parent);
+    TFrmSelPath(Inputs inputs, runlog::IPromptSink& prompts, QWidget* parent);
 
     // Asks the player for a folder; empty when the player cancels. A folder
     // chooser unless replaced (tests).

@@ -60,8 +60,8 @@ QCheckBox* checkBox(const char* objectName, const QString& text, QWidget* parent
 
 } // namespace
 
-TFrmSetting::TFrmSetting(core::TLocalSettings& settings, const QStringList& resolutions,
-                         core::IPromptSink& prompts, QWidget* parent)
+TFrmSetting::TFrmSetting(localsettings::TLocalSettings& settings, const QStringList& resolutions,
+                         runlog::IPromptSink& prompts, QWidget* parent)
     : LauncherDialog(prompts, parent), m_settings(settings) {
     setObjectName(QStringLiteral("TFrmSetting"));
     setWindowTitle(QStringLiteral("游戏设置"));

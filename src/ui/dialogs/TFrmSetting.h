@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/LocalSettings.h"
+#include "localsettings/LocalSettings.h"
 #include "ui/dialogs/LauncherDialog.h"
 
 #include <functional>
@@ -15,8 +15,8 @@ namespace ui {
 class TFrmSetting : public LauncherDialog {
 public:
     // `resolutions` fills the list once.
-    TFrmSetting(core::TLocalSettings& settings, const QStringList& resolutions,
-                core::IPromptSink& prompts, QWidget* parent);
+    TFrmSetting(localsettings::TLocalSettings& settings, const QStringList& resolutions,
+                runlog::IPromptSink& prompts, QWidget* parent);
 
     // The current game settings into the controls.
     void LoadConfig();
@@ -27,7 +27,7 @@ protected:
     void done(int result) override;
 
 private:
-    core::TLocalSettings& m_settings;
+    localsettings::TLocalSettings& m_settings;
     QCheckBox* chkMainI;
     QCheckBox* chkWindow;
     QComboBox* cbbScreenSize;

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-TfrmGetBackPwd::TfrmGetBackPwd(IAccountOperations& operations, core::IPromptSink& prompts,
+TfrmGetBackPwd::TfrmGetBackPwd(IAccountOperations& operations, runlog::IPromptSink& prompts,
                                QWidget* parent)
     : LauncherDialog(prompts, parent), m_operations(operations) {
     setObjectName(QStringLiteral("TfrmGetBackPwd"));

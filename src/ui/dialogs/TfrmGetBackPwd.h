@@ -8,7 +8,7 @@ namespace ui {
 // Recovering a password through the login gate.
 class TfrmGetBackPwd : public LauncherDialog {
 public:
-    TfrmGetBackPwd(IAccountOperations& operations, core::IPromptSink& prompts, QWidget* parent);
+    TfrmGetBackPwd(IAccountOperations& operations, runlog::IPromptSink& prompts, QWidget* parent);
 
     QPushButton* submitButton() const { return btnOK; }
 

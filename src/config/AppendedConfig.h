@@ -1,0 +1,91 @@
+#pragma once
+
+#include "base/Result.h"
+#include "config/ExecutableStructure.h"
+#include "config/KeyRing.h"
+
+#include <optional>
+
+namespace os {
+class SharedReadFile;
+}
+
+namespace config {
+
+// The 16 bytes that end the appended data.
+struct Trailer {
+    static constexpr qsizetype kSize = 16;
+    static constexpr qint32 kFlag = 99999999;
+
+    qint32 FileSize = 0;
+    qint32 Archive32Size = 0;
+    qint32 Archive64Size = 0;
+    qint32 Flag = 0;
+
+    static Trailer fromBytes(QByteArrayView bytes);
+    QByteArray toBytes() const;
+};
+
+// Where the appended parts lie in an executable.
+struct AppendedLayout {
+    qint32 N = 0; // bytes between the end of the trailer and the end of the file
+    Trailer trailer;
+    qint64 configOffset = 0;
+    qint64 archive32Offset = 0;
+    qint64 archive64Offset = 0;
+};
+
+inline constexpr qsizetype kConfigBlockSize = 2348;
+
+// The operator's public update key, packed just before the configuration
+// block, where launchers packed without one have their image or skin:
+// readers that do not know it never look there.
+struct UpdateKeySection {
+    static constexpr qsizetype kKeySize = 32;
+    static constexpr char kTag[] = "UPDKEY01";
+    static constexpr qsizetype kTagSize = sizeof kTag - 1;
+    static constexpr qsizetype kSize = kKeySize + kTagSize;
+
+    static QByteArray encode(QByteArrayView publicKey);
+};
+
+// The record enciphered with the inner, then the outer configuration key.
+QByteArray EncryptConfigBlock(const TExecutableStructure& record, const KeyRing& keys);
+TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& keys);
+
+// The certificate table (Authenticode area) named by a PE image's headers;
+// {0, 0} for a file that is not a PE image or has no such table.
+struct CertificateEntry {
+    qint32 offset = 0;
+    qint32 size = 0;
+};
+base::Result<CertificateEntry> ReadCertificateEntry(os::SharedReadFile& file);
+// The same from an image's bytes in memory.
+CertificateEntry ReadCertificateEntry(QByteArrayView image);
+
+// Reads the configuration the operator's tool appended to a launcher.
+class AppendedConfig {
+public:
+    AppendedConfig(QString executablePath, const KeyRing& keys);
+
+    const QString& executablePath() const { return m_path; }
+
+    // Computed once and remembered.
+    base::Result<qint32> LocateTrailer(os::SharedReadFile& file);
+    base::Result<AppendedLayout> ReadLayout();
+    base::Result<TExecutableStructure> ReadExeInfo();
+    // As ReadExeInfo, with the run-log lines of the controller's first read.
+    base::Result<TExecutableStructure> LoadExeInfo();
+    // The public key update documents must be signed with; none when the
+    // operator packed the launcher without one.
+    base::Result<std::optional<QByteArray>> ReadUpdateKey();
+
+private:
+    base::Result<AppendedLayout> readLayout(os::SharedReadFile& file);
+
+    QString m_path;
+    const KeyRing& m_keys;
+    std::optional<qint32> m_n;
+};
+
+} // namespace config
