@@ -88,7 +88,7 @@ int runLauncher(QApplication& application) {
         settings, {launcherPath, title, userFolder(QStandardPaths::GenericConfigLocation),
                    os::desktopFolder(), QString(), userFolder(QStandardPaths::GenericCacheLocation),
                    os::tempFolder()});
-    ui::setApplication(&controller);
+    ui::setApplication(&controller.actions());
     makeLauncherFolderCurrent(QFileInfo(launcherPath).absolutePath());
 
     int status = 0;

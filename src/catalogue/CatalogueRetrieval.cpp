@@ -27,13 +27,11 @@ QString stamped(const QString& rest) {
 } // namespace
 
 CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model,
-                                       QString& gameType,
                                        localsettings::TLocalSettings& localSettings,
                                        runlog::IPrintSink& printer, net::HttpClient& http,
                                        ConfigurationReader readConfiguration, QObject* parent)
-    : QObject(parent), m_settings(settings), m_model(model), m_gameType(gameType),
-      m_localSettings(localSettings), m_printer(printer), m_http(http),
-      m_readConfiguration(std::move(readConfiguration)) {
+    : QObject(parent), m_settings(settings), m_model(model), m_localSettings(localSettings),
+      m_printer(printer), m_http(http), m_readConfiguration(std::move(readConfiguration)) {
     connect(&m_serverLists, &ServerListFetch::begun, this,
             [this] { print(QStringLiteral("开始请求服务器列表信息")); });
     connect(&m_serverLists, &ServerListFetch::fetched, this,

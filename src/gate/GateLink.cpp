@@ -152,29 +152,6 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     rememberServerId(server, QStringLiteral("TreeMouseDown SrvID=%1"));
 }
 
-void GateLink::ServerComboboxChange(catalogue::TuCollectionItem* selected) {
-    if (m_checkVer())
-        return;
-    EnableAccountButtons(false);
-    catalogue::TServerItem* server = connectableServer(selected);
-    if (!server) {
-        print(QStringLiteral("请选择服务器..."), runlog::mtWaringin);
-        return;
-    }
-    if (FTryConnecting)
-        FClientSocket->Close();
-    const QString address =
-        sys::IsIPv4Address(server->Host) ? server->Host : sys::ResolveHost(server->Host);
-    if (address.isEmpty()) {
-        WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
-        FTryConnecting = false;
-        print(QStringLiteral("无法连接服务器"), runlog::mtError);
-        return;
-    }
-    startConnection(server, address, false);
-    rememberServerId(server, QStringLiteral("ServerComboboxChange %1"));
-}
-
 bool GateLink::startConnection(catalogue::TServerItem* server, const QString& address,
                                bool logSteps) {
     server->Active = true;

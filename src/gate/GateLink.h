@@ -71,7 +71,6 @@ public:
     // without one.
     void TreeMouseDown(catalogue::IServerTree* tree, const QPoint& position);
     void ConnectServer(catalogue::ITreeNode* node);
-    void ServerComboboxChange(catalogue::TuCollectionItem* selected);
     void EnableAccountButtons(bool enabled);
     void SendGateText(const QByteArray& body);
 

@@ -80,12 +80,17 @@ void TuImageButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-bool isAccountButton(const QWidget* widget) {
-    return qobject_cast<const TuStartBtton*>(widget) ||
-           qobject_cast<const TuRegisterButton*>(widget) ||
-           qobject_cast<const TuChangePassButton*>(widget) ||
-           qobject_cast<const TuGetBackPassButton*>(widget) ||
-           qobject_cast<const TuQQBtton*>(widget) || qobject_cast<const TuWeiXinBtton*>(widget);
+std::optional<AccountButtonKind> accountButtonKind(const QWidget* widget) {
+    if (qobject_cast<const TuQQBtton*>(widget))
+        return AccountButtonKind::QQ;
+    if (qobject_cast<const TuWeiXinBtton*>(widget))
+        return AccountButtonKind::WeChat;
+    if (qobject_cast<const TuStartBtton*>(widget) ||
+        qobject_cast<const TuRegisterButton*>(widget) ||
+        qobject_cast<const TuChangePassButton*>(widget) ||
+        qobject_cast<const TuGetBackPassButton*>(widget))
+        return AccountButtonKind::Account;
+    return std::nullopt;
 }
 
 void TuImageButton::clickedByPlayer() {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <optional>
 
 namespace ui {
 
@@ -209,6 +210,7 @@ protected:
 
 // The buttons whose enabled state the gate and the running requests decide:
 // start, register, password change and recovery, QQ and WeChat sign-in.
-bool isAccountButton(const QWidget* widget);
+enum class AccountButtonKind { Account, QQ, WeChat };
+std::optional<AccountButtonKind> accountButtonKind(const QWidget* widget);
 
 } // namespace ui

@@ -26,8 +26,6 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
                 target.bindPageAddress(link->URLKind, link->URL);
                 runlog::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
             }
-        } else if (isAccountButton(w)) {
-            w->setEnabled(false);
         } else if (auto* bar = qobject_cast<TuProgressBar*>(w)) {
             bar->setRange(0, 0);
             bar->setValue(0);

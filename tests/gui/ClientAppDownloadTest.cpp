@@ -71,7 +71,7 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     ASSERT_TRUE(root) << root.error().toStdString();
     form.LoadFromComponent(*root);
     controller.setMainForm(&form);
-    ui::bindSkin(form, controller);
+    ui::bindSkin(form, controller.controls());
     ui::TuInfLable* label = nullptr;
     for (ui::SkinControl* control : form.controls())
         if (auto* found = dynamic_cast<ui::TuInfLable*>(control->widget()))
@@ -85,7 +85,8 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
             // The last status line, in lime, and the bar full.
             return label->text() == QStringLiteral("更新完成...") &&
                    label->palette().color(QPalette::WindowText) == QColor(0x00, 0xFF, 0x00) &&
-                   controller.CurProgressBar()->value() == controller.CurProgressBar()->maximum();
+                   controller.status().currentBar()->value() ==
+                       controller.status().currentBar()->maximum();
         },
         30000))
         << label->text().toStdString();

@@ -78,7 +78,7 @@ struct StartUp {
         EXPECT_TRUE(root) << root.error().toStdString();
         form.LoadFromComponent(*root);
         controller.setMainForm(&form);
-        ui::bindSkin(form, controller);
+        ui::bindSkin(form, controller.controls());
         // The check runs in nested event loops; a timer reaches into them.
         QTimer poll;
         bool duringRan = false;
@@ -95,8 +95,8 @@ struct StartUp {
         EXPECT_TRUE(testsupport::waitUntil([&] { return !controller.CheckVer(); }, 30000));
         EXPECT_EQ(duringRan, bool(during));
         if (overallMaximum)
-            *overallMaximum = controller.AllProgressBar()->maximum();
-        EXPECT_TRUE(controller.FileDownManager().FindFile(u"later.dll"_s) ||
+            *overallMaximum = controller.status().overallBar()->maximum();
+        EXPECT_TRUE(controller.onDemandItems().FindFile(u"later.dll"_s) ||
                     !updates.contains(u"later.dll"_s));
         return printed(log);
     }

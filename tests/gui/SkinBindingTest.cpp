@@ -1,6 +1,7 @@
 #include "ui/SkinBinding.h"
 
 #include "skin/ComponentText.h"
+#include "ui/AccountButtonGroup.h"
 #include "ui/Edits.h"
 #include "ui/ImageButtons.h"
 #include "ui/Labels.h"
@@ -49,7 +50,7 @@ struct Target : ISkinBindingTarget {
 
 } // namespace
 
-TEST(SkinBinding, TheControllerGetsItsControlsAndTheAccountButtonsStartDisabled) {
+TEST(SkinBinding, TheControllerGetsItsControlsAndTheAccountGroupStartsDisabled) {
     const auto root = componentFromText(QStringLiteral(R"(object F: TMainForm
   object Start: TuStartBtton
   end
@@ -96,6 +97,7 @@ end
     form.LoadFromComponent(*root);
     Target target;
     bindSkin(form, target);
+    const AccountButtonGroup buttons(form);
 
     for (const char* name : {"Start", "Register", "QQ"})
         EXPECT_FALSE(form.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;

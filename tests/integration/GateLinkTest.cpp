@@ -307,26 +307,6 @@ TEST(GateSocket, QtErrorsMapToWindowsSocketsCodes) {
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10038);
 }
 
-TEST_F(GateLinkTest, TheServerListBoxConnectsToItsSelectedServer) {
-    m_checkVer = true;
-    catalogue::TServerItem* server =
-        addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("77"));
-    m_link.ServerComboboxChange(server);
-    EXPECT_TRUE(m_printer.lines.isEmpty()); // ignored during the start-up check
-    EXPECT_EQ(m_gate.connections(), 0);
-
-    m_checkVer = false;
-    m_link.ServerComboboxChange(m_model.UpdateItems().Add()); // not a server
-    ASSERT_EQ(m_printer.lines.size(), 1);
-    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
-
-    m_link.ServerComboboxChange(server);
-    ASSERT_TRUE(waitUntil([&] { return m_gate.acceptedAnswers() == 1; }));
-    EXPECT_EQ(m_local.SelectedServerId, 77);
-    EXPECT_EQ(m_link.chosenServer().address, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(m_cache.Count(), 0); // the box does not use the address cache
-}
-
 TEST_F(GateLinkTest, DisablingTheAccountButtonsStopsTheThirdPartyPoll) {
     m_link.EnableAccountButtons(false);
     EXPECT_EQ(m_pollStops, 0); // no QQ or WeChat button took part

@@ -19,7 +19,7 @@ public:
 
     catalogue::CatalogueRetrieval& retrieval() { return m_retrieval; }
     catalogue::TServerInfo model;
-    QString gameType = QStringLiteral("vq");
+    const QString& gameType() const { return m_retrieval.gameType(); }
     const QJsonArray& messages() const { return m_prints.lines; }
 
 private:

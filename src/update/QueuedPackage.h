@@ -16,9 +16,9 @@ enum TDownLoadStep { dDownLoad = 0, dMoveFile = 1, dUnZipFile = 2, dInOne = 3 };
 
 // One queued package: fetched with resume, then unpacked. The worker thread
 // runs it; the UI thread reads its progress through the atomic members.
-class TDownLoadFile {
+class QueuedPackage {
 public:
-    TDownLoadFile(TFileType fileType, QString fileName, QString filePath, QString fullName,
+    QueuedPackage(TFileType fileType, QString fileName, QString filePath, QString fullName,
                   QString url);
 
     TFileType FileType() const { return FFileType; }

@@ -1,23 +1,20 @@
 #pragma once
 
 #include "gate/GateLink.h"
+#include "ui/ImageButtons.h"
+#include "ui/MainForm.h"
 
 #include <QList>
 #include <QPointer>
 
 namespace ui {
-class TMainForm;
-class TuImageButton;
-} // namespace ui
 
-namespace app {
-
-// The main window's account buttons. The gate state decides whether they may
-// be used; while a request runs they are all held disabled, and afterwards
-// they return to what the gate state says.
+// The main window's account buttons, and the only writer of their enabled
+// state: disabled until the gate allows them, and all held disabled while a
+// request runs, after which they return to what the gate state says.
 class AccountButtonGroup : public gate::IAccountButtons {
 public:
-    explicit AccountButtonGroup(ui::TMainForm& mainForm);
+    explicit AccountButtonGroup(TMainForm& mainForm);
 
     bool setAccountButtonsEnabled(bool enabled, bool includeQQ, bool includeWeChat) override;
 
@@ -27,8 +24,8 @@ public:
 
 private:
     struct Button {
-        QPointer<ui::TuImageButton> widget;
-        enum Kind { Account, QQ, WeChat } kind;
+        QPointer<TuImageButton> widget;
+        AccountButtonKind kind;
         bool gateEnabled = false;
     };
     void apply();
@@ -37,4 +34,4 @@ private:
     int m_requests = 0;
 };
 
-} // namespace app
+} // namespace ui

@@ -1,4 +1,4 @@
-#include "update/TDownLoads.h"
+#include "update/PackageRun.h"
 
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
@@ -69,13 +69,13 @@ bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
 
 void recordPatchPending(const QString& patch) {
     const base::Status recorded =
-        os::AtomicFile::write(TDownLoadFile::unpackingRecordPath(patch), kPatchPackage.toUtf8());
+        os::AtomicFile::write(QueuedPackage::unpackingRecordPath(patch), kPatchPackage.toUtf8());
     if (!recorded)
         runlog::WriteLog(QStringLiteral(" GetUpgrade 补丁记录失败 ") + recorded.error());
 }
 
 bool unpackCutShort(const QString& package) {
-    const bool cut = QFile::exists(TDownLoadFile::unpackingRecordPath(package));
+    const bool cut = QFile::exists(QueuedPackage::unpackingRecordPath(package));
     if (cut)
         runlog::WriteLog(QStringLiteral(" GetUpgrade 上次解压未完成 ") + package);
     return cut;
@@ -83,33 +83,33 @@ bool unpackCutShort(const QString& package) {
 
 } // namespace
 
-TDownLoads::TDownLoads(bool Repair, bool bo360, DownloadEnvironment environment,
+PackageRun::PackageRun(bool Repair, bool bo360, DownloadEnvironment environment,
                        DownloadShared& shared)
     : FRepair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
 
-TDownLoads::~TDownLoads() {
+PackageRun::~PackageRun() {
     Stop();
     requestInterruption();
     wait();
 }
 
-void TDownLoads::Stop() {
+void PackageRun::Stop() {
     m_stop = true;
     for (const auto& file : FFileList)
         file->Stop();
 }
 
-void TDownLoads::run() {
+void PackageRun::run() {
     net::HttpClient client;
     while (!isInterruptionRequested() && !m_stop) {
-        switch (m_shared.DownloadStage.load()) {
-        case 1:
+        switch (m_shared.stage.load()) {
+        case DownloadStage::Checking:
             Fbo360 ? checkFirstAid(client) : checkClient(client);
             break;
-        case 2:
+        case DownloadStage::Downloading:
             downloadQueue(client);
             break;
-        case 3:
+        case DownloadStage::Finishing:
             finish();
             break;
         default:
@@ -118,28 +118,28 @@ void TDownLoads::run() {
     }
 }
 
-QByteArray TDownLoads::fetchVersionDocument(net::HttpClient& client, const QString& address) {
+QByteArray PackageRun::fetchVersionDocument(net::HttpClient& client, const QString& address) {
     const auto response = RunStoppable(client, net::HttpRequest::get(QUrl(address)), &m_stop);
     if (!response)
         throw CheckFailed{response.error()};
     return response->body;
 }
 
-void TDownLoads::queue(const QString& fileName, const QString& fullName, const QString& filePath,
+void PackageRun::queue(const QString& fileName, const QString& fullName, const QString& filePath,
                        const QString& url) {
     runlog::WriteLog(QStringLiteral(" sFileName ") + fileName);
     runlog::WriteLog(QStringLiteral(" sFullName ") + fullName);
     runlog::WriteLog(QStringLiteral(" sUrl ") + url);
     runlog::WriteLog(QStringLiteral(" sFilePath ") + filePath);
-    FFileList.push_back(std::make_unique<TDownLoadFile>(ftZip, fileName, filePath, fullName, url));
+    FFileList.push_back(std::make_unique<QueuedPackage>(ftZip, fileName, filePath, fullName, url));
 }
 
-void TDownLoads::checkClient(net::HttpClient& client) {
+void PackageRun::checkClient(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息..."));
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade 游戏目录未定"));
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     // Without the catalogue's address the packages' names alone would be
@@ -147,7 +147,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
     if (env.WinUrl.isEmpty()) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade 没有下载地址"));
         m_shared.setStatusText(QString());
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     try {
@@ -197,18 +197,18 @@ void TDownLoads::checkClient(net::HttpClient& client) {
     }
     if (FFileList.empty()) {
         m_shared.CurrentDownload = nullptr;
-        m_shared.DownloadStage = 3;
+        m_shared.stage = DownloadStage::Finishing;
     } else {
-        m_shared.DownloadStage = 2;
+        m_shared.stage = DownloadStage::Downloading;
     }
 }
 
-void TDownLoads::checkFirstAid(net::HttpClient& client) {
+void PackageRun::checkFirstAid(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息360..."));
     const DownloadEnvironment& env = m_environment;
     if (!env.firstAid) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade360 no first-aid package"));
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     const sys::FirstAidNames names = sys::FirstAidNames::For(env.windows64);
@@ -229,15 +229,15 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
     }
     if (!FFileList.empty()) {
-        m_shared.DownloadStage = 2;
+        m_shared.stage = DownloadStage::Downloading;
         return;
     }
     m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
-    m_shared.DownloadStage = 3;
+    m_shared.stage = DownloadStage::Finishing;
 }
 
-bool TDownLoads::startNewestFirstAid() {
+bool PackageRun::startNewestFirstAid() {
     const DownloadEnvironment& env = m_environment;
     const sys::FirstAidNames names = sys::FirstAidNames::For(env.windows64);
     const QString folder = env.firstAid->launcherFolder();
@@ -273,10 +273,10 @@ bool TDownLoads::startNewestFirstAid() {
     return unpackAndStart();
 }
 
-void TDownLoads::downloadQueue(net::HttpClient& client) {
+void PackageRun::downloadQueue(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在下载更新软件..."));
     for (std::size_t i = 0; i < FFileList.size() && !m_stop; ++i) {
-        TDownLoadFile* file = FFileList[i].get();
+        QueuedPackage* file = FFileList[i].get();
         m_shared.CurrentDownloadIndex = static_cast<int>(i);
         m_shared.CurrentDownload = file;
         if (!file->Finish())
@@ -290,10 +290,10 @@ void TDownLoads::downloadQueue(net::HttpClient& client) {
     if (Fbo360 && !m_stop)
         m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
-    m_shared.DownloadStage = 3;
+    m_shared.stage = DownloadStage::Finishing;
 }
 
-void TDownLoads::finish() {
+void PackageRun::finish() {
     QStringList failed;
     for (const auto& file : FFileList)
         if (!file->Finish())
@@ -311,7 +311,7 @@ void TDownLoads::finish() {
     }
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) { // a first-aid run before the game folder is known
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     const QString path =
@@ -328,7 +328,7 @@ void TDownLoads::finish() {
         if (!written)
             runlog::WriteLog(QStringLiteral(" StartInOne ") + written.error());
     }
-    m_shared.DownloadStage = 5;
+    m_shared.stage = DownloadStage::Done;
 }
 
 } // namespace update
