@@ -1,6 +1,6 @@
 #include "app/LauncherWindows.h"
 
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 #include "platform/SignInState.h"
 #include "runlog/RunLog.h"
 #include "skin/SkinData.h"
@@ -14,7 +14,7 @@
 
 namespace app {
 
-LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
+LauncherWindows::LauncherWindows(LauncherController& app, const QString& launcherPath,
                                  const config::KeyRing& keys)
     : m_app(app), m_main(std::make_unique<ui::TMainForm>()),
       m_backdrop(std::make_unique<ui::TSplashForm_Login_VokM2>(m_main.get())) {

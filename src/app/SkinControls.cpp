@@ -1,10 +1,11 @@
 #include "app/SkinControls.h"
 
 #include "app/StatusPanel.h"
+#include "ui/CheckImageButton.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
+#include "ui/URLButton.h"
 
 namespace app {
 

@@ -1,9 +1,22 @@
 #include "ui/AccountButtonGroup.h"
 
-#include "ui/ImageButtons.h"
+#include "ui/ActionButtons.h"
 #include "ui/MainForm.h"
 
 namespace ui {
+
+std::optional<AccountButtonKind> accountButtonKind(const QWidget* widget) {
+    if (qobject_cast<const TuQQBtton*>(widget))
+        return AccountButtonKind::QQ;
+    if (qobject_cast<const TuWeiXinBtton*>(widget))
+        return AccountButtonKind::WeChat;
+    if (qobject_cast<const TuStartBtton*>(widget) ||
+        qobject_cast<const TuRegisterButton*>(widget) ||
+        qobject_cast<const TuChangePassButton*>(widget) ||
+        qobject_cast<const TuGetBackPassButton*>(widget))
+        return AccountButtonKind::Account;
+    return std::nullopt;
+}
 
 AccountButtonGroup::AccountButtonGroup(TMainForm& mainForm) {
     for (SkinControl* control : mainForm.controls()) {

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "gate/GateLink.h"
-#include "ui/ImageButtons.h"
+#include "ui/ImageButton.h"
 #include "ui/MainForm.h"
 
 #include <QList>
 #include <QPointer>
+#include <optional>
 
 namespace ui {
+
+// The buttons whose enabled state the gate and the running requests decide:
+// start, register, password change and recovery, QQ and WeChat sign-in.
+enum class AccountButtonKind { Account, QQ, WeChat };
+std::optional<AccountButtonKind> accountButtonKind(const QWidget* widget);
 
 // The main window's account buttons, and the only writer of their enabled
 // state: disabled until the gate allows them, and all held disabled while a

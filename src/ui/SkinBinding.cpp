@@ -1,11 +1,12 @@
 #include "ui/SkinBinding.h"
 
 #include "runlog/RunLog.h"
+#include "ui/CheckImageButton.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
+#include "ui/URLButton.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 #include "config/AppendedConfig.h"
 #include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
@@ -62,10 +62,10 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     const QString launcher = dir.filePath(QStringLiteral("launcher/Demo.exe"));
     ASSERT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
 
-    app::TuClientApp controller(config::BuildSettings::compiledIn(),
-                                {launcher, record.sTitle, dir.path() + QDir::separator(),
-                                 dir.filePath(QStringLiteral("desktop")),
-                                 dir.filePath(QStringLiteral("registry.ini"))});
+    app::LauncherController controller(config::BuildSettings::compiledIn(),
+                                       {launcher, record.sTitle, dir.path() + QDir::separator(),
+                                        dir.filePath(QStringLiteral("desktop")),
+                                        dir.filePath(QStringLiteral("registry.ini"))});
     ui::TMainForm form;
     const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
     ASSERT_TRUE(root) << root.error().toStdString();

@@ -1,11 +1,10 @@
-#include "app/ClientApp.h"
-
+#include "app/LauncherController.h"
 #include "localsettings/LocalSettings.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/SignInState.h"
 #include "skin/ComponentText.h"
+#include "ui/ActionButtons.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/MainForm.h"
@@ -53,8 +52,8 @@ protected:
         launcher.open(QIODevice::WriteOnly);
         launcher.write("not a packed launcher");
         launcher.close();
-        m_app =
-            std::make_unique<app::TuClientApp>(config::BuildSettings::compiledIn(), environment());
+        m_app = std::make_unique<app::LauncherController>(config::BuildSettings::compiledIn(),
+                                                          environment());
         const auto root = ui::componentFromText(QString::fromUtf8(kSkin), m_dir.path());
         EXPECT_TRUE(root) << (root ? "" : root.error().toStdString());
         m_form.LoadFromComponent(*root);
@@ -62,7 +61,7 @@ protected:
         ui::bindSkin(m_form, m_app->controls());
     }
 
-    app::TuClientApp::Environment environment() const {
+    app::LauncherController::Environment environment() const {
         return {m_dir.filePath(QStringLiteral("launcher")), QStringLiteral("测试"),
                 m_dir.path() + QDir::separator(), m_dir.filePath(QStringLiteral("desktop")),
                 m_dir.filePath(QStringLiteral("registry.ini"))};
@@ -98,7 +97,7 @@ protected:
 
     QTemporaryDir m_dir;
     ui::TMainForm m_form;
-    std::unique_ptr<app::TuClientApp> m_app;
+    std::unique_ptr<app::LauncherController> m_app;
 };
 
 } // namespace
@@ -179,7 +178,8 @@ TEST_F(ClientAppTest, PasswordRecoveryTellsThePlayerToAskCustomerService) {
 
 TEST_F(ClientAppTest, ClosingWithoutAGateConnectionEndsOnce) {
     int quits = 0;
-    QObject::connect(m_app.get(), &app::TuClientApp::quitRequested, m_app.get(), [&] { ++quits; });
+    QObject::connect(m_app.get(), &app::LauncherController::quitRequested, m_app.get(),
+                     [&] { ++quits; });
     m_app->actions().CloseApp();
     m_app->actions().CloseApp();
     EXPECT_EQ(quits, 1);

@@ -2,11 +2,13 @@
 
 #include "skin/ComponentText.h"
 #include "ui/AccountButtonGroup.h"
+#include "ui/ActionButtons.h"
+#include "ui/CheckImageButton.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
+#include "ui/URLButton.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "ToolSupport.h"
 #include "skin/SkinData.h"
 #include "ui/AccountButtonGroup.h"
-#include "ui/ImageButtons.h"
+#include "ui/CheckImageButton.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"

@@ -44,14 +44,14 @@ namespace app {
 // The launcher's controller: owns the session's subsystems and wires them to
 // the status panel, the skin's controls, the player's actions and the
 // start-up check.
-class TuClientApp : public QObject, public catalogue::ICatalogueView {
+class LauncherController : public QObject, public catalogue::ICatalogueView {
     Q_OBJECT
 public:
     using Environment = LauncherEnvironment;
 
-    TuClientApp(const config::BuildSettings& settings, Environment environment,
-                QObject* parent = nullptr);
-    ~TuClientApp() override;
+    LauncherController(const config::BuildSettings& settings, Environment environment,
+                       QObject* parent = nullptr);
+    ~LauncherController() override;
 
     // The launcher title, read afresh from the appended configuration.
     QString Title() const;

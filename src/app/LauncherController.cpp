@@ -1,4 +1,4 @@
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 
 #include "app/UiThreadPrompts.h"
 #include "os/DeviceInfo.h"
@@ -17,8 +17,8 @@ namespace app {
 
 using runlog::WriteLog;
 
-TuClientApp::TuClientApp(const config::BuildSettings& settings, Environment environment,
-                         QObject* parent)
+LauncherController::LauncherController(const config::BuildSettings& settings,
+                                       Environment environment, QObject* parent)
     : QObject(parent), m_settings(settings), m_keys(settings), m_env(std::move(environment)),
       m_appendedConfig(m_env.launcherPath, m_keys),
       m_local(m_env.settingsFolder, m_env.title, m_keys, m_env.cacheFolder),
@@ -73,7 +73,7 @@ TuClientApp::TuClientApp(const config::BuildSettings& settings, Environment envi
 
     m_startTimer.setInterval(10);
     m_startTimer.setSingleShot(true);
-    connect(&m_startTimer, &QTimer::timeout, this, &TuClientApp::StartupCheck);
+    connect(&m_startTimer, &QTimer::timeout, this, &LauncherController::StartupCheck);
 
     m_catalogue.setView(this);
     m_gameStart.setAccountInputs(&m_controls);
@@ -87,12 +87,13 @@ TuClientApp::TuClientApp(const config::BuildSettings& settings, Environment envi
     wireControls();
 }
 
-TuClientApp::~TuClientApp() {
+LauncherController::~LauncherController() {
     m_local.SaveSettings();
+    // The run log keeps the name this class once had.
     WriteLog(QStringLiteral("TuClientApp.Destroy"));
 }
 
-void TuClientApp::wireControls() {
+void LauncherController::wireControls() {
     connect(&m_controls, &SkinControls::serverTreePressed, this,
             [this](ui::TuTreeView* tree, const QPoint& position) {
                 if (!m_closing && !m_serverTreeHeld)
@@ -110,7 +111,7 @@ void TuClientApp::wireControls() {
             [this] { m_actions.SetLoginPasswd(); });
 }
 
-update::DownloadEnvironment TuClientApp::packageEnvironment() const {
+update::DownloadEnvironment LauncherController::packageEnvironment() const {
     update::DownloadEnvironment run;
     run.gameFolder = m_startup.gameFolder() ? m_startup.gameFolder()->g_sTarnPath() : QString();
     run.gameType = m_catalogue.gameType();
@@ -128,7 +129,7 @@ update::DownloadEnvironment TuClientApp::packageEnvironment() const {
     return run;
 }
 
-void TuClientApp::trustUpdatesSignedWithPackedKey() {
+void LauncherController::trustUpdatesSignedWithPackedKey() {
     const auto key = m_appendedConfig.ReadUpdateKey();
     if (!key) {
         WriteLog(QStringLiteral("读取更新公钥失败 ") + key.error());
@@ -141,12 +142,12 @@ void TuClientApp::trustUpdatesSignedWithPackedKey() {
     m_serverInfo.setUpdateTrust({**key, 0});
 }
 
-QString TuClientApp::Title() const {
+QString LauncherController::Title() const {
     const auto info = m_appendedConfig.ReadExeInfo();
     return info ? info->sTitle : m_env.title;
 }
 
-void TuClientApp::setMainForm(ui::TMainForm* mainForm) {
+void LauncherController::setMainForm(ui::TMainForm* mainForm) {
     m_mainForm = mainForm;
     m_prompts.setParent(mainForm);
     m_status.setMainForm(mainForm);
@@ -157,12 +158,12 @@ void TuClientApp::setMainForm(ui::TMainForm* mainForm) {
     m_actions.setAccountButtons(m_buttons.get());
 }
 
-void TuClientApp::setDialogs(ui::LauncherDialogs* dialogs) {
+void LauncherController::setDialogs(ui::LauncherDialogs* dialogs) {
     m_actions.setDialogs(dialogs);
     m_gate.setAccountDialogs(dialogs);
 }
 
-void TuClientApp::Open() {
+void LauncherController::Open() {
     m_startTimer.start();
     ui::TuIDEdit* account = m_controls.accountEdit();
     if (account && !m_local.SavedAccount.isEmpty()) {
@@ -173,20 +174,20 @@ void TuClientApp::Open() {
     }
 }
 
-void TuClientApp::reapEndedClients() {
+void LauncherController::reapEndedClients() {
     if (m_runningClients.reap() > 0 && m_runningClients.count() < m_serverInfo.MaxClient &&
         m_mainForm)
         m_mainForm->show();
 }
 
-void TuClientApp::deferredConnection() {
+void LauncherController::deferredConnection() {
     if (m_closing || !m_catalogue.takeConnectionRequest())
         return;
     ui::TuTreeView* tree = m_controls.serverTree();
     m_gate.ConnectServer(tree ? tree->nodeOf(tree->currentItem()) : nullptr);
 }
 
-void TuClientApp::bringForward() {
+void LauncherController::bringForward() {
     WriteLog(QStringLiteral("ActivatePreviousInstance"));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
@@ -200,7 +201,7 @@ void TuClientApp::bringForward() {
     }
 }
 
-void TuClientApp::endLauncher() {
+void LauncherController::endLauncher() {
     if (m_closing)
         return;
     m_closing = true;
@@ -211,15 +212,15 @@ void TuClientApp::endLauncher() {
     Q_EMIT quitRequested();
 }
 
-catalogue::IServerTree* TuClientApp::serverTree() {
+catalogue::IServerTree* LauncherController::serverTree() {
     return m_controls.serverTree();
 }
 
-catalogue::IWebPage* TuClientApp::webPage() {
+catalogue::IWebPage* LauncherController::webPage() {
     return m_controls.webBrowser();
 }
 
-void TuClientApp::EnableAccountButtons(bool enable) {
+void LauncherController::EnableAccountButtons(bool enable) {
     m_gate.EnableAccountButtons(enable);
 }
 
