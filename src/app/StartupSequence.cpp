@@ -132,12 +132,12 @@ void StartupSequence::runFileSet(catalogue::TutDownType type, const QString& clo
     const auto done = manager.DownloadBy(type);
     if (!done) {
         WriteLog(QStringLiteral("更新异常 %1").arg(done.error()));
-        m_deps.status.Print(QStringLiteral("更新异常..."), runlog::mtError);
+        m_deps.status.Print(QStringLiteral("更新异常..."), runlog::MessageKind::Error);
     } else if (!done->isEmpty()) {
         m_deps.status.Print(QStringLiteral("更新失败：%1").arg(done->join(QStringLiteral("、"))),
-                            runlog::mtError);
+                            runlog::MessageKind::Error);
     } else {
-        m_deps.status.Print(closingLine, runlog::mtNormal);
+        m_deps.status.Print(closingLine, runlog::MessageKind::Normal);
     }
 }
 

@@ -11,13 +11,13 @@ namespace app {
 
 namespace {
 
-QColor colourOf(runlog::TMessageType kind) {
+QColor colourOf(runlog::MessageKind kind) {
     switch (kind) {
-    case runlog::mtError:
+    case runlog::MessageKind::Error:
         return QColor(0xFF, 0x00, 0x00);
-    case runlog::mtWaringin:
+    case runlog::MessageKind::Warning:
         return QColor(0xFF, 0xFF, 0x00);
-    case runlog::mtNormal:
+    case runlog::MessageKind::Normal:
         break;
     }
     return QColor(0x00, 0xFF, 0x00);
@@ -51,17 +51,17 @@ void StatusPanel::bindBars(ui::TuProgressBar* current, ui::TuProgressBar* overal
     m_overall = overall;
 }
 
-void StatusPanel::Print(const QString& text, runlog::TMessageType kind) {
+void StatusPanel::Print(const QString& text, runlog::MessageKind kind) {
     runlog::WriteLog(QStringLiteral("Print ") + text);
     show(text, kind);
 }
 
-void StatusPanel::progressText(const QString& text, std::optional<runlog::TMessageType> kind) {
+void StatusPanel::progressText(const QString& text, std::optional<runlog::MessageKind> kind) {
     if (text != m_text || kind.value_or(m_kind) != m_kind)
         show(text, kind.value_or(m_kind));
 }
 
-void StatusPanel::show(const QString& text, runlog::TMessageType kind) {
+void StatusPanel::show(const QString& text, runlog::MessageKind kind) {
     m_text = text;
     m_kind = kind;
     if (!m_form)

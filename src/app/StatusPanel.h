@@ -18,8 +18,8 @@ public:
     ui::TuProgressBar* currentBar() const { return m_current; }
     ui::TuProgressBar* overallBar() const { return m_overall; }
 
-    void Print(const QString& text, runlog::TMessageType kind) override;
-    void progressText(const QString& text, std::optional<runlog::TMessageType> kind) override;
+    void Print(const QString& text, runlog::MessageKind kind) override;
+    void progressText(const QString& text, std::optional<runlog::MessageKind> kind) override;
     void stepsChanged(qint64 done, qint64 count) override;
     void fileStarted(const QString& name) override;
     void fileProgressed(qint64 position, qint64 size) override;
@@ -28,13 +28,13 @@ public:
     void finished(const base::Status& result) override;
 
 private:
-    void show(const QString& text, runlog::TMessageType kind);
+    void show(const QString& text, runlog::MessageKind kind);
 
     QPointer<ui::TMainForm> m_form;
     QPointer<ui::TuProgressBar> m_current;
     QPointer<ui::TuProgressBar> m_overall;
     QString m_text;
-    runlog::TMessageType m_kind = runlog::mtNormal;
+    runlog::MessageKind m_kind = runlog::MessageKind::Normal;
 };
 
 } // namespace app

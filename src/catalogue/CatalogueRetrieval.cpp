@@ -40,7 +40,7 @@ CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings, TS
             &CatalogueRetrieval::serverListFetchFailed);
 }
 
-void CatalogueRetrieval::print(const QString& text, runlog::TMessageType type) {
+void CatalogueRetrieval::print(const QString& text, runlog::MessageKind type) {
     m_printer.Print(text, type);
 }
 
@@ -113,7 +113,7 @@ void CatalogueRetrieval::runLocalTestMode() {
 bool CatalogueRetrieval::ReportServerListAddress() {
     const QString address = m_model.Modinfo().ServerLstUrl();
     if (address.isEmpty()) {
-        print(QStringLiteral("获取登陆器列表失败..."), runlog::mtError);
+        print(QStringLiteral("获取登陆器列表失败..."), runlog::MessageKind::Error);
         return false;
     }
     WriteLog(QStringLiteral("登陆器列表 ") + address);

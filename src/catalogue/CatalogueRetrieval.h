@@ -72,7 +72,7 @@ private:
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);
-    void print(const QString& text, runlog::TMessageType type = runlog::mtNormal);
+    void print(const QString& text, runlog::MessageKind type = runlog::MessageKind::Normal);
 
     const config::BuildSettings& m_settings;
     TServerInfo& m_model;

@@ -104,7 +104,7 @@ private:
     void HandleGateMessage(const QByteArray& frame);
     bool AnswerGateToken(const QByteArray& tokenFrame);
     void showReply(const TDefaultMessage& header, const QString& text, runlog::PromptIcon icon);
-    void print(const QString& text, runlog::TMessageType type);
+    void print(const QString& text, runlog::MessageKind type);
 
     Dependencies m_deps;
     TuClientSocket* FClientSocket;

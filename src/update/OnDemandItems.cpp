@@ -8,7 +8,8 @@ bool OnDemandItems::AddFile(const QString& FileName, const QString& Url,
     const QString key = FileName.toUpper();
     if (m_items.contains(key))
         return false;
-    m_items.insert(key, OnDemandItem{key, ftNormal, Url, Path, Zip, MiniServer, DownKind});
+    m_items.insert(key,
+                   OnDemandItem{key, OnDemandState::Normal, Url, Path, Zip, MiniServer, DownKind});
     return true;
 }
 

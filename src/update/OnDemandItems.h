@@ -7,12 +7,12 @@
 
 namespace update {
 
-enum TFileState { ftNormal, ftDowning, ftDowned };
+enum class OnDemandState { Normal, Downloading, Downloaded };
 
 // An update item kept for fetching when it is needed.
 struct OnDemandItem {
     QString FileName; // upper-cased
-    TFileState State = ftNormal;
+    OnDemandState State = OnDemandState::Normal;
     QString Url;
     QString Path;
     bool Zip = false;

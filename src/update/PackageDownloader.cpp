@@ -15,8 +15,8 @@ constexpr double kMiB = 1048576.0;
 PackageDownloader::PackageDownloader(std::function<DownloadEnvironment()> environment,
                                      QObject* parent)
     : QObject(parent), m_environment(std::move(environment)) {
-    FTimer.setInterval(30);
-    connect(&FTimer, &QTimer::timeout, this, &PackageDownloader::onTimer);
+    m_poll.setInterval(30);
+    connect(&m_poll, &QTimer::timeout, this, &PackageDownloader::poll);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
         if (m_worker)
@@ -32,7 +32,7 @@ void PackageDownloader::setRetryPauses(int firstMs, int longestMs) {
 }
 
 PackageDownloader::~PackageDownloader() {
-    FTimer.stop();
+    m_poll.stop();
     if (m_worker)
         m_worker->Stop();
     m_worker.reset();
@@ -61,7 +61,7 @@ void PackageDownloader::start(bool repair, bool bo360) {
     m_shared.CurrentDownloadIndex = 0;
     m_worker = std::make_unique<PackageRun>(repair, bo360, m_environment(), m_shared);
     m_worker->start();
-    FTimer.start();
+    m_poll.start();
 }
 
 int PackageDownloader::queuedFiles() const {
@@ -69,7 +69,7 @@ int PackageDownloader::queuedFiles() const {
 }
 
 QString PackageDownloader::progressText(const QueuedPackage& file) {
-    if (file.Step() == dUnZipFile)
+    if (file.Step() == PackageStep::Unpack)
         return QStringLiteral("正在解压缩 %1 (%2/%3)")
             .arg(file.FileName())
             .arg(file.WorkCountCur())
@@ -82,7 +82,7 @@ QString PackageDownloader::progressText(const QueuedPackage& file) {
 
 QString PackageDownloader::speedText(const QueuedPackage& file) {
     const qint64 rate = file.BytesPerSecond();
-    if (file.Step() != dDownLoad || rate <= 0)
+    if (file.Step() != PackageStep::Download || rate <= 0)
         return {};
     const qint64 left = qMax<qint64>(0, file.WorkCountMax() - file.WorkCountCur());
     return QStringLiteral("%1 MB/s, %2 s left")
@@ -94,7 +94,7 @@ ProgressListener& PackageDownloader::listener() const {
     return m_progress ? *m_progress : ProgressListener::nobody();
 }
 
-void PackageDownloader::onTimer() {
+void PackageDownloader::poll() {
     ProgressListener& progress = listener();
     progress.progressText(m_shared.statusText(), std::nullopt);
     switch (m_shared.stage.load()) {
@@ -120,20 +120,20 @@ void PackageDownloader::onTimer() {
 void PackageDownloader::reportQueue(ProgressListener& progress) {
     const QueuedPackage* file = m_shared.CurrentDownload;
     if (file) {
-        const bool unpacking = file->Step() == dUnZipFile;
-        if (unpacking || file->Step() == dDownLoad)
-            progress.progressText(progressText(*file),
-                                  unpacking ? runlog::mtNormal : runlog::mtWaringin);
+        const bool unpacking = file->Step() == PackageStep::Unpack;
+        if (unpacking || file->Step() == PackageStep::Download)
+            progress.progressText(progressText(*file), unpacking ? runlog::MessageKind::Normal
+                                                                 : runlog::MessageKind::Warning);
         progress.fileProgressed(file->WorkCountCur(), file->WorkCountMax());
         progress.fileHint(speedText(*file));
     }
     const int index = m_shared.CurrentDownloadIndex;
-    const qint64 done = !file ? 0 : (file->Step() == dUnZipFile ? index + 1 : index);
+    const qint64 done = !file ? 0 : (file->Step() == PackageStep::Unpack ? index + 1 : index);
     progress.stepsChanged(done, queuedFiles());
 }
 
 void PackageDownloader::endRun() {
-    FTimer.stop();
+    m_poll.stop();
     m_lastRunFiles.clear();
     if (m_worker) {
         m_worker->wait();
@@ -147,7 +147,8 @@ void PackageDownloader::endRun() {
     if (m_retry.isActive())
         status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
     runlog::WriteLog(QStringLiteral("下载结束 ") + status);
-    listener().progressText(status, m_shared.RunFailed ? runlog::mtError : runlog::mtNormal);
+    listener().progressText(status, m_shared.RunFailed ? runlog::MessageKind::Error
+                                                       : runlog::MessageKind::Normal);
     Q_EMIT runEnded();
 }
 

@@ -65,13 +65,14 @@ private:
     ProgressListener& listener() const;
     void reportQueue(ProgressListener& progress);
     void start(bool repair, bool bo360);
-    void onTimer();
+    // Reads the worker's shared state and tells the listener.
+    void poll();
     void endRun();
     void scheduleRetry();
 
     std::function<DownloadEnvironment()> m_environment;
     ProgressListener* m_progress = nullptr;
-    QTimer FTimer;
+    QTimer m_poll;
     QTimer m_retry;
     int m_firstRetryMs = 15000;
     int m_longestRetryMs = 10 * 60 * 1000;

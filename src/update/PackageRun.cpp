@@ -85,7 +85,7 @@ bool unpackCutShort(const QString& package) {
 
 PackageRun::PackageRun(bool Repair, bool bo360, DownloadEnvironment environment,
                        DownloadShared& shared)
-    : FRepair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
+    : m_repair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
 
 PackageRun::~PackageRun() {
     Stop();
@@ -95,7 +95,7 @@ PackageRun::~PackageRun() {
 
 void PackageRun::Stop() {
     m_stop = true;
-    for (const auto& file : FFileList)
+    for (const auto& file : m_queue)
         file->Stop();
 }
 
@@ -131,7 +131,8 @@ void PackageRun::queue(const QString& fileName, const QString& fullName, const Q
     runlog::WriteLog(QStringLiteral(" sFullName ") + fullName);
     runlog::WriteLog(QStringLiteral(" sUrl ") + url);
     runlog::WriteLog(QStringLiteral(" sFilePath ") + filePath);
-    FFileList.push_back(std::make_unique<QueuedPackage>(ftZip, fileName, filePath, fullName, url));
+    m_queue.push_back(
+        std::make_unique<QueuedPackage>(PackageType::Zip, fileName, filePath, fullName, url));
 }
 
 void PackageRun::checkClient(net::HttpClient& client) {
@@ -157,7 +158,7 @@ void PackageRun::checkClient(net::HttpClient& client) {
         const QString fullName = env.gameFolder + name;
         const QString keptVersion = env.gameFolder + kClientVersionDocument;
         const QString patch = env.gameFolder + kPatchPackage;
-        const bool repair = FRepair;
+        const bool repair = m_repair;
         // Asked before this run records it anew, so the log tells a patch
         // left pending by an earlier run.
         bool patchPending = unpackCutShort(patch);
@@ -174,7 +175,7 @@ void PackageRun::checkClient(net::HttpClient& client) {
                 recordPatchPending(patch);
                 patchPending = true;
             }
-            FRepair = false;
+            m_repair = false;
             runlog::WriteLog(QStringLiteral(" ver ") + env.Ver);
             queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
             runlog::WriteLog(QStringLiteral(" GetUpgrade down main package "));
@@ -195,7 +196,7 @@ void PackageRun::checkClient(net::HttpClient& client) {
     } catch (const CheckFailed& failure) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
     }
-    if (FFileList.empty()) {
+    if (m_queue.empty()) {
         m_shared.CurrentDownload = nullptr;
         m_shared.stage = DownloadStage::Finishing;
     } else {
@@ -228,7 +229,7 @@ void PackageRun::checkFirstAid(net::HttpClient& client) {
     } catch (const CheckFailed& failure) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
     }
-    if (!FFileList.empty()) {
+    if (!m_queue.empty()) {
         m_shared.stage = DownloadStage::Downloading;
         return;
     }
@@ -275,14 +276,14 @@ bool PackageRun::startNewestFirstAid() {
 
 void PackageRun::downloadQueue(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在下载更新软件..."));
-    for (std::size_t i = 0; i < FFileList.size() && !m_stop; ++i) {
-        QueuedPackage* file = FFileList[i].get();
+    for (std::size_t i = 0; i < m_queue.size() && !m_stop; ++i) {
+        QueuedPackage* file = m_queue[i].get();
         m_shared.CurrentDownloadIndex = static_cast<int>(i);
         m_shared.CurrentDownload = file;
         if (!file->Finish())
             file->DownLoad(client, m_environment);
     }
-    const bool installed = std::all_of(FFileList.begin(), FFileList.end(),
+    const bool installed = std::all_of(m_queue.begin(), m_queue.end(),
                                        [](const auto& file) { return file->Finish(); });
     if (installed && !m_versionToKeep.path.isEmpty())
         keepDocument(m_versionToKeep.path, m_versionToKeep.document);
@@ -295,7 +296,7 @@ void PackageRun::downloadQueue(net::HttpClient& client) {
 
 void PackageRun::finish() {
     QStringList failed;
-    for (const auto& file : FFileList)
+    for (const auto& file : m_queue)
         if (!file->Finish())
             failed.append(file->FileName());
     if (Fbo360) {

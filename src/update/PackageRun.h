@@ -23,9 +23,9 @@ public:
     PackageRun(bool Repair, bool bo360, DownloadEnvironment environment, DownloadShared& shared);
     ~PackageRun() override;
 
-    int Count() const { return static_cast<int>(FFileList.size()); }
+    int Count() const { return static_cast<int>(m_queue.size()); }
     // The queue; read it from another thread only once the check is over.
-    const std::vector<std::unique_ptr<QueuedPackage>>& Files() const { return FFileList; }
+    const std::vector<std::unique_ptr<QueuedPackage>>& Files() const { return m_queue; }
     // Asks every queued file and the current request to stop.
     void Stop();
 
@@ -45,11 +45,11 @@ private:
     void queue(const QString& fileName, const QString& fullName, const QString& filePath,
                const QString& url);
 
-    bool FRepair;
+    bool m_repair;
     const bool Fbo360;
     const DownloadEnvironment m_environment;
     DownloadShared& m_shared;
-    std::vector<std::unique_ptr<QueuedPackage>> FFileList;
+    std::vector<std::unique_ptr<QueuedPackage>> m_queue;
     // The version document that asked for the queued patch.
     struct VersionToKeep {
         QString path;

@@ -6,7 +6,7 @@ namespace {
 
 class NoListener : public ProgressListener {
 public:
-    void Print(const QString&, runlog::TMessageType) override {}
+    void Print(const QString&, runlog::MessageKind) override {}
 };
 
 } // namespace

@@ -18,7 +18,7 @@ public:
     // A passing line (counts, rates) that the run log does not keep; without
     // a kind, the colour shown stays.
     virtual void progressText(const QString& /*text*/,
-                              std::optional<runlog::TMessageType> /*kind*/) {}
+                              std::optional<runlog::MessageKind> /*kind*/) {}
     // `done` of the job's `count` steps (files, packages) are behind it.
     virtual void stepsChanged(qint64 /*done*/, qint64 /*count*/) {}
     virtual void fileStarted(const QString& /*name*/) {}

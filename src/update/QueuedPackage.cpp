@@ -20,7 +20,7 @@ constexpr qint64 kRateSampleMs = 1000;
 constexpr qint64 kRateLogMs = 5000;
 } // namespace
 
-QueuedPackage::QueuedPackage(TFileType fileType, QString fileName, QString filePath,
+QueuedPackage::QueuedPackage(PackageType fileType, QString fileName, QString filePath,
                              QString fullName, QString url)
     : FFileType(fileType), FFileName(std::move(fileName)), FFilePath(std::move(filePath)),
       FFullName(std::move(fullName)), FUrl(std::move(url)) {}
@@ -28,9 +28,9 @@ QueuedPackage::QueuedPackage(TFileType fileType, QString fileName, QString fileP
 void QueuedPackage::DownLoad(net::HttpClient& client, const DownloadEnvironment& environment) {
     for (;;) {
         if (FDownFinish) {
-            if (FFileType != ftZip)
+            if (FFileType != PackageType::Zip)
                 return;
-            FDownLoadStep = dUnZipFile;
+            FDownLoadStep = PackageStep::Unpack;
             const QString mainProgram =
                 environment.gameFolder +
                 launch::mainProgramName(launch::clientKindFor(environment.gameType));
@@ -61,7 +61,7 @@ void QueuedPackage::DownLoad(net::HttpClient& client, const DownloadEnvironment&
         }
         if (FDownLoadCount >= 2 || FStop)
             return;
-        FDownLoadStep = dDownLoad;
+        FDownLoadStep = PackageStep::Download;
         runlog::WriteLog(QStringLiteral("下载文件 FURL ") + FUrl);
         FDownFinish = fetch(client);
         ++FDownLoadCount;

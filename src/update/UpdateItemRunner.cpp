@@ -29,7 +29,7 @@ void UpdateItemRunner::wire(TUpdateTool& tool) {
     tool.OnPrint = [&progress](const TUpdateItem*, const QString& text) {
         // The tools' lines carry no kind; a failure must not read as progress.
         const bool failure = text.startsWith(QStringLiteral("更新失败"));
-        progress.Print(text, failure ? runlog::mtError : runlog::mtNormal);
+        progress.Print(text, failure ? runlog::MessageKind::Error : runlog::MessageKind::Normal);
     };
 }
 

@@ -104,17 +104,17 @@ protected:
 
 TEST_F(ClientAppTest, PrintShowsTheLineOnEveryStatusLabelInTheColourOfItsType) {
     const struct {
-        runlog::TMessageType type;
+        runlog::MessageKind type;
         QColor colour;
-    } cases[] = {{runlog::mtNormal, QColor(0x00, 0xFF, 0x00)},
-                 {runlog::mtError, QColor(0xFF, 0x00, 0x00)},
-                 {runlog::mtWaringin, QColor(0xFF, 0xFF, 0x00)}};
+    } cases[] = {{runlog::MessageKind::Normal, QColor(0x00, 0xFF, 0x00)},
+                 {runlog::MessageKind::Error, QColor(0xFF, 0x00, 0x00)},
+                 {runlog::MessageKind::Warning, QColor(0xFF, 0xFF, 0x00)}};
     for (const auto& c : cases) {
-        m_app->status().Print(QStringLiteral("状态 %1").arg(c.type), c.type);
+        m_app->status().Print(QStringLiteral("状态 %1").arg(static_cast<int>(c.type)), c.type);
         const auto labels = controls<ui::TuInfLable>();
         ASSERT_EQ(labels.size(), 2);
         for (ui::TuInfLable* label : labels) {
-            EXPECT_EQ(label->text(), QStringLiteral("状态 %1").arg(c.type));
+            EXPECT_EQ(label->text(), QStringLiteral("状态 %1").arg(static_cast<int>(c.type)));
             EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
         }
     }
@@ -146,7 +146,7 @@ TEST_F(ClientAppTest, TheStatusPanelShowsEveryJobsReportsOnTheBarsAndLabels) {
     EXPECT_EQ(bar(overall), std::pair(10, 10));
 
     // A passing line without a kind keeps the colour the last status line set.
-    panel.Print(QStringLiteral("更新失败"), runlog::mtError);
+    panel.Print(QStringLiteral("更新失败"), runlog::MessageKind::Error);
     panel.progressText(QStringLiteral("正在检查"), std::nullopt);
     for (ui::TuInfLable* label : controls<ui::TuInfLable>()) {
         EXPECT_EQ(label->text(), QStringLiteral("正在检查"));

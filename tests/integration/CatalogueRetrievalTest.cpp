@@ -160,7 +160,7 @@ TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBacku
     EXPECT_EQ(m_printer.lines[0].text,
               QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
     EXPECT_EQ(m_printer.lines[1].text, QStringLiteral("获取登陆器列表失败..."));
-    EXPECT_EQ(m_printer.lines[1].type, runlog::mtError);
+    EXPECT_EQ(m_printer.lines[1].type, runlog::MessageKind::Error);
 }
 
 TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {

@@ -260,7 +260,7 @@ TEST_F(GateLinkTest, GroupNodeDisablesTheButtons) {
     EXPECT_FALSE(m_buttons.enabled());
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
-    EXPECT_EQ(m_printer.lines[0].type, runlog::mtWaringin);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Warning);
 }
 
 TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
@@ -276,7 +276,7 @@ TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
         nodeFor(addServer(QStringLiteral("no-such-gate.invalid"), 7000, QStringLiteral("2"))));
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("无法连接服务器"));
-    EXPECT_EQ(m_printer.lines[0].type, runlog::mtError);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Error);
     EXPECT_FALSE(m_buttons.enabled());
 }
 

@@ -38,10 +38,8 @@ public:
         QObject::connect(&manager, &PackageDownloader::runEnded, &manager,
                          [this] { treeStates.append(true); });
     }
-    void Print(const QString& text, runlog::TMessageType kind) override {
-        progressText(text, kind);
-    }
-    void progressText(const QString& text, std::optional<runlog::TMessageType> kind) override {
+    void Print(const QString& text, runlog::MessageKind kind) override { progressText(text, kind); }
+    void progressText(const QString& text, std::optional<runlog::MessageKind> kind) override {
         label = text;
         if (labels.isEmpty() || labels.last() != text)
             labels.append(text);
@@ -67,8 +65,8 @@ public:
 
     QString label;
     QStringList labels;
-    runlog::TMessageType colour = runlog::mtError;
-    QSet<int> downloadColours;
+    runlog::MessageKind colour = runlog::MessageKind::Error;
+    QSet<runlog::MessageKind> downloadColours;
     std::pair<qint64, qint64> current{-1, -1}, all{-1, -1};
     QString toolTip;
     QList<bool> treeStates;
@@ -161,7 +159,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
                                                QStringLiteral("/pkg/mod_fgvq_patch.zip?v=7")}));
 
     EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
-    EXPECT_EQ(view.colour, runlog::mtNormal);
+    EXPECT_EQ(view.colour, runlog::MessageKind::Normal);
     EXPECT_EQ(view.treeStates, QList<bool>({false, true}));
     const QString total = QString::number(
         double(QFileInfo(servedFile(QStringLiteral("mod_fgvq.zip"))).size()) / 1048576.0, 'f', 2);
@@ -169,7 +167,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
         return l.startsWith(QStringLiteral("正在下载 mod_fgvq.zip (")) &&
                l.endsWith(QStringLiteral(" MB/") + total + QStringLiteral(" MB)"));
     })) << view.labels.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(view.downloadColours, QSet<int>({runlog::mtWaringin}));
+    EXPECT_EQ(view.downloadColours, QSet<runlog::MessageKind>({runlog::MessageKind::Warning}));
     EXPECT_EQ(view.all.first, view.all.second);
     EXPECT_EQ(view.current.first, view.current.second);
 }
@@ -271,7 +269,7 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
     ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }, 30000));
 
     EXPECT_EQ(view.label, QStringLiteral("更新失败：mod_fgvq.zip，1 秒后重试"));
-    EXPECT_EQ(view.colour, runlog::mtError);
+    EXPECT_EQ(view.colour, runlog::MessageKind::Error);
     EXPECT_FALSE(view.all.second > 0 && view.all.first == view.all.second)
         << "a failed run leaves the bars short";
     EXPECT_TRUE(manager.retryPending());
@@ -281,7 +279,7 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
         [&] { return QFile::exists(gameFile(QStringLiteral("Game.exe"))) && !manager.isRunning(); },
         30000));
     EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
-    EXPECT_EQ(view.colour, runlog::mtNormal);
+    EXPECT_EQ(view.colour, runlog::MessageKind::Normal);
     EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
     EXPECT_FALSE(manager.retryPending());
 }

@@ -26,7 +26,7 @@ namespace {
 
 // The self-update's listener: its status lines as the panel would print them.
 struct RecordingProgress : update::ProgressListener {
-    void Print(const QString& text, runlog::TMessageType type) override {
+    void Print(const QString& text, runlog::MessageKind type) override {
         printed.Print(text, type);
     }
     RecordingPrinter printed;
@@ -241,7 +241,7 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         prints.removeIf([](const QString& line) { return line.contains(QStringLiteral("：")); });
         EXPECT_EQ(prints, c.prints);
         if (c.lastIsError) {
-            EXPECT_EQ(printer.printed.lines.constLast().type, runlog::mtError);
+            EXPECT_EQ(printer.printed.lines.constLast().type, runlog::MessageKind::Error);
         }
         EXPECT_EQ(server.requests().size() - requestsBefore, c.downloads);
         EXPECT_TRUE(tempLeftovers().isEmpty())

@@ -54,8 +54,8 @@ protected:
         std::pair<qint64, qint64> steps;
         QStringList failed;
         QString file;
-        void Print(const QString& text, runlog::TMessageType kind) override {
-            (kind == runlog::mtError ? errors : prints).append(text);
+        void Print(const QString& text, runlog::MessageKind kind) override {
+            (kind == runlog::MessageKind::Error ? errors : prints).append(text);
         }
         void stepsChanged(qint64 done, qint64 count) override { steps = {done, count}; }
         void fileStarted(const QString& name) override {
@@ -162,7 +162,7 @@ TEST(OnDemandItemsTest, TheFirstRecordOfANameWinsWhateverItsCase) {
         EXPECT_EQ(found->DownKind, catalogue::dkAlbum);
         EXPECT_TRUE(found->Zip);
         EXPECT_EQ(found->Path, u"data"_s);
-        EXPECT_EQ(found->State, update::ftNormal);
+        EXPECT_EQ(found->State, update::OnDemandState::Normal);
     }
     EXPECT_EQ(registry.FindFile(u"other.dll"_s), nullptr);
 }

@@ -36,15 +36,15 @@ public:
     }
 };
 
-const char* stepName(update::TDownLoadStep step) {
+const char* stepName(update::PackageStep step) {
     switch (step) {
-    case update::dDownLoad:
+    case update::PackageStep::Download:
         return "dDownLoad";
-    case update::dMoveFile:
+    case update::PackageStep::MoveFile:
         return "dMoveFile";
-    case update::dUnZipFile:
+    case update::PackageStep::Unpack:
         return "dUnZipFile";
-    case update::dInOne:
+    case update::PackageStep::InOne:
         return "dInOne";
     }
     return "";

@@ -25,7 +25,7 @@ public:
 private:
     class CollectedPrints : public runlog::IPrintSink {
     public:
-        void Print(const QString& text, runlog::TMessageType) override { lines.append(text); }
+        void Print(const QString& text, runlog::MessageKind) override { lines.append(text); }
         QJsonArray lines;
     };
     class ToolView : public catalogue::ICatalogueView {

@@ -21,7 +21,7 @@ void printEvent(const QString& event, QJsonObject fields = {}) {
 // The run's reports as events; each names the file it concerns.
 class EventPrinter : public update::ProgressListener {
 public:
-    void Print(const QString& text, runlog::TMessageType) override {
+    void Print(const QString& text, runlog::MessageKind) override {
         printEvent(QStringLiteral("print"), {{fileKey(), m_file}, {QStringLiteral("text"), text}});
     }
     void fileStarted(const QString& name) override {
