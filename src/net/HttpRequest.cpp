@@ -70,8 +70,12 @@ HttpRequest& HttpRequest::streamingTo(QIODevice* device) {
 }
 
 HttpRequest& HttpRequest::streamingBulkTo(QIODevice* device) {
+    return withBulkTransport().streamingTo(device);
+}
+
+HttpRequest& HttpRequest::withBulkTransport() {
     bulk = true;
-    return streamingTo(device);
+    return *this;
 }
 
 } // namespace net

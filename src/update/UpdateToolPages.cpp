@@ -25,8 +25,11 @@ QString withoutBackslashes(QString text) {
 } // namespace
 
 bool GetHttpText(net::HttpClient& http, const QString& url, QString& text) {
-    const auto response = http.fetch(
-        net::HttpRequest::get(QUrl(url)).withUserAgent(kUpdateUserAgent).withRedirects(5));
+    // On the kept connection the update items travel over.
+    const auto response = http.fetch(net::HttpRequest::get(QUrl(url))
+                                         .withUserAgent(kUpdateUserAgent)
+                                         .withRedirects(5)
+                                         .withBulkTransport());
     if (!response || response->status != 200)
         return false;
     text = os::fromAnsi(response->body);
