@@ -8,7 +8,7 @@
 #     package four times as large fetched while every core is kept busy;
 #   - unpacking a zip of many files and the stored package: our extractor
 #     against `bsdtar -xf`.
-# Update items and the self-update stream over libcurl through the same
+# Update items and the self-update stream over Qt Network through the same
 # update tool (they share one kept connection with the update pages): one
 # update item of the package's size is timed against the same curl runs, its
 # install copy included; a figure, not a goal.
@@ -238,6 +238,6 @@ printf 'unpack %d entries: bsdtar %.3f s, ours %.3f s, ratio %.2f   goal <= 1.1:
 printf 'unpack the stored package: bsdtar %.3f s, ours %.3f s, ratio %.2f   goal <= 1.1: %s\n' \
     "$stored_bsdtar" "$stored_ours" "$stored_ratio" "$(verdict "$stored_ratio <= 1.1")"
 item_med=$(median "${item_times[@]}")
-printf 'update item (libcurl, fetch and install; the self-update takes this path): %.3f s  %.1f MiB/s  CPU %.3f s/GiB, ratio to curl %.2f (a figure, no goal)\n' \
+printf 'update item (Qt Network, fetch and install; the self-update takes this path): %.3f s  %.1f MiB/s  CPU %.3f s/GiB, ratio to curl %.2f (a figure, no goal)\n' \
     "$item_med" "$(calc "$bytes / $item_med / 1048576")" \
     "$(calc "$(median "${item_cpus[@]}") / $gib")" "$(calc "$curl_med / $item_med")"

@@ -185,14 +185,6 @@ bool CurlHttpCall::body(const char* data, qint64 size) {
     if (m_redirecting || !m_accepted || !m_abortReason.isEmpty())
         return true;
     m_received += size;
-    if (!m_request.sink) {
-        if (m_response.body.size() + size > m_request.maxBodyBytes) {
-            m_abortReason = tooLargeReason();
-            return false;
-        }
-        m_response.body.append(data, size);
-        return true;
-    }
     if (m_request.sink->write(data, size) != size) {
         m_abortReason =
             QStringLiteral("cannot write the download: %1").arg(m_request.sink->errorString());

@@ -8,10 +8,9 @@ namespace net {
 
 class CurlSession;
 
-// A bulk request carried by libcurl. A streamed answer goes from curl's buffer
-// straight into the sink, and the network is read no faster than the sink
-// takes it, so memory stays flat whatever the size; a small answer (a page
-// fetched on the same kept connection) is kept in memory.
+// A bulk request whose answer streams into a sink, carried by libcurl: the body
+// goes from curl's buffer straight into the sink, and the network is read no
+// faster than the sink takes it, so memory stays flat whatever the size.
 class CurlHttpCall : public HttpCall {
     Q_OBJECT
 public:

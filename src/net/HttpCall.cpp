@@ -50,10 +50,6 @@ bool HttpCall::accepted(int status) const {
     return (status >= 200 && status < 300) || m_request.alsoAccepted.contains(status);
 }
 
-QString HttpCall::tooLargeReason() const {
-    return QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes);
-}
-
 bool HttpCall::followsRedirect(int status) const {
     return m_request.maxRedirects > 0 &&
            (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
@@ -112,7 +108,7 @@ bool HttpCall::begin(int status, qint64 contentLength, const HeaderList& headers
     m_response.status = status;
     m_accepted = accepted(status);
     if (m_accepted && !m_request.sink && contentLength > m_request.maxBodyBytes) {
-        endWith(tooLargeReason());
+        endWith(QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
         return false;
     }
     if (!m_accepted || m_begun)

@@ -42,8 +42,6 @@ protected:
 
     void armTimer(int ms);
     bool accepted(int status) const;
-    // Why an answer kept in memory past the request's limit ends.
-    QString tooLargeReason() const;
     bool followsRedirect(int status) const;
     // Where the redirect of `status` leads, or nothing when it is refused
     // (the reason is kept) or when `status` is no redirect to follow.

@@ -16,7 +16,7 @@ HttpClient::HttpClient() : m_manager(std::make_unique<QNetworkAccessManager>()) 
 HttpClient::~HttpClient() = default;
 
 HttpCall* HttpClient::start(const HttpRequest& request, QObject* parent) {
-    if (!request.bulk)
+    if (!request.sink || !request.bulk)
         return new QtHttpCall(m_manager.get(), request, parent);
     if (!m_curl)
         m_curl = std::make_unique<CurlSession>();

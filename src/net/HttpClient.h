@@ -14,9 +14,8 @@ class CurlSession;
 // Our HTTP client. One client per thread, made by the thread's owner and
 // passed by reference to everything that requests on that thread: it keeps
 // connections and TLS sessions (and cookies) from one request to the next.
-// Bulk requests (packages, update items) travel over libcurl, which writes
-// their answers straight into their sink at the line's speed; every other
-// request over Qt Network.
+// Bulk answers (packages) travel over libcurl, which writes them straight
+// into their sink at the line's speed; every other request over Qt Network.
 // Its calls run on the thread that created it.
 class HttpClient {
 public:

@@ -70,12 +70,8 @@ HttpRequest& HttpRequest::streamingTo(QIODevice* device) {
 }
 
 HttpRequest& HttpRequest::streamingBulkTo(QIODevice* device) {
-    return withBulkTransport().streamingTo(device);
-}
-
-HttpRequest& HttpRequest::withBulkTransport() {
     bulk = true;
-    return *this;
+    return streamingTo(device);
 }
 
 } // namespace net

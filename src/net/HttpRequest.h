@@ -38,10 +38,9 @@ struct HttpRequest {
     int lowSpeedWindowMs = 30000;
     // When set, an accepted body streams into it instead of being kept.
     QIODevice* sink = nullptr;
-    // Travels over libcurl, which reads a streamed answer at the line's speed
-    // straight into the sink: game packages, update items. Requests that
-    // share a kept connection with those (an update item's pages) set it too;
-    // all others share Qt Network's kept connections.
+    // A large streamed answer (a game package) travels over libcurl, read at
+    // the line's speed straight into the sink. Other requests share Qt
+    // Network's kept connections with each other.
     bool bulk = false;
     // The accepted answer's status, length (-1 unknown) and headers arrived,
     // before any of its body: an empty answer goes on, any other text abandons
@@ -64,7 +63,6 @@ struct HttpRequest {
     HttpRequest& withLowSpeedLimit(qint64 bytesPerSecond, int windowMs);
     HttpRequest& streamingTo(QIODevice* device);
     HttpRequest& streamingBulkTo(QIODevice* device);
-    HttpRequest& withBulkTransport();
 };
 
 } // namespace net

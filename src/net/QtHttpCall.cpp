@@ -81,7 +81,8 @@ void QtHttpCall::onReadyRead() {
         if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
             return;
         if (m_response.body.size() + chunk.size() > m_request.maxBodyBytes) {
-            endWith(tooLargeReason());
+            endWith(
+                QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
             return;
         }
         m_received += chunk.size();

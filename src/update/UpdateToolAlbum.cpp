@@ -47,7 +47,7 @@ base::Result<bool> TAlbumUpdateTool::DoDownload() {
         const auto response = FHttp.fetch(net::HttpRequest::get(QUrl(part->Url))
                                               .withUserAgent(kUpdateUserAgent)
                                               .withRedirects(5)
-                                              .streamingBulkTo(part->FileStream.get()));
+                                              .streamingTo(part->FileStream.get()));
         if (!response)
             return R::failure(QStringLiteral("picture %1: %2").arg(part->Url, response.error()));
         ++FPosition;

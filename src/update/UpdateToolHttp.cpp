@@ -23,7 +23,7 @@ base::Result<bool> THttpUpdateTool::DoDownload() {
     net::HttpRequest request = net::HttpRequest::get(m_url)
                                    .withUserAgent(kUpdateUserAgent)
                                    .withRedirects(5)
-                                   .streamingBulkTo(&file);
+                                   .streamingTo(&file);
     request.onBegin = [this](int, qint64 length, const net::HeaderList&) {
         FAllSize = std::max<qint64>(length, 0);
         return QString();

@@ -25,11 +25,8 @@ QString withoutBackslashes(QString text) {
 } // namespace
 
 bool GetHttpText(net::HttpClient& http, const QString& url, QString& text) {
-    // On the kept connection the update items travel over.
-    const auto response = http.fetch(net::HttpRequest::get(QUrl(url))
-                                         .withUserAgent(kUpdateUserAgent)
-                                         .withRedirects(5)
-                                         .withBulkTransport());
+    const auto response = http.fetch(
+        net::HttpRequest::get(QUrl(url)).withUserAgent(kUpdateUserAgent).withRedirects(5));
     if (!response || response->status != 200)
         return false;
     text = os::fromAnsi(response->body);

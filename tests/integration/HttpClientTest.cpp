@@ -33,56 +33,47 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
             return {416, "", "text/plain"};
         return {404, "missing", "text/plain"};
     });
-    // Over Qt Network, and over libcurl as the requests that share the kept
-    // connection of bulk ones.
-    for (const bool bulk : {false, true}) {
-        SCOPED_TRACE(bulk);
-        HttpClient client;
-        const auto fetch = [&](HttpRequest request) {
-            request.bulk = bulk;
-            return client.fetch(request);
-        };
+    HttpClient client;
 
-        const auto ok = fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/ok"))));
-        ASSERT_TRUE(ok.ok()) << ok.error().toStdString();
-        EXPECT_EQ(ok->status, 200);
-        EXPECT_EQ(utf8Text(ok->body), QStringLiteral("中文 body"));
-        EXPECT_EQ(ok->header("content-type"), "text/plain; charset=utf-8");
+    const auto ok = client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/ok"))));
+    ASSERT_TRUE(ok.ok()) << ok.error().toStdString();
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_EQ(utf8Text(ok->body), QStringLiteral("中文 body"));
+    EXPECT_EQ(ok->header("content-type"), "text/plain; charset=utf-8");
 
-        const auto agent = fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/agent")))
-                                     .withUserAgent("Agent/1.0")
-                                     .withNoCache());
-        EXPECT_EQ(agent->body, "Agent/1.0|no-cache|no-cache");
+    const auto agent =
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/agent")))
+                         .withUserAgent("Agent/1.0")
+                         .withNoCache());
+    EXPECT_EQ(agent->body, "Agent/1.0|no-cache|no-cache");
 
-        const auto form = fetch(
-            HttpRequest::postForm(QUrl(server.baseUrl() + QStringLiteral("/form")), "a=1&b=%E4"));
-        EXPECT_EQ(form->body, "a=1&b=%E4|application/x-www-form-urlencoded");
+    const auto form = client.fetch(
+        HttpRequest::postForm(QUrl(server.baseUrl() + QStringLiteral("/form")), "a=1&b=%E4"));
+    EXPECT_EQ(form->body, "a=1&b=%E4|application/x-www-form-urlencoded");
 
-        const auto missing =
-            fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/nope"))));
-        ASSERT_FALSE(missing.ok());
-        EXPECT_TRUE(missing.error().contains(QLatin1String("HTTP 404")))
-            << missing.error().toStdString();
+    const auto missing =
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/nope"))));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().contains(QLatin1String("HTTP 404")))
+        << missing.error().toStdString();
 
-        // 206 is an answer (2xx) and carries the extra headers; 416 only when the caller accepts
-        // it.
-        const auto partial =
-            fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))
-                      .withHeader("Range", "bytes=5-")
-                      .withHeader("If-Range", "\"etag\""));
-        ASSERT_TRUE(partial.ok());
-        EXPECT_EQ(partial->status, 206);
-        EXPECT_EQ(partial->body, "part:bytes=5-|\"etag\"");
-        const QUrl complete(server.baseUrl() + QStringLiteral("/complete"));
-        EXPECT_FALSE(fetch(HttpRequest::get(complete)).ok());
-        const auto accepted = fetch(HttpRequest::get(complete).accepting(416));
-        ASSERT_TRUE(accepted.ok());
-        EXPECT_EQ(accepted->status, 416);
+    // 206 is an answer (2xx) and carries the extra headers; 416 only when the caller accepts it.
+    const auto partial =
+        client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/partial")))
+                         .withHeader("Range", "bytes=5-")
+                         .withHeader("If-Range", "\"etag\""));
+    ASSERT_TRUE(partial.ok());
+    EXPECT_EQ(partial->status, 206);
+    EXPECT_EQ(partial->body, "part:bytes=5-|\"etag\"");
+    const QUrl complete(server.baseUrl() + QStringLiteral("/complete"));
+    EXPECT_FALSE(client.fetch(HttpRequest::get(complete)).ok());
+    const auto accepted = client.fetch(HttpRequest::get(complete).accepting(416));
+    ASSERT_TRUE(accepted.ok());
+    EXPECT_EQ(accepted->status, 416);
 
-        const auto refused = fetch(HttpRequest::get(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peers::closedPort()))));
-        EXPECT_FALSE(refused.ok());
-    }
+    const auto refused = client.fetch(
+        HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(peers::closedPort()))));
+    EXPECT_FALSE(refused.ok());
 }
 
 namespace {
@@ -215,12 +206,6 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
          false, "larger than 1000 bytes"},
         {"in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
          "larger than 5 bytes"},
-        {"bulk in memory, past the deadline", 100000, [](HttpRequest& r) { r.withDeadline(400); },
-         false, "no complete answer within 0.4 s", true},
-        {"bulk in memory, announced too large", 100000, [](HttpRequest& r) { r.withMaxBody(1000); },
-         false, "larger than 1000 bytes", true},
-        {"bulk in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
-         "larger than 5 bytes", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,9 +215,8 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         sink.open(QIODevice::WriteOnly);
         HttpRequest request = HttpRequest::get(peer.url());
         c.limit(request);
-        request.bulk = c.bulk;
         if (c.streamed)
-            request.streamingTo(&sink);
+            request.streamingTo(&sink).bulk = c.bulk;
         const auto response = client.fetch(request);
         ASSERT_FALSE(response.ok());
         EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
