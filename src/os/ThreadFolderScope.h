@@ -5,10 +5,10 @@
 namespace os {
 
 // While alive, relative paths the calling thread opens start in `folder`;
-// other threads keep the process's working folder. An archive writer that
-// checks every folder of a path for links then walks only the part inside
-// `folder`. entered() is false where a thread cannot have a folder of its
-// own (Windows: the working folder belongs to the process; a sandbox that
+// other threads keep the process's working folder. An unpack that opens and
+// moves thousands of files by path then walks only the part inside `folder`.
+// entered() is false where a thread cannot have a folder of its own
+// (Windows: the working folder belongs to the process; a sandbox that
 // refuses it); the caller then uses full paths.
 class ThreadFolderScope {
 public:

@@ -4,6 +4,7 @@
 #include "os/ThreadFolderScope.h"
 #include "os/Utf8NameScope.h"
 #include "runlog/RunLog.h"
+#include "update/LinkFreeFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +72,9 @@ QString entryName(archive_entry* entry) {
     return name ? QString::fromWCharArray(name) : QString();
 }
 
-constexpr int kWriterFlags =
-    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
+// The writer's own link check (ARCHIVE_EXTRACT_SECURE_SYMLINKS) looks at every
+// folder of every member again; LinkFreeFolders looks at each folder once.
+constexpr int kWriterFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
 // A file member is written under this name beside its place and moved into
 // it once complete: a full disk or a kill leaves the earlier file whole.
@@ -89,9 +91,10 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
     using R = base::Result<Summary>;
     if (!QDir().mkpath(destination))
         return R::failure(QStringLiteral("cannot create the folder %1").arg(destination));
-    // Without symbolic links in the destination itself, the writer's link check
-    // only meets links inside it, which it refuses.
+    // Without symbolic links in the destination itself, the only links on a
+    // member's way are inside it, which are refused.
     const QString root = QFileInfo(destination).canonicalFilePath();
+    LinkFreeFolders links(root);
     // Converting names to the file system's encoding needs a UTF-8 locale on this thread.
     const os::Utf8NameScope utf8Names;
 
@@ -112,9 +115,8 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
             QStringLiteral("cannot open %1: %2").arg(archivePath, archiveError(reader.get())));
 
     // With the archive open, members are written by paths inside the
-    // destination where this thread can work there: the writer's link check
-    // then walks only their own folders, not every folder above the
-    // destination again for each member.
+    // destination where this thread can work there: each open and move then
+    // walks only their own folders, not every folder above the destination.
     const os::ThreadFolderScope inDestination(root);
     const QString base = inDestination.entered() ? QString() : root + QLatin1Char('/');
 
@@ -157,8 +159,15 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         if (onMemberProgress)
             onMemberProgress(0);
 
-        const QString target = QDir::toNativeSeparators(base + relative);
         const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+        // A link in a member's own place gives way to it, as the staged file
+        // moves over one; members are never written through one.
+        QString link = links.firstLink(relative, folder);
+        if (folder && link == relative && QFile::remove(root + QLatin1Char('/') + relative))
+            link.clear();
+        if (!link.isEmpty())
+            return fail(QStringLiteral("cannot unpack %1: %2 is a link").arg(name, link));
+        const QString target = QDir::toNativeSeparators(base + relative);
         staged = folder ? QString() : target + kStagingSuffix;
         archive_entry_copy_pathname_w(entry, (folder ? target : staged).toStdWString().c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)

@@ -15,7 +15,10 @@ THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
 base::Result<bool> THttpUpdateTool::DoDownload() {
     FPosition = 0;
     QFile file(TempFileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Truncating, even an empty file, has ext4 write the whole download out
+    // when it is closed (its guard for files rewritten in place): the
+    // temporary file is empty unless an earlier attempt wrote to it.
+    if (!file.open(QIODevice::ReadWrite) || (file.size() > 0 && !file.resize(0)))
         return false;
     net::HttpRequest request = net::HttpRequest::get(m_url)
                                    .withUserAgent(kUpdateUserAgent)

@@ -295,6 +295,17 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
     EXPECT_EQ(server.requestCount(u"/files/a.dll"_s), 1);
 }
 
+TEST_F(UpdateToolTest, AFetchAgainRewritesTheTemporaryFileFromItsStart) {
+    serve("/files/b.dll", QByteArray(64 * 1024, 'o') + "older and longer");
+    auto made = item(catalogue::dkHttp, url("/files/b.dll"), "b.dll");
+    auto tool = toolFor(*made);
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(*tool->DoDownload());
+    serve("/files/b.dll", "newer");
+    ASSERT_TRUE(*tool->DoDownload());
+    EXPECT_EQ(readFileBytes(tool->TempFileName()), "newer");
+}
+
 TEST_F(UpdateToolTest, FailedTransfersInstallNothing) {
     routes.insert(u"/empty.dll"_s, FakeHttpServer::Reply(200, {}, "application/octet-stream"));
     routes.insert(u"/gone.dll"_s, FakeHttpServer::Reply(404, "no", "text/plain"));

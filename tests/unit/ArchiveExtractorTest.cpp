@@ -11,6 +11,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <thread>
 #include <utility>
 
@@ -101,16 +102,53 @@ TEST_F(ArchiveExtractorTest, RefusesMembersThatLeaveTheFolderOrAreLinksAndUnpack
 }
 
 TEST_F(ArchiveExtractorTest, WritesNothingThroughALinkAlreadyInTheFolder) {
-    QDir().mkpath(destination());
-    QDir().mkpath(work.filePath(QStringLiteral("outside")));
-    ASSERT_TRUE(QFile::link(work.filePath(QStringLiteral("outside")),
-                            destination() + QStringLiteral("/planted")));
-    ZipBuilder().addFile("planted/evil.txt", "out").writeTo(zipPath());
+    const struct {
+        const char* link;                           // planted in the destination before the unpack
+        const char* target;                         // where it points, below the case's folder
+        std::initializer_list<const char*> members; // a name ending in '/' is a folder
+        bool unpacks;
+    } cases[] = {
+        {"planted", "outside", {"planted/evil.txt"}, false},
+        {"real/planted", "outside", {"real/planted/evil.txt"}, false},
+        // The link's folder was found plain for an earlier member.
+        {"real/planted", "outside", {"real/kept.txt", "real/planted/evil.txt"}, false},
+        // A member takes the place of a link with its name.
+        {"planted", "outside", {"planted/", "planted/evil.txt"}, true},
+        {"planted", "outside/kept.txt", {"planted"}, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(index);
+        const QString folder = work.filePath(QStringLiteral("case%1").arg(index++));
+        const QString game = folder + QStringLiteral("/game");
+        const QString outside = folder + QStringLiteral("/outside");
+        const QString link = game + QLatin1Char('/') + QLatin1String(c.link);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        ASSERT_TRUE(testsupport::writeFileBytes(outside + QStringLiteral("/kept.txt"), "outside"));
+        ASSERT_TRUE(QFile::link(folder + QLatin1Char('/') + QLatin1String(c.target), link));
+        ZipBuilder zip;
+        for (const char* member : c.members) {
+            if (QByteArray(member).endsWith('/'))
+                zip.addFolder(member);
+            else
+                zip.addFile(member, "in");
+        }
+        ASSERT_TRUE(zip.writeTo(zipPath()));
 
-    const auto result = extractor.Extract(zipPath(), destination());
+        const auto result = extractor.Extract(zipPath(), game);
 
-    EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(treeOf(work.filePath(QStringLiteral("outside"))).isEmpty());
+        EXPECT_EQ(result.ok(), c.unpacks);
+        EXPECT_EQ(treeOf(outside), QStringList{QStringLiteral("kept.txt")});
+        EXPECT_EQ(testsupport::readFileBytes(outside + QStringLiteral("/kept.txt")), "outside");
+        if (c.unpacks) {
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(testsupport::readFileBytes(
+                          game + QLatin1Char('/') +
+                          QLatin1String(std::data(c.members)[c.members.size() - 1])),
+                      "in");
+        }
+    }
 }
 
 TEST_F(ArchiveExtractorTest, ReadsNamesInTheCodePageUnlessFlaggedUtf8) {
