@@ -79,14 +79,13 @@ TuClientApp::TuClientApp(const config::BuildSettings& settings, Environment envi
                                                    : m_env.registryStorePath),
       FServerInfo(settings.ModSubstitution),
       m_platform(settings, platform::signInState(), m_prompts, m_http),
-      m_signIn(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts,
-               {[this] { m_gameStart.StartGame(); }, [this](const QString& url) { OpenURL(url); },
-                [this] { showIdentityDialog(); }}),
-      m_accountServices(m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts),
-      m_thirdLogin(m_platform, platform::signInState(), m_exeInfo, m_local,
-                   {[this] { m_gameStart.StartGame(); },
-                    [this](const QString& url) { OpenURL(url); },
-                    [this] { showIdentityDialog(); }}),
+      m_platformServices{m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts},
+      m_signIn(m_platformServices,
+               {[this](const QString& url) { OpenURL(url); }, [this] { showIdentityDialog(); }}),
+      m_accountServices(m_platformServices),
+      m_thirdLogin(m_platformServices,
+                   {[this](const QString& url) { OpenURL(url); }, [this] { showIdentityDialog(); }},
+                   [this] { m_gameStart.continueAfterSignIn(); }),
       m_gate(
           {settings, m_keys, m_coder, m_addressCache, m_local, *this, m_prompts},
           [this] { return FAtCheckVer; }, [this] { m_thirdLogin.stopPoll(); }),
@@ -96,7 +95,7 @@ TuClientApp::TuClientApp(const config::BuildSettings& settings, Environment envi
           {settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(), FServerInfo,
            m_exeInfo, m_prompts, *this},
           [this](const QString& account, const QString& password) {
-              m_signIn.LoginParam(account, password);
+              return m_signIn.LoginParam(account, password);
           },
           [this] { return m_runningClients.count(); }, [this] { endLauncher(); }) {
     if (!m_env.earlierSettingsFolder.isEmpty())
