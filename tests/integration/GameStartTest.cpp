@@ -289,6 +289,40 @@ TEST_F(GameStartTest, ASecondPressIsRefusedAndTheSignInCarriesTheStartOn) {
     EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("请先选择游戏区！"));
 }
 
+TEST_F(GameStartTest, OnlyASignInReadyToPlayStartsTheGameAtOnce) {
+    installClient(QStringLiteral("Game.exe"));
+    m_inputs.account = QStringLiteral("player");
+    m_inputs.password = QStringLiteral("pw");
+    const struct {
+        const char* name;
+        SignInOutcome outcome;
+        int ended;
+    } cases[] = {
+        {"no reply", SignInOutcome::NoReply, 0},
+        {"signed out", SignInOutcome::SignedOut, 0},
+        {"needs identity", SignInOutcome::NeedsIdentity, 0},
+        {"signed in, the account's details missing", SignInOutcome::SignedIn, 0},
+        {"ready to play", SignInOutcome::ReadyToPlay, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ended = 0;
+        m_signIn.UserId.clear();
+        m_onSignIn = [&](const QString&, const QString&) {
+            m_signIn.UserId = QStringLiteral("u-300"); // whatever the reply left
+            return c.outcome;
+        };
+        m_start.StartGame();
+        EXPECT_EQ(m_ended, c.ended);
+    }
+    // Signed in without the details: the next press starts the game.
+    m_signIn.UserId = QStringLiteral("u-300");
+    m_ended = 0;
+    m_start.StartGame();
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+}
+
 TEST_F(GameStartTest, TheSignInLeadsToTheGameAndAPressDuringItChangesNothing) {
     peers::FakeAccountPlatform platform(m_settings.PlatformSignKey);
     platform.addAccount({QStringLiteral("verified"), QStringLiteral("pw1"), QString(), true});
@@ -319,12 +353,21 @@ TEST_F(GameStartTest, TheSignInLeadsToTheGameAndAPressDuringItChangesNothing) {
 }
 
 TEST_F(GameStartTest, AQQOrWeChatSignInCarriesTheStartOnWhenItFinishes) {
+    // It finishes again while the game is being started (here while the start
+    // asks whether the missing client is being fetched): nothing more happens.
+    int asked = 0;
+    m_start.setClientDownloading([&] {
+        if (++asked == 1)
+            m_start.continueAfterSignIn();
+        return true;
+    });
+    m_start.continueAfterSignIn();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_printer.texts(),
+              QStringList{QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏")});
+
+    m_start.setClientDownloading({});
     installClient(QStringLiteral("Game.exe"));
-    // It finishes again while the game is being started: nothing more happens.
-    m_onEnd = [this] {
-        ++m_ended;
-        m_start.continueAfterSignIn();
-    };
     m_start.continueAfterSignIn();
     EXPECT_EQ(m_ended, 1);
     EXPECT_EQ(launchCheck()[u"env"][u"user_id"].toString(), QStringLiteral("u-100"));
