@@ -1,6 +1,6 @@
 #include "app/LauncherWindows.h"
 
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 #include "platform/SignInState.h"
 #include "runlog/RunLog.h"
 #include "skin/SkinData.h"
@@ -14,7 +14,7 @@
 
 namespace app {
 
-LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
+LauncherWindows::LauncherWindows(LauncherController& app, const QString& launcherPath,
                                  const config::KeyRing& keys)
     : m_app(app), m_main(std::make_unique<ui::TMainForm>()),
       m_backdrop(std::make_unique<ui::TSplashForm_Login_VokM2>(m_main.get())) {
@@ -29,16 +29,17 @@ LauncherWindows::LauncherWindows(TuClientApp& app, const QString& launcherPath,
         runlog::WriteLog(QStringLiteral("读取皮肤失败 ") + skin.error());
     ui::LoadFromSkinData(*m_main, *m_backdrop, skin ? *skin : QByteArray());
     app.setMainForm(m_main.get());
-    ui::bindSkin(*m_main, app);
+    ui::bindSkin(*m_main, app.controls());
     app.Open();
 
     m_dialogs = std::make_unique<ui::LauncherDialogs>(ui::LauncherDialogs::Dependencies{
         *m_main,
-        app,
+        app.actions(),
         app.prompts(),
         app.localSettings(),
         platform::signInState(),
-        {QFileInfo(launcherPath).absolutePath(), app.exeInfo().nGMChannel, app.registry(), app}});
+        {QFileInfo(launcherPath).absolutePath(), app.exeInfo().nGMChannel, app.registry(),
+         app.status()}});
     app.setDialogs(m_dialogs.get());
     m_backdrop->raiseDialogs = [this] { m_dialogs->raiseVisible(); };
 
@@ -62,7 +63,7 @@ void LauncherWindows::show() {
 
 bool LauncherWindows::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && (watched == m_main.get() || watched == m_backdrop.get()))
-        m_app.CloseApp();
+        m_app.actions().CloseApp();
     return QObject::eventFilter(watched, event);
 }
 

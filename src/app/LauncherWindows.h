@@ -13,7 +13,7 @@ class LauncherDialogs;
 
 namespace app {
 
-class TuClientApp;
+class LauncherController;
 
 // The launcher's windows in their order: the backdrop (the application's main
 // window), then the skinned main window, which loads and binds the skin and
@@ -22,7 +22,8 @@ class TuClientApp;
 class LauncherWindows : public QObject {
     Q_OBJECT
 public:
-    LauncherWindows(TuClientApp& app, const QString& launcherPath, const config::KeyRing& keys);
+    LauncherWindows(LauncherController& app, const QString& launcherPath,
+                    const config::KeyRing& keys);
     ~LauncherWindows() override;
 
     void show();
@@ -34,7 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TuClientApp& m_app;
+    LauncherController& m_app;
     std::unique_ptr<ui::TMainForm> m_main;
     std::unique_ptr<ui::TSplashForm_Login_VokM2> m_backdrop;
     // Its dialogs belong to the main window; it goes first.

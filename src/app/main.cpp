@@ -1,4 +1,4 @@
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 #include "app/LauncherWindows.h"
 #include "app/MessageBoxPrompts.h"
 #include "app/Relocation.h"
@@ -84,19 +84,19 @@ int runLauncher(QApplication& application) {
         return QDir::toNativeSeparators(QStandardPaths::writableLocation(location) +
                                         QStringLiteral("/game-launcher/"));
     };
-    app::TuClientApp controller(
+    app::LauncherController controller(
         settings, {launcherPath, title, userFolder(QStandardPaths::GenericConfigLocation),
                    os::desktopFolder(), QString(), userFolder(QStandardPaths::GenericCacheLocation),
                    os::tempFolder()});
-    ui::setApplication(&controller);
+    ui::setApplication(&controller.actions());
     makeLauncherFolderCurrent(QFileInfo(launcherPath).absolutePath());
 
     int status = 0;
     {
         app::LauncherWindows windows(controller, launcherPath, keys);
         QObject::connect(&instance, &app::SingleInstance::activationRequested, &controller,
-                         &app::TuClientApp::bringForward);
-        QObject::connect(&controller, &app::TuClientApp::quitRequested, &application,
+                         &app::LauncherController::bringForward);
+        QObject::connect(&controller, &app::LauncherController::quitRequested, &application,
                          &QCoreApplication::quit);
         windows.show();
         status = QApplication::exec();

@@ -27,13 +27,11 @@ QString stamped(const QString& rest) {
 } // namespace
 
 CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model,
-                                       QString& gameType,
                                        localsettings::TLocalSettings& localSettings,
                                        runlog::IPrintSink& printer, net::HttpClient& http,
                                        ConfigurationReader readConfiguration, QObject* parent)
-    : QObject(parent), m_settings(settings), m_model(model), m_gameType(gameType),
-      m_localSettings(localSettings), m_printer(printer), m_http(http),
-      m_readConfiguration(std::move(readConfiguration)) {
+    : QObject(parent), m_settings(settings), m_model(model), m_localSettings(localSettings),
+      m_printer(printer), m_http(http), m_readConfiguration(std::move(readConfiguration)) {
     connect(&m_serverLists, &ServerListFetch::begun, this,
             [this] { print(QStringLiteral("开始请求服务器列表信息")); });
     connect(&m_serverLists, &ServerListFetch::fetched, this,
@@ -42,7 +40,7 @@ CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings, TS
             &CatalogueRetrieval::serverListFetchFailed);
 }
 
-void CatalogueRetrieval::print(const QString& text, runlog::TMessageType type) {
+void CatalogueRetrieval::print(const QString& text, runlog::MessageKind type) {
     m_printer.Print(text, type);
 }
 
@@ -115,7 +113,7 @@ void CatalogueRetrieval::runLocalTestMode() {
 bool CatalogueRetrieval::ReportServerListAddress() {
     const QString address = m_model.Modinfo().ServerLstUrl();
     if (address.isEmpty()) {
-        print(QStringLiteral("获取登陆器列表失败..."), runlog::mtError);
+        print(QStringLiteral("获取登陆器列表失败..."), runlog::MessageKind::Error);
         return false;
     }
     WriteLog(QStringLiteral("登陆器列表 ") + address);

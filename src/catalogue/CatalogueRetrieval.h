@@ -29,12 +29,14 @@ public:
 
     // `http` is the client of the thread the retrieval runs on; the server
     // list's worker thread has a client of its own.
-    CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model, QString& gameType,
+    CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model,
                        localsettings::TLocalSettings& localSettings, runlog::IPrintSink& printer,
                        net::HttpClient& http, ConfigurationReader readConfiguration,
                        QObject* parent = nullptr);
 
     void setView(ICatalogueView* view) { m_view = view; }
+    // The game client's kind, as the mod information names it.
+    const QString& gameType() const { return m_gameType; }
     void setTiming(const CatalogueTiming& timing) { m_timing = timing; }
 
     bool CheckServerInfo();
@@ -70,11 +72,11 @@ private:
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);
-    void print(const QString& text, runlog::TMessageType type = runlog::mtNormal);
+    void print(const QString& text, runlog::MessageKind type = runlog::MessageKind::Normal);
 
     const config::BuildSettings& m_settings;
     TServerInfo& m_model;
-    QString& m_gameType;
+    QString m_gameType = QStringLiteral("vq");
     localsettings::TLocalSettings& m_localSettings;
     runlog::IPrintSink& m_printer;
     net::HttpClient& m_http;

@@ -89,6 +89,7 @@ public:
     TServerList& ServerList() { return *FServerList; }
     TSecurityFiles& SecurityFiles() { return *FSecurityFiles; }
     TModinfo& Modinfo() { return *FModinfo; }
+    const TModinfo& Modinfo() const { return *FModinfo; }
     TSrvlist& Srvlist() { return *FSrvlist; }
     const TServerList& ServerList() const { return *FServerList; }
     const TUpdateItems& UpdateItems() const { return *FUpdateItems; }

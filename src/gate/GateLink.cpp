@@ -83,7 +83,7 @@ GateLink::GateLink(Dependencies dependencies, std::function<bool()> checkVer,
     FClientSocket->OnRead = [this] { onRead(); };
 }
 
-void GateLink::print(const QString& text, runlog::TMessageType type) {
+void GateLink::print(const QString& text, runlog::MessageKind type) {
     m_deps.printer.Print(text, type);
 }
 
@@ -114,7 +114,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     WriteLog(QStringLiteral("TreeMouseDown 3 "));
     catalogue::TServerItem* server = connectableServer(node->data());
     if (!server) {
-        print(QStringLiteral("请选择服务器..."), runlog::mtWaringin);
+        print(QStringLiteral("请选择服务器..."), runlog::MessageKind::Warning);
         return;
     }
     WriteLog(QStringLiteral("TreeMouseDown 4 "));
@@ -137,7 +137,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
         // Reported like a refused connection instead of opening a socket with no address.
         WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
         FTryConnecting = false;
-        print(QStringLiteral("无法连接服务器"), runlog::mtError);
+        print(QStringLiteral("无法连接服务器"), runlog::MessageKind::Error);
         return;
     }
     if (FConnected && !FClientSocket->Address.isEmpty() && FClientSocket->Address == record->IP &&
@@ -150,29 +150,6 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     WriteLog(QStringLiteral("TreeMouseDown 12 "));
     startConnection(server, record->IP, true);
     rememberServerId(server, QStringLiteral("TreeMouseDown SrvID=%1"));
-}
-
-void GateLink::ServerComboboxChange(catalogue::TuCollectionItem* selected) {
-    if (m_checkVer())
-        return;
-    EnableAccountButtons(false);
-    catalogue::TServerItem* server = connectableServer(selected);
-    if (!server) {
-        print(QStringLiteral("请选择服务器..."), runlog::mtWaringin);
-        return;
-    }
-    if (FTryConnecting)
-        FClientSocket->Close();
-    const QString address =
-        sys::IsIPv4Address(server->Host) ? server->Host : sys::ResolveHost(server->Host);
-    if (address.isEmpty()) {
-        WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
-        FTryConnecting = false;
-        print(QStringLiteral("无法连接服务器"), runlog::mtError);
-        return;
-    }
-    startConnection(server, address, false);
-    rememberServerId(server, QStringLiteral("ServerComboboxChange %1"));
 }
 
 bool GateLink::startConnection(catalogue::TServerItem* server, const QString& address,
@@ -198,7 +175,7 @@ bool GateLink::startConnection(catalogue::TServerItem* server, const QString& ad
         WriteLog(QStringLiteral("TreeMouseDown 13 "));
         WriteLog(QStringLiteral("正在连接服务器 %1:%2").arg(m_chosen.address).arg(m_chosen.port));
     }
-    print(QStringLiteral("正在连接服务器"), runlog::mtWaringin);
+    print(QStringLiteral("正在连接服务器"), runlog::MessageKind::Warning);
     if (logSteps)
         WriteLog(QStringLiteral("TreeMouseDown 14 "));
     FClientSocket->Open();
@@ -226,14 +203,14 @@ void GateLink::SendGateText(const QByteArray& body) {
 void GateLink::onConnect() {
     FConnected = true;
     FTryConnecting = false;
-    print(QStringLiteral("服务器状态良好"), runlog::mtNormal);
+    print(QStringLiteral("服务器状态良好"), runlog::MessageKind::Normal);
     EnableAccountButtons(true);
     Q_EMIT connectionChanged(true);
 }
 
 void GateLink::onDisconnect() {
     print(FConnected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"),
-          runlog::mtError);
+          runlog::MessageKind::Error);
     FConnected = false;
     FTryConnecting = false;
     FNeedTokenID = true;
@@ -244,9 +221,9 @@ void GateLink::onDisconnect() {
 void GateLink::onError(int& code) {
     FTryConnecting = false;
     if (code == kErrorTimedOut || code == kErrorRefused)
-        print(QStringLiteral("无法连接服务器"), runlog::mtError);
+        print(QStringLiteral("无法连接服务器"), runlog::MessageKind::Error);
     else if (code != kErrorNotSocket)
-        print(QStringLiteral("服务器连接异常"), runlog::mtError);
+        print(QStringLiteral("服务器连接异常"), runlog::MessageKind::Error);
     EnableAccountButtons(false);
     Q_EMIT socketError(code);
     code = 0;

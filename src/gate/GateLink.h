@@ -71,7 +71,6 @@ public:
     // without one.
     void TreeMouseDown(catalogue::IServerTree* tree, const QPoint& position);
     void ConnectServer(catalogue::ITreeNode* node);
-    void ServerComboboxChange(catalogue::TuCollectionItem* selected);
     void EnableAccountButtons(bool enabled);
     void SendGateText(const QByteArray& body);
 
@@ -105,7 +104,7 @@ private:
     void HandleGateMessage(const QByteArray& frame);
     bool AnswerGateToken(const QByteArray& tokenFrame);
     void showReply(const TDefaultMessage& header, const QString& text, runlog::PromptIcon icon);
-    void print(const QString& text, runlog::TMessageType type);
+    void print(const QString& text, runlog::MessageKind type);
 
     Dependencies m_deps;
     TuClientSocket* FClientSocket;

@@ -78,11 +78,11 @@ void GameStart::launchGame() {
     if (!QFileInfo::exists(m_gameFolder + mainProgram)) {
         if (m_clientDownloading && m_clientDownloading()) {
             m_deps.printer.Print(QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏"),
-                                 runlog::mtNormal);
+                                 runlog::MessageKind::Normal);
             return;
         }
         m_deps.printer.Print(QStringLiteral("客户端文件“%1”不存在，无法启动游戏").arg(mainProgram),
-                             runlog::mtError);
+                             runlog::MessageKind::Error);
         return;
     }
     if (m_runningClients() >= m_deps.serverInfo.MaxClient) {
@@ -99,7 +99,8 @@ void GameStart::launchGame() {
              recordText);
     const int error = os::startProcess(m_gameFolder + mainProgram, recordText, m_gameFolder);
     if (error != 0) {
-        m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error), runlog::mtError);
+        m_deps.printer.Print(QStringLiteral("游戏启动失败.Error:%1").arg(error),
+                             runlog::MessageKind::Error);
         return;
     }
     m_endLauncher();

@@ -1,10 +1,13 @@
 #include "ui/ControlRegistry.h"
 
+#include "ui/ActionButtons.h"
+#include "ui/CheckImageButton.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
+#include "ui/ImageButton.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
+#include "ui/URLButton.h"
 
 #include <QHash>
 #include <functional>

@@ -1,11 +1,12 @@
 #include "ui/SkinBinding.h"
 
 #include "runlog/RunLog.h"
+#include "ui/CheckImageButton.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
+#include "ui/URLButton.h"
 
 namespace ui {
 
@@ -26,8 +27,6 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
                 target.bindPageAddress(link->URLKind, link->URL);
                 runlog::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
             }
-        } else if (isAccountButton(w)) {
-            w->setEnabled(false);
         } else if (auto* bar = qobject_cast<TuProgressBar*>(w)) {
             bar->setRange(0, 0);
             bar->setValue(0);

@@ -33,8 +33,7 @@ public:
     virtual void bindLoginExchange(TLoginExchange* exchange) = 0;
 };
 
-// Binds every control of the main window in turn: the account buttons are
-// disabled (the gate state enables them), bars emptied, the status label
+// Binds every control of the main window in turn: bars emptied, the status label
 // cleared, lists emptied, the phone button's caption kept in its hint; the
 // target learns of the controls it works with.
 void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target);

@@ -42,12 +42,12 @@ bool isDigest(const QString& text) {
 
 } // namespace
 
-SelfUpdate::SelfUpdate(runlog::IPrintSink& printer, Environment environment)
-    : m_printer(printer), m_env(std::move(environment)) {}
+SelfUpdate::SelfUpdate(ProgressListener& progress, Environment environment)
+    : m_progress(progress), m_env(std::move(environment)) {}
 
 void SelfUpdate::fail(const QString& reason) {
     WriteLog(QStringLiteral("UpdateMySelf 失败: ") + reason);
-    m_printer.Print(QStringLiteral("登陆器更新失败"), runlog::mtError);
+    m_progress.Print(QStringLiteral("登陆器更新失败"), runlog::MessageKind::Error);
 }
 
 bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
@@ -59,7 +59,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
         WriteLog(QStringLiteral("UpdateMySelf: 未配置 LoginVerMD5，不更新登陆器"));
         return false;
     }
-    m_printer.Print(QStringLiteral("检查登陆器版本..."), runlog::mtNormal);
+    m_progress.Print(QStringLiteral("检查登陆器版本..."), runlog::MessageKind::Normal);
 
     const QString home = nativeWithSeparator(QFileInfo(m_env.runningFile).absolutePath());
     const SwapScriptInputs names{m_env.runningFile, {}, home + serverInfo.LoginVerFile, {}, {}, {}};
@@ -95,9 +95,11 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     tool.setHomePath(home);
     if (serverInfo.DigestsRequired())
         tool.requireSha256(serverInfo.LoginVerSHA256);
-    tool.OnProgress = OnProgress;
+    tool.OnProgress = [this](const catalogue::TUpdateItem*, qint64 total, qint64 position) {
+        m_progress.fileProgressed(position, total);
+    };
     tool.OnPrint = [this](const catalogue::TUpdateItem*, const QString& text) {
-        m_printer.Print(text, runlog::mtNormal);
+        m_progress.Print(text, runlog::MessageKind::Normal);
     };
     tool.OnCheckNeedUpdateEvent = [this](const catalogue::TUpdateItem* updateItem, bool& need) {
         const auto digest = crypto::MD5FileHex(m_env.runningFile);
@@ -109,7 +111,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     if (!need || !*need)
         return false;
 
-    m_printer.Print(QStringLiteral("开始下载登陆器..."), runlog::mtNormal);
+    m_progress.Print(QStringLiteral("开始下载登陆器..."), runlog::MessageKind::Normal);
     tool.Prepare();
     const auto fetched = tool.DoDownload();
     if (!fetched || !*fetched) {
@@ -177,7 +179,8 @@ bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem&
     removeFolder.dismiss();
     // The script moves the downloaded file itself; an archive is no longer needed.
     tool.setDeleteTempFile(item.Zip);
-    m_printer.Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"), runlog::mtNormal);
+    m_progress.Print(QStringLiteral("登陆器更新完成，请重新打开登陆器"),
+                     runlog::MessageKind::Normal);
     return true;
 }
 

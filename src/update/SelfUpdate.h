@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ServerInfo.h"
-#include "runlog/Print.h"
+#include "update/ProgressListener.h"
 #include "update/UpdateTool.h"
 
 #include <QString>
@@ -21,10 +21,7 @@ public:
         UpdateServices services;
     };
 
-    SelfUpdate(runlog::IPrintSink& printer, Environment environment);
-
-    // The current item's progress, as the controller's DoProgress takes it.
-    TProgressEvent OnProgress;
+    SelfUpdate(ProgressListener& progress, Environment environment);
 
     // True when a new launcher was fetched and checked and the swap script
     // started: the caller ends the launcher at once. False in every other
@@ -37,7 +34,7 @@ private:
     bool installFetched(TUpdateTool& tool, const catalogue::TUpdateItem& item);
     void fail(const QString& reason);
 
-    runlog::IPrintSink& m_printer;
+    ProgressListener& m_progress;
     Environment m_env;
 };
 

@@ -190,7 +190,6 @@ base::Result<bool> TUpdateTool::CheckNeedUpdate() {
 base::Status TUpdateTool::Download() {
     // A destination outside the launcher's folder is refused before anything is fetched.
     if (const auto name = FullName(); !name) {
-        runlog::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, name.error()));
         print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(FUpdateItem.FileName));
         return base::Status::failure(name.error());
     }
@@ -303,7 +302,6 @@ base::Result<QStringList> TUpdateTool::unpackArchive() {
     if (!summary->refused.isEmpty()) {
         QDir(FExtractPath).removeRecursively();
         const QString reason = summary->refused.join(QStringLiteral("; "));
-        runlog::WriteLog(QStringLiteral("更新拒绝 %1: %2").arg(FUpdateItem.FileName, reason));
         print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(FUpdateItem.FileName));
         return R::failure(reason);
     }

@@ -18,11 +18,9 @@ namespace update {
 
 using catalogue::TUpdateItem;
 
-using TUpdateEvent = std::function<void(const TUpdateItem* UpdateItem)>;
 using TPrintEvent = std::function<void(const TUpdateItem* UpdateItem, const QString& Value)>;
 using TProgressEvent =
     std::function<void(const TUpdateItem* UpdateItem, qint64 AllSize, qint64 APosition)>;
-using TUpdateItemEvent = std::function<void(const TUpdateItem* UpdateItem, qint64 AllSize)>;
 using TCheckNeedUpdateEvent = std::function<void(const TUpdateItem* UpdateItem, bool& Need)>;
 
 // What the tools fetch with: the HTTP client of the thread they run on, and
@@ -96,8 +94,6 @@ public:
     // Removes the temporary file.
     void DeleteFile();
 
-    TUpdateEvent OnBegin;
-    TUpdateEvent OnEnd;
     TProgressEvent OnProgress;
     TPrintEvent OnPrint;
     // When set, it alone decides whether the item is fetched; nothing is printed.

@@ -33,9 +33,9 @@ void TAlbumUpdateTool::Prepare() {
 
 base::Result<bool> TAlbumUpdateTool::DoDownload() {
     using R = base::Result<bool>;
-    if (OnBegin)
-        OnBegin(&FUpdateItem);
     FPosition = 0;
+    // The picture count is known once the list is read.
+    progress(Size(), FPosition);
     for (const auto& part : FItems) {
         const auto temp = createTemporaryFile();
         if (!temp)
@@ -53,8 +53,6 @@ base::Result<bool> TAlbumUpdateTool::DoDownload() {
         ++FPosition;
         progress(Size(), FPosition);
     }
-    if (OnEnd)
-        OnEnd(&FUpdateItem);
 
     QFile target(TempFileName());
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -1,4 +1,4 @@
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 #include "config/AppendedConfig.h"
 #include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
@@ -62,16 +62,16 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
     const QString launcher = dir.filePath(QStringLiteral("launcher/Demo.exe"));
     ASSERT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
 
-    app::TuClientApp controller(config::BuildSettings::compiledIn(),
-                                {launcher, record.sTitle, dir.path() + QDir::separator(),
-                                 dir.filePath(QStringLiteral("desktop")),
-                                 dir.filePath(QStringLiteral("registry.ini"))});
+    app::LauncherController controller(config::BuildSettings::compiledIn(),
+                                       {launcher, record.sTitle, dir.path() + QDir::separator(),
+                                        dir.filePath(QStringLiteral("desktop")),
+                                        dir.filePath(QStringLiteral("registry.ini"))});
     ui::TMainForm form;
     const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
     ASSERT_TRUE(root) << root.error().toStdString();
     form.LoadFromComponent(*root);
     controller.setMainForm(&form);
-    ui::bindSkin(form, controller);
+    ui::bindSkin(form, controller.controls());
     ui::TuInfLable* label = nullptr;
     for (ui::SkinControl* control : form.controls())
         if (auto* found = dynamic_cast<ui::TuInfLable*>(control->widget()))
@@ -85,7 +85,8 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
             // The last status line, in lime, and the bar full.
             return label->text() == QStringLiteral("更新完成...") &&
                    label->palette().color(QPalette::WindowText) == QColor(0x00, 0xFF, 0x00) &&
-                   controller.CurProgressBar()->value() == controller.CurProgressBar()->maximum();
+                   controller.status().currentBar()->value() ==
+                       controller.status().currentBar()->maximum();
         },
         30000))
         << label->text().toStdString();

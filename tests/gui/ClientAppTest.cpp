@@ -1,11 +1,10 @@
-#include "app/ClientApp.h"
-
+#include "app/LauncherController.h"
 #include "localsettings/LocalSettings.h"
 #include "peers/FakeHttpServer.h"
 #include "platform/SignInState.h"
 #include "skin/ComponentText.h"
+#include "ui/ActionButtons.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/MainForm.h"
@@ -53,16 +52,16 @@ protected:
         launcher.open(QIODevice::WriteOnly);
         launcher.write("not a packed launcher");
         launcher.close();
-        m_app =
-            std::make_unique<app::TuClientApp>(config::BuildSettings::compiledIn(), environment());
+        m_app = std::make_unique<app::LauncherController>(config::BuildSettings::compiledIn(),
+                                                          environment());
         const auto root = ui::componentFromText(QString::fromUtf8(kSkin), m_dir.path());
         EXPECT_TRUE(root) << (root ? "" : root.error().toStdString());
         m_form.LoadFromComponent(*root);
         m_app->setMainForm(&m_form);
-        ui::bindSkin(m_form, *m_app);
+        ui::bindSkin(m_form, m_app->controls());
     }
 
-    app::TuClientApp::Environment environment() const {
+    app::LauncherController::Environment environment() const {
         return {m_dir.filePath(QStringLiteral("launcher")), QStringLiteral("测试"),
                 m_dir.path() + QDir::separator(), m_dir.filePath(QStringLiteral("desktop")),
                 m_dir.filePath(QStringLiteral("registry.ini"))};
@@ -98,47 +97,61 @@ protected:
 
     QTemporaryDir m_dir;
     ui::TMainForm m_form;
-    std::unique_ptr<app::TuClientApp> m_app;
+    std::unique_ptr<app::LauncherController> m_app;
 };
 
 } // namespace
 
 TEST_F(ClientAppTest, PrintShowsTheLineOnEveryStatusLabelInTheColourOfItsType) {
     const struct {
-        runlog::TMessageType type;
+        runlog::MessageKind type;
         QColor colour;
-    } cases[] = {{runlog::mtNormal, QColor(0x00, 0xFF, 0x00)},
-                 {runlog::mtError, QColor(0xFF, 0x00, 0x00)},
-                 {runlog::mtWaringin, QColor(0xFF, 0xFF, 0x00)}};
+    } cases[] = {{runlog::MessageKind::Normal, QColor(0x00, 0xFF, 0x00)},
+                 {runlog::MessageKind::Error, QColor(0xFF, 0x00, 0x00)},
+                 {runlog::MessageKind::Warning, QColor(0xFF, 0xFF, 0x00)}};
     for (const auto& c : cases) {
-        m_app->Print(QStringLiteral("状态 %1").arg(c.type), c.type);
+        m_app->status().Print(QStringLiteral("状态 %1").arg(static_cast<int>(c.type)), c.type);
         const auto labels = controls<ui::TuInfLable>();
         ASSERT_EQ(labels.size(), 2);
         for (ui::TuInfLable* label : labels) {
-            EXPECT_EQ(label->text(), QStringLiteral("状态 %1").arg(c.type));
+            EXPECT_EQ(label->text(), QStringLiteral("状态 %1").arg(static_cast<int>(c.type)));
             EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
         }
     }
 }
 
-TEST_F(ClientAppTest, ProgressHandlersMoveTheBars) {
-    ui::TuProgressBar* current = m_app->CurProgressBar();
-    ui::TuProgressBar* overall = m_app->AllProgressBar();
+TEST_F(ClientAppTest, TheStatusPanelShowsEveryJobsReportsOnTheBarsAndLabels) {
+    app::StatusPanel& panel = m_app->status();
+    ui::TuProgressBar* current = panel.currentBar();
+    ui::TuProgressBar* overall = panel.overallBar();
     ASSERT_TRUE(current && overall);
-    overall->setRange(0, 10);
+    const auto bar = [](const ui::TuProgressBar* b) { return std::pair(b->value(), b->maximum()); };
 
-    m_app->DoFileBegin();
-    EXPECT_EQ(std::make_pair(current->maximum(), current->value()), std::make_pair(100, 0));
-    m_app->DoProgress(nullptr, 5'000'000'000LL, 250); // a size beyond 32 bits is clamped
-    EXPECT_EQ(current->maximum(), INT_MAX);
-    EXPECT_EQ(current->value(), 250);
-    m_app->DoBeginUpdateItem(nullptr, 500);
-    EXPECT_EQ(current->maximum(), 500);
-    m_app->DoFileEnd();
-    EXPECT_EQ(current->value(), 500);
-    EXPECT_EQ(overall->value(), 1);
-    m_app->DoEndUpdateItem(nullptr, 0);
-    EXPECT_EQ(overall->value(), 2);
+    panel.stepsChanged(0, 10);
+    EXPECT_EQ(bar(overall), std::pair(0, 10));
+    panel.fileStarted(QStringLiteral("a.dll"));
+    EXPECT_EQ(bar(current), std::pair(0, 100));
+    // Sizes beyond 32 bits are shown in proportion.
+    panel.fileProgressed(2'500'000'000LL, 5'000'000'000LL);
+    EXPECT_LE(current->maximum(), INT_MAX);
+    EXPECT_EQ(current->value() * 2, current->maximum());
+    panel.fileProgressed(0, 500);
+    panel.fileFinished();
+    EXPECT_EQ(bar(current), std::pair(500, 500));
+    panel.stepsChanged(1, 10);
+    // A failed job leaves the bars where it stopped; a finished one fills them.
+    panel.finished(base::Status::failure(QStringLiteral("gone.dll")));
+    EXPECT_EQ(bar(overall), std::pair(1, 10));
+    panel.finished(base::success());
+    EXPECT_EQ(bar(overall), std::pair(10, 10));
+
+    // A passing line without a kind keeps the colour the last status line set.
+    panel.Print(QStringLiteral("更新失败"), runlog::MessageKind::Error);
+    panel.progressText(QStringLiteral("正在检查"), std::nullopt);
+    for (ui::TuInfLable* label : controls<ui::TuInfLable>()) {
+        EXPECT_EQ(label->text(), QStringLiteral("正在检查"));
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
+    }
 }
 
 TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolutionList) {
@@ -154,23 +167,21 @@ TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolution
 
 TEST_F(ClientAppTest, RepairIsRefusedWithAMessageWithoutTheCatalogueAddress) {
     m_app->StartupCheck(); // the catalogue cannot be read: no package address
-    const QString shown = closedMessageBox([&] { m_app->OpenDownload(); });
+    const QString shown = closedMessageBox([&] { m_app->actions().OpenDownload(); });
     EXPECT_TRUE(shown.startsWith(QStringLiteral("暂时无法修复"))) << shown.toStdString();
 }
 
 TEST_F(ClientAppTest, PasswordRecoveryTellsThePlayerToAskCustomerService) {
-    const QString shown = closedMessageBox([&] {
-        m_app->SendGetBackPassWord(QStringLiteral("player"), QStringLiteral("new"), {}, {}, {}, {},
-                                   {});
-    });
+    const QString shown = closedMessageBox([&] { m_app->actions().RecoverPassword(); });
     EXPECT_EQ(shown, QStringLiteral("密码需由客服找回，请联系游戏客服。"));
 }
 
 TEST_F(ClientAppTest, ClosingWithoutAGateConnectionEndsOnce) {
     int quits = 0;
-    QObject::connect(m_app.get(), &app::TuClientApp::quitRequested, m_app.get(), [&] { ++quits; });
-    m_app->CloseApp();
-    m_app->CloseApp();
+    QObject::connect(m_app.get(), &app::LauncherController::quitRequested, m_app.get(),
+                     [&] { ++quits; });
+    m_app->actions().CloseApp();
+    m_app->actions().CloseApp();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(m_app->gateLink().connected());
 }
@@ -201,11 +212,11 @@ TEST_F(ClientAppTest, ASecondPressWhileASignInWaitsIsRefusedAndTheButtonsStayDis
     bool enabledWhileWaiting = true;
     QTimer::singleShot(300, [&] {
         enabledWhileWaiting = start->isEnabled();
-        m_app->StartGame(); // refused at once, no second request
-        m_app->CloseApp();  // ends the wait; no message box once closing
+        m_app->actions().StartGame(); // refused at once, no second request
+        m_app->actions().CloseApp();  // ends the wait; no message box once closing
         platform.holdAnswers(false);
     });
-    m_app->StartGame();
+    m_app->actions().StartGame();
     EXPECT_FALSE(enabledWhileWaiting);
     EXPECT_EQ(platform.requestCount(QStringLiteral("/v1/login")), 1);
 }
@@ -213,16 +224,16 @@ TEST_F(ClientAppTest, ASecondPressWhileASignInWaitsIsRefusedAndTheButtonsStayDis
 TEST_F(ClientAppTest, TheButtonsOpenTheDialogsAndSettingsAreSavedAfterOk) {
     m_form.setGeometry(100, 100, 760, 460);
     ui::LauncherDialogs dialogs({m_form,
-                                 *m_app,
+                                 m_app->actions(),
                                  m_app->prompts(),
                                  m_app->localSettings(),
                                  platform::signInState(),
-                                 {m_dir.path(), 7, m_app->registry(), *m_app}});
+                                 {m_dir.path(), 7, m_app->registry(), m_app->status()}});
     m_app->setDialogs(&dialogs);
 
-    m_app->ShowNewAccount();
+    m_app->actions().ShowNewAccount();
     EXPECT_TRUE(dialogs.newAccount()->isVisible());
-    m_app->ShowPhoneRegister();
+    m_app->actions().ShowPhoneRegister();
     EXPECT_TRUE(dialogs.phoneRegister()->isVisible());
 
     const QString file = m_app->localSettings().settingsFilePath();
@@ -234,7 +245,7 @@ TEST_F(ClientAppTest, TheButtonsOpenTheDialogsAndSettingsAreSavedAfterOk) {
         dialog->findChild<QCheckBox*>(QStringLiteral("chkWindow"))->setChecked(true);
         dialog->reject();
     });
-    m_app->ShowSettings();
+    m_app->actions().ShowSettings();
     EXPECT_TRUE(m_app->localSettings().FullScreen);
     EXPECT_FALSE(QFile::exists(file));
 
@@ -244,7 +255,7 @@ TEST_F(ClientAppTest, TheButtonsOpenTheDialogsAndSettingsAreSavedAfterOk) {
         dialog->findChild<QCheckBox*>(QStringLiteral("chkWindow"))->setChecked(true);
         dialog->accept();
     });
-    m_app->ShowSettings();
+    m_app->actions().ShowSettings();
     EXPECT_FALSE(m_app->localSettings().FullScreen);
     EXPECT_TRUE(QFile::exists(file));
     m_app->setDialogs(nullptr);

@@ -1,4 +1,4 @@
-#include "app/ClientApp.h"
+#include "app/LauncherController.h"
 #include "config/AppendedConfig.h"
 #include "config/BuildSettings.h"
 #include "peers/FakeCatalogueService.h"
@@ -9,7 +9,7 @@
 #include "support/PackedLauncher.h"
 #include "support/RunLogCapture.h"
 #include "support/Wait.h"
-#include "ui/ImageButtons.h"
+#include "ui/ActionButtons.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
@@ -54,8 +54,9 @@ struct StartUp {
 
     QString home() const { return dir.filePath(u"launcher/"_s); }
     // `during` runs once the system files are done, while the check goes on.
-    QStringList run(const QString& updates, int* overallMaximum = nullptr,
-                    const std::function<void(app::TuClientApp&, ui::TMainForm&)>& during = {}) {
+    QStringList
+    run(const QString& updates, int* overallMaximum = nullptr,
+        const std::function<void(app::LauncherController&, ui::TMainForm&)>& during = {}) {
         peers::FakeCatalogueService catalogue(config::BuildSettings::compiledIn().CatalogueSignKey);
         catalogue.serveGateway(u"/gw"_s, {catalogue.url(u"/gsl/main/mod.json"_s)});
         catalogue.serveModList(u"/gsl/main/mod.json"_s,
@@ -70,15 +71,16 @@ struct StartUp {
         const QString launcher = dir.filePath(u"launcher/Demo.exe"_s);
         EXPECT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
 
-        app::TuClientApp controller(config::BuildSettings::compiledIn(),
-                                    {launcher, record.sTitle, dir.path() + QDir::separator(),
-                                     dir.filePath(u"desktop"_s), dir.filePath(u"registry.ini"_s)});
+        app::LauncherController controller(config::BuildSettings::compiledIn(),
+                                           {launcher, record.sTitle, dir.path() + QDir::separator(),
+                                            dir.filePath(u"desktop"_s),
+                                            dir.filePath(u"registry.ini"_s)});
         ui::TMainForm form;
         const auto root = ui::componentFromText(QString::fromUtf8(kSkin), dir.path());
         EXPECT_TRUE(root) << root.error().toStdString();
         form.LoadFromComponent(*root);
         controller.setMainForm(&form);
-        ui::bindSkin(form, controller);
+        ui::bindSkin(form, controller.controls());
         // The check runs in nested event loops; a timer reaches into them.
         QTimer poll;
         bool duringRan = false;
@@ -95,8 +97,8 @@ struct StartUp {
         EXPECT_TRUE(testsupport::waitUntil([&] { return !controller.CheckVer(); }, 30000));
         EXPECT_EQ(duringRan, bool(during));
         if (overallMaximum)
-            *overallMaximum = controller.AllProgressBar()->maximum();
-        EXPECT_TRUE(controller.FileDownManager().FindFile(u"later.dll"_s) ||
+            *overallMaximum = controller.status().overallBar()->maximum();
+        EXPECT_TRUE(controller.onDemandItems().FindFile(u"later.dll"_s) ||
                     !updates.contains(u"later.dll"_s));
         return printed(log);
     }
@@ -176,7 +178,7 @@ TEST(ClientAppUpdate, BackgroundFilesDoNotHoldTheStartButtonBack) {
         startUp.files.url(u"/up/sys.dll"_s), slow.baseUrl() + u"/bg.dat"_s);
     bool startEnabledMeanwhile = false;
     bool backgroundUnderWay = false;
-    startUp.run(updates, nullptr, [&](app::TuClientApp& controller, ui::TMainForm& form) {
+    startUp.run(updates, nullptr, [&](app::LauncherController& controller, ui::TMainForm& form) {
         backgroundUnderWay = testsupport::waitUntil([&] { return slow.requests().size() == 1; });
         controller.EnableAccountButtons(true); // the gate is connected
         for (ui::SkinControl* control : form.controls())

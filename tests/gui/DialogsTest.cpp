@@ -55,14 +55,9 @@ struct ServiceOperations : ui::IAccountOperations {
     bool RealNameParam(const QString& name, const QString& id) override {
         return s.RealNameParam(name, id);
     }
-    void SendGetBackPassWord(const QString& account, const QString& newPassword,
-                             const QString& question1, const QString& answer1,
-                             const QString& question2, const QString& answer2,
-                             const QString& birthday) override {
-        recovery = {account, newPassword, question1, answer1, question2, answer2, birthday};
-    }
+    void RecoverPassword() override { ++recoveries; }
     platform::AccountServices& s;
-    QStringList recovery;
+    int recoveries = 0;
 };
 
 bool drewOnBackground(const QImage& image) {
@@ -252,7 +247,7 @@ TEST_F(DialogsTest, AFailedPasswordChangeKeepsSubmitDisabledUntilTheDialogIsClos
     EXPECT_EQ(m_platform.account(QStringLiteral("player"))->password, QStringLiteral("new-pass"));
 }
 
-TEST_F(DialogsTest, RecoveryHandsItsFieldsToTheGateAndWaitsForItsAnswer) {
+TEST_F(DialogsTest, RecoveryIsAskedForOnceEveryFieldIsFilledAndTheDialogStaysUsable) {
     auto* dialog = m_dialogs->getBackPassword();
     dialog->show();
     fill(dialog, {{"edtID", QStringLiteral("player")},
@@ -263,14 +258,11 @@ TEST_F(DialogsTest, RecoveryHandsItsFieldsToTheGateAndWaitsForItsAnswer) {
                   {"edPwd", QStringLiteral("new-pass")}});
     press(dialog, "btnOK");
     EXPECT_EQ(lastPrompt().text, QStringLiteral("答案2不能为空"));
-    EXPECT_TRUE(m_operations.recovery.isEmpty());
+    EXPECT_EQ(m_operations.recoveries, 0);
 
     fill(dialog, {{"edA2", QStringLiteral("a2")}});
     press(dialog, "btnOK");
-    EXPECT_EQ(m_operations.recovery,
-              (QStringList{QStringLiteral("player"), QStringLiteral("new-pass"),
-                           QStringLiteral("q1"), QStringLiteral(" a1 "), QStringLiteral("q2"),
-                           QStringLiteral("a2"), QStringLiteral("1990-01-01")}));
+    EXPECT_EQ(m_operations.recoveries, 1);
     // No answer comes to wait for: the dialog stays usable.
     EXPECT_TRUE(dialog->submitButton()->isEnabled());
     // The gate's replies.

@@ -1,11 +1,14 @@
 #include "ui/SkinBinding.h"
 
 #include "skin/ComponentText.h"
+#include "ui/AccountButtonGroup.h"
+#include "ui/ActionButtons.h"
+#include "ui/CheckImageButton.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
+#include "ui/URLButton.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,7 +52,7 @@ struct Target : ISkinBindingTarget {
 
 } // namespace
 
-TEST(SkinBinding, TheControllerGetsItsControlsAndTheAccountButtonsStartDisabled) {
+TEST(SkinBinding, TheControllerGetsItsControlsAndTheAccountGroupStartsDisabled) {
     const auto root = componentFromText(QStringLiteral(R"(object F: TMainForm
   object Start: TuStartBtton
   end
@@ -96,6 +99,7 @@ end
     form.LoadFromComponent(*root);
     Target target;
     bindSkin(form, target);
+    const AccountButtonGroup buttons(form);
 
     for (const char* name : {"Start", "Register", "QQ"})
         EXPECT_FALSE(form.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;

@@ -1,13 +1,16 @@
 #include "catalogue/ServerInfo.h"
 #include "skin/ComponentText.h"
+#include "ui/ActionButtons.h"
+#include "ui/CheckImageButton.h"
 #include "ui/ControlRegistry.h"
 #include "ui/Edits.h"
-#include "ui/ImageButtons.h"
+#include "ui/ImageButton.h"
 #include "ui/IuApplication.h"
 #include "ui/Labels.h"
 #include "ui/Lists.h"
 #include "ui/MainForm.h"
 #include "ui/SkinValues.h"
+#include "ui/URLButton.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -47,7 +47,7 @@ protected:
     CatalogueRetrievalTest()
         : m_service(m_settings.CatalogueSignKey),
           m_local(m_dir.path() + QDir::separator(), QStringLiteral("测试"), m_keys),
-          m_retrieval(m_settings, m_model, m_gameType, m_local, m_printer, m_http,
+          m_retrieval(m_settings, m_model, m_local, m_printer, m_http,
                       [this] { return m_config; }) {
         m_retrieval.setView(&m_view);
         m_retrieval.setTiming({20000, 150, 4});
@@ -92,7 +92,6 @@ protected:
     peers::FakeCatalogueService m_service;
     RecordingPrinter m_printer;
     TServerInfo m_model{m_settings.ModSubstitution};
-    QString m_gameType = QStringLiteral("vq");
     localsettings::TLocalSettings m_local;
     base::Result<config::TExecutableStructure> m_config = config::TExecutableStructure();
     View m_view;
@@ -121,7 +120,7 @@ TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServ
     // The three requests of the UI thread share its connection; the server
     // list's worker has one of its own.
     EXPECT_EQ(m_service.http().connectionCount(), 2);
-    EXPECT_EQ(m_gameType, QStringLiteral("vq25D"));
+    EXPECT_EQ(m_retrieval.gameType(), QStringLiteral("vq25D"));
     EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
                                               QStringLiteral("开始请求服务器列表信息"),
                                               QStringLiteral("服务器列表信息获取完毕")}));
@@ -161,7 +160,7 @@ TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBacku
     EXPECT_EQ(m_printer.lines[0].text,
               QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
     EXPECT_EQ(m_printer.lines[1].text, QStringLiteral("获取登陆器列表失败..."));
-    EXPECT_EQ(m_printer.lines[1].type, runlog::mtError);
+    EXPECT_EQ(m_printer.lines[1].type, runlog::MessageKind::Error);
 }
 
 TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
@@ -214,7 +213,7 @@ TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
 TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
     config::BuildSettings otherKey = m_settings;
     otherKey.CatalogueSignKey = QStringLiteral("not-the-shared-key");
-    CatalogueRetrieval impostor(otherKey, m_model, m_gameType, m_local, m_printer, m_http,
+    CatalogueRetrieval impostor(otherKey, m_model, m_local, m_printer, m_http,
                                 [this] { return m_config; });
     impostor.setTiming({20000, 150, 2});
     m_service.serveGateway(QStringLiteral("/gateway"), {});

@@ -6,7 +6,7 @@
 #include "support/RunLogCapture.h"
 #include "support/SmallFileSystem.h"
 #include "support/Wait.h"
-#include "update/TDownManager.h"
+#include "update/PackageDownloader.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ protected:
             const QString error = nginx->start();
             ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         }
-        update::TDownManager manager([&] {
+        update::PackageDownloader manager([&] {
             update::DownloadEnvironment env;
             env.gameFolder = folder + QDir::separator();
             env.gameType = QStringLiteral("vq");
@@ -59,7 +59,7 @@ protected:
             return env;
         });
         bool ended = false;
-        QObject::connect(&manager, &update::TDownManager::runEnded, &manager,
+        QObject::connect(&manager, &update::PackageDownloader::runEnded, &manager,
                          [&] { ended = true; });
         manager.OpenDown(false);
         ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));

@@ -222,7 +222,7 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     m_start.StartGame();
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("客户端文件“Game.exe”不存在，无法启动游戏"));
-    EXPECT_EQ(m_printer.lines[0].type, runlog::mtError);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Error);
     EXPECT_FALSE(m_signIn.UserId.isEmpty());
 
     // Still being downloaded: the player is told to wait, not that it failed.
@@ -232,7 +232,7 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text,
               QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏"));
-    EXPECT_EQ(m_printer.lines[0].type, runlog::mtNormal);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Normal);
     EXPECT_EQ(m_ended, 0);
     m_start.setClientDownloading({});
 

@@ -260,7 +260,7 @@ TEST_F(GateLinkTest, GroupNodeDisablesTheButtons) {
     EXPECT_FALSE(m_buttons.enabled());
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
-    EXPECT_EQ(m_printer.lines[0].type, runlog::mtWaringin);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Warning);
 }
 
 TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
@@ -276,7 +276,7 @@ TEST_F(GateLinkTest, RefusedAndUnresolvableHostsLeaveTheButtonsDisabled) {
         nodeFor(addServer(QStringLiteral("no-such-gate.invalid"), 7000, QStringLiteral("2"))));
     ASSERT_EQ(m_printer.lines.size(), 1);
     EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("无法连接服务器"));
-    EXPECT_EQ(m_printer.lines[0].type, runlog::mtError);
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Error);
     EXPECT_FALSE(m_buttons.enabled());
 }
 
@@ -305,26 +305,6 @@ TEST(GateSocket, QtErrorsMapToWindowsSocketsCodes) {
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10060);
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10061);
     EXPECT_NE(windowsSocketsCode(QAbstractSocket::UnknownSocketError), 10038);
-}
-
-TEST_F(GateLinkTest, TheServerListBoxConnectsToItsSelectedServer) {
-    m_checkVer = true;
-    catalogue::TServerItem* server =
-        addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("77"));
-    m_link.ServerComboboxChange(server);
-    EXPECT_TRUE(m_printer.lines.isEmpty()); // ignored during the start-up check
-    EXPECT_EQ(m_gate.connections(), 0);
-
-    m_checkVer = false;
-    m_link.ServerComboboxChange(m_model.UpdateItems().Add()); // not a server
-    ASSERT_EQ(m_printer.lines.size(), 1);
-    EXPECT_EQ(m_printer.lines[0].text, QStringLiteral("请选择服务器..."));
-
-    m_link.ServerComboboxChange(server);
-    ASSERT_TRUE(waitUntil([&] { return m_gate.acceptedAnswers() == 1; }));
-    EXPECT_EQ(m_local.SelectedServerId, 77);
-    EXPECT_EQ(m_link.chosenServer().address, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(m_cache.Count(), 0); // the box does not use the address cache
 }
 
 TEST_F(GateLinkTest, DisablingTheAccountButtonsStopsTheThirdPartyPoll) {

@@ -1,3 +1,5 @@
+#include "update/PackageDownloader.h"
+
 #include "config/BuildSettings.h"
 #include "launch/ParamFile.h"
 #include "os/AnsiCodec.h"
@@ -7,10 +9,9 @@
 #include "support/NginxServer.h"
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
-#include "update/DownloadView.h"
+#include "update/ProgressListener.h"
+#include "update/QueuedPackage.h"
 #include "update/ResumableDownload.h"
-#include "update/TDownLoadFile.h"
-#include "update/TDownManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,38 +27,46 @@ using testsupport::ZipBuilder;
 
 namespace {
 
-// Records what the downloader shows, as the controller's controls would.
-class RecordingView : public IDownloadView {
+// Records what the downloader tells, as the status panel would show it.
+class RecordingProgress : public update::ProgressListener {
 public:
-    bool HasInfoLabel() const override { return true; }
-    bool HasBar(DownloadBar) const override { return true; }
-    void SetInfoLabel(const QString& text) override {
+    // The server tree is held from the request of a run to its end.
+    void watch(PackageDownloader& manager) {
+        manager.setProgressListener(this);
+        QObject::connect(&manager, &PackageDownloader::runStarting, &manager,
+                         [this] { treeStates.append(false); });
+        QObject::connect(&manager, &PackageDownloader::runEnded, &manager,
+                         [this] { treeStates.append(true); });
+    }
+    void Print(const QString& text, runlog::MessageKind kind) override { progressText(text, kind); }
+    void progressText(const QString& text, std::optional<runlog::MessageKind> kind) override {
         label = text;
         if (labels.isEmpty() || labels.last() != text)
             labels.append(text);
-    }
-    void SetInfoLabelColour(runlog::TMessageType c) override {
-        colour = c;
+        if (!kind)
+            return;
+        colour = *kind;
         if (label.startsWith(QStringLiteral("正在下载")))
-            downloadColours.insert(c);
+            downloadColours.insert(*kind);
     }
-    void SetBar(DownloadBar bar, qint64, qint64 position, qint64 maximum) override {
-        auto& b = bar == DownloadBar::Current ? current : all;
-        b = {position, maximum};
-    }
-    qint64 BarMaximum(DownloadBar bar) const override {
-        return (bar == DownloadBar::Current ? current : all).second;
-    }
-    void SetBarToolTip(DownloadBar, const QString& text) override {
+    void stepsChanged(qint64 done, qint64 count) override { all = {done, count}; }
+    void fileProgressed(qint64 position, qint64 size) override { current = {position, size}; }
+    void fileHint(const QString& text) override {
         if (!text.isEmpty())
             toolTip = text;
     }
-    void EnableServerTree(bool enabled) override { treeStates.append(enabled); }
+    // A finished job fills both bars; a failed one leaves them.
+    void finished(const base::Status& result) override {
+        if (!result)
+            return;
+        for (auto* bar : {&current, &all})
+            *bar = {qMax<qint64>(1, bar->second), qMax<qint64>(1, bar->second)};
+    }
 
     QString label;
     QStringList labels;
-    runlog::TMessageType colour = runlog::mtError;
-    QSet<int> downloadColours;
+    runlog::MessageKind colour = runlog::MessageKind::Error;
+    QSet<runlog::MessageKind> downloadColours;
     std::pair<qint64, qint64> current{-1, -1}, all{-1, -1};
     QString toolTip;
     QList<bool> treeStates;
@@ -112,10 +121,10 @@ protected:
 
     // Runs one client run (or a repair) to its end.
     void runOnce(bool repair = false) {
-        TDownManager manager([this] { return environment(); });
-        manager.setView(&view);
+        PackageDownloader manager([this] { return environment(); });
+        view.watch(manager);
         bool ended = false;
-        QObject::connect(&manager, &TDownManager::runEnded, &manager, [&] { ended = true; });
+        QObject::connect(&manager, &PackageDownloader::runEnded, &manager, [&] { ended = true; });
         repair ? manager.OpenRepair() : manager.OpenDown(false);
         ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
         EXPECT_FALSE(manager.isRunning());
@@ -132,7 +141,7 @@ protected:
     QTemporaryDir game;
     std::unique_ptr<NginxServer> nginx;
     QString winUrl;
-    RecordingView view;
+    RecordingProgress view;
 };
 
 } // namespace
@@ -150,7 +159,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
                                                QStringLiteral("/pkg/mod_fgvq_patch.zip?v=7")}));
 
     EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
-    EXPECT_EQ(view.colour, runlog::mtNormal);
+    EXPECT_EQ(view.colour, runlog::MessageKind::Normal);
     EXPECT_EQ(view.treeStates, QList<bool>({false, true}));
     const QString total = QString::number(
         double(QFileInfo(servedFile(QStringLiteral("mod_fgvq.zip"))).size()) / 1048576.0, 'f', 2);
@@ -158,7 +167,7 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
         return l.startsWith(QStringLiteral("正在下载 mod_fgvq.zip (")) &&
                l.endsWith(QStringLiteral(" MB/") + total + QStringLiteral(" MB)"));
     })) << view.labels.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(view.downloadColours, QSet<int>({runlog::mtWaringin}));
+    EXPECT_EQ(view.downloadColours, QSet<runlog::MessageKind>({runlog::MessageKind::Warning}));
     EXPECT_EQ(view.all.first, view.all.second);
     EXPECT_EQ(view.current.first, view.current.second);
 }
@@ -211,7 +220,7 @@ TEST_F(PackageDownloaderTest, AnUnpackCutShortIsDoneAgainAtTheNextStart) {
     // What a kill in the middle of unpacking the full package leaves: its
     // record, a member of the earlier install, the patch undone.
     ASSERT_TRUE(testsupport::writeFileBytes(
-        update::TDownLoadFile::unpackingRecordPath(gameFile(QStringLiteral("mod_fgvq.zip"))),
+        update::QueuedPackage::unpackingRecordPath(gameFile(QStringLiteral("mod_fgvq.zip"))),
         "mod_fgvq.zip"));
     ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("data/a.txt")), "full"));
     QFile::remove(gameFile(QStringLiteral("data/noise.bin")));
@@ -221,7 +230,7 @@ TEST_F(PackageDownloaderTest, AnUnpackCutShortIsDoneAgainAtTheNextStart) {
     EXPECT_TRUE(QFile::exists(gameFile(QStringLiteral("data/noise.bin"))));
     EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
     EXPECT_FALSE(QFile::exists(
-        update::TDownLoadFile::unpackingRecordPath(gameFile(QStringLiteral("mod_fgvq.zip")))));
+        update::QueuedPackage::unpackingRecordPath(gameFile(QStringLiteral("mod_fgvq.zip")))));
     // The complete package on disk is unpacked again, not fetched again.
     QStringList packageAnswers;
     for (const QString& line : nginx->accessLog())
@@ -251,16 +260,16 @@ TEST_F(PackageDownloaderTest, APatchThatFailedIsFetchedAgainAtTheNextStart) {
 
 TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceReturns) {
     winUrl = QStringLiteral("http://127.0.0.1:%1/pkg/").arg(peers::closedPort());
-    TDownManager manager([this] { return environment(); });
-    manager.setView(&view);
+    PackageDownloader manager([this] { return environment(); });
+    view.watch(manager);
     manager.setRetryPauses(300, 600);
     int runs = 0;
-    QObject::connect(&manager, &TDownManager::runEnded, &manager, [&] { ++runs; });
+    QObject::connect(&manager, &PackageDownloader::runEnded, &manager, [&] { ++runs; });
     manager.OpenDown(false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }, 30000));
 
     EXPECT_EQ(view.label, QStringLiteral("更新失败：mod_fgvq.zip，1 秒后重试"));
-    EXPECT_EQ(view.colour, runlog::mtError);
+    EXPECT_EQ(view.colour, runlog::MessageKind::Error);
     EXPECT_FALSE(view.all.second > 0 && view.all.first == view.all.second)
         << "a failed run leaves the bars short";
     EXPECT_TRUE(manager.retryPending());
@@ -270,7 +279,7 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
         [&] { return QFile::exists(gameFile(QStringLiteral("Game.exe"))) && !manager.isRunning(); },
         30000));
     EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
-    EXPECT_EQ(view.colour, runlog::mtNormal);
+    EXPECT_EQ(view.colour, runlog::MessageKind::Normal);
     EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
     EXPECT_FALSE(manager.retryPending());
 }
@@ -333,7 +342,7 @@ TEST_F(PackageDownloaderTest, StopsPromptlyAtExitAndKeepsThePartialPackage) {
                                           QStringLiteral("location /pkg/ { limit_rate 50k; }"));
     ASSERT_TRUE(nginx->start().isEmpty());
     winUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
-    auto manager = std::make_unique<TDownManager>([this] { return environment(); });
+    auto manager = std::make_unique<PackageDownloader>([this] { return environment(); });
     manager->OpenDown(false);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return QFileInfo(gameFile(QStringLiteral("mod_fgvq.zip"))).size() > 60000; }, 20000));

@@ -24,6 +24,14 @@ using testsupport::writeFileBytes;
 
 namespace {
 
+// The self-update's listener: its status lines as the panel would print them.
+struct RecordingProgress : update::ProgressListener {
+    void Print(const QString& text, runlog::MessageKind type) override {
+        printed.Print(text, type);
+    }
+    RecordingPrinter printed;
+};
+
 QString md5Of(const QByteArray& bytes, bool upper = true) {
     const QString hex =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -96,7 +104,7 @@ public: // the cases of a table reach the fixture from outside
     net::HttpClient http;
     QProcess running;
     catalogue::TServerInfo info;
-    RecordingPrinter printer;
+    RecordingProgress printer;
 };
 
 const QString kChecking = QStringLiteral("检查登陆器版本...");
@@ -108,7 +116,7 @@ const QString kFailed = QStringLiteral("登陆器更新失败");
 
 TEST_F(SelfUpdateTest, ADownloadWithTheConfiguredDigestReplacesTheLauncher) {
     ASSERT_TRUE(update());
-    EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
+    EXPECT_EQ(printer.printed.texts(), (QStringList{kChecking, kDownloading, kDone}));
     EXPECT_EQ(readFileBytes(home + QStringLiteral("launcher")), "the running launcher")
         << "nothing is replaced while the launcher runs";
 
@@ -123,7 +131,7 @@ TEST_F(SelfUpdateTest, AKeyedLauncherReplacesItselfWithTheFileWhoseSha256WasSign
     info.setUpdateTrust({QByteArray(32, 'k'), 0});
     info.LoginVerSHA256 = crypto::sha256Hex(newLauncher).toUpper();
     ASSERT_TRUE(update());
-    EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
+    EXPECT_EQ(printer.printed.texts(), (QStringList{kChecking, kDownloading, kDone}));
     ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
 }
@@ -138,7 +146,7 @@ TEST_F(SelfUpdateTest, AnArchiveInstallsTheLauncherAndItsCompanions) {
     info.LoginVerZip = true;
 
     ASSERT_TRUE(update());
-    EXPECT_EQ(printer.texts(), (QStringList{kChecking, kDownloading, kDone}));
+    EXPECT_EQ(printer.printed.texts(), (QStringList{kChecking, kDownloading, kDone}));
     ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("launcher")));
     EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
@@ -220,7 +228,7 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         SCOPED_TRACE(c.name);
         if (&c != cases) {
             TearDown();
-            printer.lines.clear();
+            printer.printed.lines.clear();
             info.LoginVerZip = false;
             SetUp();
         }
@@ -228,12 +236,12 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         const int requestsBefore = server.requests().size();
 
         EXPECT_FALSE(update());
-        QStringList prints = printer.texts();
+        QStringList prints = printer.printed.texts();
         // The download's own lines ("更新失败：…") may come between.
         prints.removeIf([](const QString& line) { return line.contains(QStringLiteral("：")); });
         EXPECT_EQ(prints, c.prints);
         if (c.lastIsError) {
-            EXPECT_EQ(printer.lines.constLast().type, runlog::mtError);
+            EXPECT_EQ(printer.printed.lines.constLast().type, runlog::MessageKind::Error);
         }
         EXPECT_EQ(server.requests().size() - requestsBefore, c.downloads);
         EXPECT_TRUE(tempLeftovers().isEmpty())

@@ -67,7 +67,6 @@ struct ToolRun {
     base::Status status = base::success();
     QStringList prints;
     QList<std::pair<qint64, qint64>> progress;
-    QStringList events; // "begin", "end"
 };
 
 class UpdateToolTest : public ::testing::Test {
@@ -133,8 +132,6 @@ protected:
         tool->OnProgress = [&](const TUpdateItem*, qint64 total, qint64 position) {
             run.progress.append({total, position});
         };
-        tool->OnBegin = [&](const TUpdateItem*) { run.events.append(QStringLiteral("begin")); };
-        tool->OnEnd = [&](const TUpdateItem*) { run.events.append(QStringLiteral("end")); };
         run.status = tool->Download();
         return run;
     }
@@ -391,8 +388,8 @@ TEST_F(UpdateToolTest, AlbumPicturesAreJoinedInNameOrder) {
     ASSERT_TRUE(run.status.ok()) << run.status.error().toStdString();
     EXPECT_EQ(run.prints, fetchedLines("joined.bin"));
     EXPECT_EQ(readFileBytes(home() + u"joined.bin"_s), partA + partB + partC);
-    EXPECT_EQ(run.events, (QStringList{u"begin"_s, u"end"_s}));
-    const QList<std::pair<qint64, qint64>> counted = {{3, 1}, {3, 2}, {3, 3}};
+    // The count is told before the first picture arrives.
+    const QList<std::pair<qint64, qint64>> counted = {{3, 0}, {3, 1}, {3, 2}, {3, 3}};
     EXPECT_EQ(run.progress, counted);
 
     // Two names equal but for case both stand for the first one's picture.

@@ -12,9 +12,9 @@ class RecordingPrinter : public runlog::IPrintSink {
 public:
     struct Line {
         QString text;
-        runlog::TMessageType type;
+        runlog::MessageKind type;
     };
-    void Print(const QString& text, runlog::TMessageType type) override {
+    void Print(const QString& text, runlog::MessageKind type) override {
         lines.append({text, type});
     }
 

@@ -55,7 +55,7 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
         updates.insert(name, configuration.value(name));
     const catalogue::TServerItem* chosen = retrieval.defaultServer();
     printJson({{QStringLiteral("ok"), ok},
-               {QStringLiteral("gameType"), fetched.gameType},
+               {QStringLiteral("gameType"), fetched.gameType()},
                {QStringLiteral("serverListUrl"), model.Modinfo().ServerLstUrl()},
                {QStringLiteral("messages"), fetched.messages()},
                {QStringLiteral("groups"), groups},

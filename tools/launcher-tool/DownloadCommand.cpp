@@ -6,8 +6,8 @@
 #include "os/DeviceInfo.h"
 #include "runlog/Prompt.h"
 #include "system/FirstAid.h"
-#include "update/TDownLoadFile.h"
-#include "update/TDownManager.h"
+#include "update/PackageDownloader.h"
+#include "update/QueuedPackage.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -36,15 +36,15 @@ public:
     }
 };
 
-const char* stepName(update::TDownLoadStep step) {
+const char* stepName(update::PackageStep step) {
     switch (step) {
-    case update::dDownLoad:
+    case update::PackageStep::Download:
         return "dDownLoad";
-    case update::dMoveFile:
+    case update::PackageStep::MoveFile:
         return "dMoveFile";
-    case update::dUnZipFile:
+    case update::PackageStep::Unpack:
         return "dUnZipFile";
-    case update::dInOne:
+    case update::PackageStep::InOne:
         return "dInOne";
     }
     return "";
@@ -53,13 +53,13 @@ const char* stepName(update::TDownLoadStep step) {
 // One line each time the stage, the current file, its step or the status text changes.
 class ProgressPrinter {
 public:
-    explicit ProgressPrinter(const update::TDownManager& manager) : m_manager(manager) {}
+    explicit ProgressPrinter(const update::PackageDownloader& manager) : m_manager(manager) {}
 
     void poll() {
         const update::DownloadShared& shared = m_manager.shared();
-        const update::TDownLoadFile* file = shared.CurrentDownload;
+        const update::QueuedPackage* file = shared.CurrentDownload;
         const QJsonObject state{
-            {QStringLiteral("stage"), shared.DownloadStage.load()},
+            {QStringLiteral("stage"), static_cast<int>(shared.stage.load())},
             {QStringLiteral("file"), file ? QJsonValue(file->FileName()) : QJsonValue()},
             {QStringLiteral("step"),
              file ? QJsonValue(QString::fromLatin1(stepName(file->Step()))) : QJsonValue()},
@@ -76,7 +76,7 @@ public:
     QJsonArray statusTexts;
 
 private:
-    const update::TDownManager& m_manager;
+    const update::PackageDownloader& m_manager;
     QJsonObject m_last;
 };
 
@@ -126,7 +126,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
 
     update::DownloadEnvironment environment;
     environment.gameFolder = gameFolder;
-    environment.gameType = fetched.gameType;
+    environment.gameType = fetched.gameType();
     environment.WinUrl = modinfo.WinUrl();
     environment.Ver = modinfo.Ver();
     environment.sAppName = config.sAppName;
@@ -139,12 +139,12 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     if (fetched.model.DigestsRequired())
         environment.packageDigests = fetched.model.PackageDigests();
 
-    update::TDownManager manager([&] { return environment; });
+    update::PackageDownloader manager([&] { return environment; });
     ProgressPrinter printer(manager);
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] { printer.poll(); });
-    QObject::connect(&manager, &update::TDownManager::runEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&manager, &update::PackageDownloader::runEnded, &loop, &QEventLoop::quit);
     manager.OpenDown(firstAidRun);
     poll.start(30);
     loop.exec();
@@ -158,7 +158,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
                                  {QStringLiteral("finished"), file.finished},
                                  {QStringLiteral("attempts"), file.attempts},
                                  {QStringLiteral("bytes"), file.bytes}});
-    printLine({{QStringLiteral("stage"), manager.shared().DownloadStage.load()},
+    printLine({{QStringLiteral("stage"), static_cast<int>(manager.shared().stage.load())},
                {QStringLiteral("files"), files},
                {QStringLiteral("statusTexts"), printer.statusTexts}});
 }

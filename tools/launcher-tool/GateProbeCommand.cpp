@@ -13,7 +13,7 @@ namespace {
 
 class ProbePrints : public runlog::IPrintSink {
 public:
-    void Print(const QString& text, runlog::TMessageType) override { lines.append(text); }
+    void Print(const QString& text, runlog::MessageKind) override { lines.append(text); }
     QJsonArray lines;
 };
 

@@ -1,7 +1,8 @@
 #include "Commands.h"
 #include "ToolSupport.h"
 #include "skin/SkinData.h"
-#include "ui/ImageButtons.h"
+#include "ui/AccountButtonGroup.h"
+#include "ui/CheckImageButton.h"
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
@@ -60,6 +61,8 @@ void runSkinRender(const Arguments& args, const ToolContext& context) {
     form.LoadFromComponent(skin.root);
     PreviewBinding binding;
     ui::bindSkin(form, binding);
+    // The account buttons as a player first sees them: disabled until the gate allows them.
+    const ui::AccountButtonGroup buttons(form);
     form.moveAlphaImagesToBackdrop();
     form.ensurePolished();
     if (form.width() <= 0 || form.height() <= 0)

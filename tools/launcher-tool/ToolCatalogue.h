@@ -19,13 +19,13 @@ public:
 
     catalogue::CatalogueRetrieval& retrieval() { return m_retrieval; }
     catalogue::TServerInfo model;
-    QString gameType = QStringLiteral("vq");
+    const QString& gameType() const { return m_retrieval.gameType(); }
     const QJsonArray& messages() const { return m_prints.lines; }
 
 private:
     class CollectedPrints : public runlog::IPrintSink {
     public:
-        void Print(const QString& text, runlog::TMessageType) override { lines.append(text); }
+        void Print(const QString& text, runlog::MessageKind) override { lines.append(text); }
         QJsonArray lines;
     };
     class ToolView : public catalogue::ICatalogueView {

@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "ToolSupport.h"
 #include "update/FilePICConverter.h"
-#include "update/UpdateManager.h"
+#include "update/UpdateItemRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,9 +18,27 @@ void printEvent(const QString& event, QJsonObject fields = {}) {
     std::fflush(stdout);
 }
 
-QJsonObject fileOf(const catalogue::TUpdateItem* item) {
-    return {{QStringLiteral("file"), item->FileName}};
-}
+// The run's reports as events; each names the file it concerns.
+class EventPrinter : public update::ProgressListener {
+public:
+    void Print(const QString& text, runlog::MessageKind) override {
+        printEvent(QStringLiteral("print"), {{fileKey(), m_file}, {QStringLiteral("text"), text}});
+    }
+    void fileStarted(const QString& name) override {
+        m_file = name;
+        printEvent(QStringLiteral("fileBegin"));
+    }
+    void fileProgressed(qint64 position, qint64 size) override {
+        printEvent(QStringLiteral("progress"), {{fileKey(), m_file},
+                                                {QStringLiteral("total"), size},
+                                                {QStringLiteral("position"), position}});
+    }
+    void fileFinished() override { printEvent(QStringLiteral("fileEnd")); }
+
+private:
+    static QString fileKey() { return QStringLiteral("file"); }
+    QString m_file;
+};
 
 } // namespace
 
@@ -58,32 +76,11 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     if (args.has(QStringLiteral("--resource-path")))
         model.setResFolder(args.value(QStringLiteral("--resource-path")));
 
-    update::TUpdateManager manager(
+    update::UpdateItemRunner manager(
         model, update::UpdateServices::fromSettings(context.http, context.settings));
     manager.setHomePath(QDir::toNativeSeparators(QFileInfo(home).absoluteFilePath()));
-    manager.OnFileBegin = [] { printEvent(QStringLiteral("fileBegin")); };
-    manager.OnFileEnd = [] { printEvent(QStringLiteral("fileEnd")); };
-    manager.OnPrint = [](const catalogue::TUpdateItem* item, const QString& text) {
-        QJsonObject fields = fileOf(item);
-        fields.insert(QStringLiteral("text"), text);
-        printEvent(QStringLiteral("print"), fields);
-    };
-    manager.OnProgress = [](const catalogue::TUpdateItem* item, qint64 total, qint64 position) {
-        QJsonObject fields = fileOf(item);
-        fields.insert(QStringLiteral("total"), total);
-        fields.insert(QStringLiteral("position"), position);
-        printEvent(QStringLiteral("progress"), fields);
-    };
-    manager.OnBeginUpdateItem = [](const catalogue::TUpdateItem* item, qint64 size) {
-        QJsonObject fields = fileOf(item);
-        fields.insert(QStringLiteral("size"), size);
-        printEvent(QStringLiteral("beginItem"), fields);
-    };
-    manager.OnEndUpdateItem = [](const catalogue::TUpdateItem* item, qint64 size) {
-        QJsonObject fields = fileOf(item);
-        fields.insert(QStringLiteral("size"), size);
-        printEvent(QStringLiteral("endItem"), fields);
-    };
+    EventPrinter events;
+    manager.setProgressListener(&events);
     const auto done = manager.DownloadBy(
         category == QLatin1String("system") ? catalogue::dtSystem : catalogue::dtBackground);
     if (!done)

@@ -20,10 +20,8 @@ public:
     virtual bool ChangePasswdParam(const QString& sAccount, const QString& sPasswd1,
                                    const QString& sPasswd2, const QString& sCode) = 0;
     virtual bool RealNameParam(const QString& CardName, const QString& CardId) = 0;
-    virtual void SendGetBackPassWord(const QString& account, const QString& newPassword,
-                                     const QString& question1, const QString& answer1,
-                                     const QString& question2, const QString& answer2,
-                                     const QString& birthday) = 0;
+    // Passwords are recovered by customer service; the dialog's entries are not sent.
+    virtual void RecoverPassword() = 0;
 };
 
 } // namespace ui

@@ -79,7 +79,7 @@ void TFrmSelPath::choose(const QString& folder) {
     m_inputs.registry.write(launch::GameFolder::kRegistryKey, valueName, path);
     const QString done = QStringLiteral("游戏目录已设为 %1，下次启动登陆器时生效").arg(path);
     m_status->setText(done);
-    m_inputs.printer.Print(done, runlog::mtNormal);
+    m_inputs.printer.Print(done, runlog::MessageKind::Normal);
     accept();
 }
 

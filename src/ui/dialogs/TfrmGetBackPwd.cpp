@@ -34,8 +34,7 @@ void TfrmGetBackPwd::submitClicked() {
         refuse(*refusal);
         return;
     }
-    m_operations.SendGetBackPassWord(edtID->text(), edPwd->text(), edQ1->text(), edA1->text(),
-                                     edQ2->text(), edA2->text(), edBtd->text());
+    m_operations.RecoverPassword();
 }
 
 void TfrmGetBackPwd::done(int result) {

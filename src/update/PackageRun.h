@@ -1,7 +1,7 @@
 #pragma once
 
 #include "update/DownloadEnvironment.h"
-#include "update/TDownLoadFile.h"
+#include "update/QueuedPackage.h"
 
 #include <QThread>
 #include <memory>
@@ -17,15 +17,15 @@ struct DownloadShared;
 
 // The downloader's worker thread: checks what the game folder (or the
 // first-aid tool) needs, downloads and unpacks the queue, then finishes.
-class TDownLoads : public QThread {
+class PackageRun : public QThread {
     Q_OBJECT
 public:
-    TDownLoads(bool Repair, bool bo360, DownloadEnvironment environment, DownloadShared& shared);
-    ~TDownLoads() override;
+    PackageRun(bool Repair, bool bo360, DownloadEnvironment environment, DownloadShared& shared);
+    ~PackageRun() override;
 
-    int Count() const { return static_cast<int>(FFileList.size()); }
+    int Count() const { return static_cast<int>(m_queue.size()); }
     // The queue; read it from another thread only once the check is over.
-    const std::vector<std::unique_ptr<TDownLoadFile>>& Files() const { return FFileList; }
+    const std::vector<std::unique_ptr<QueuedPackage>>& Files() const { return m_queue; }
     // Asks every queued file and the current request to stop.
     void Stop();
 
@@ -45,11 +45,11 @@ private:
     void queue(const QString& fileName, const QString& fullName, const QString& filePath,
                const QString& url);
 
-    bool FRepair;
+    bool m_repair;
     const bool Fbo360;
     const DownloadEnvironment m_environment;
     DownloadShared& m_shared;
-    std::vector<std::unique_ptr<TDownLoadFile>> FFileList;
+    std::vector<std::unique_ptr<QueuedPackage>> m_queue;
     // The version document that asked for the queued patch.
     struct VersionToKeep {
         QString path;

@@ -1,11 +1,11 @@
-#include "update/UpdateManager.h"
+#include "update/UpdateItemRunner.h"
 
 #include "crypto/MD5.h"
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/BmpPicture.h"
 #include "support/Files.h"
-#include "update/FileDownManager.h"
+#include "update/OnDemandItems.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,14 +16,14 @@ using catalogue::TUpdateItem;
 using peers::FakeHttpServer;
 using testsupport::readFileBytes;
 using testsupport::writeFileBytes;
-using update::TUpdateManager;
+using update::UpdateItemRunner;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class UpdateManagerTest : public ::testing::Test {
+class UpdateItemRunnerTest : public ::testing::Test {
 protected:
-    UpdateManagerTest()
+    UpdateItemRunnerTest()
         : server([this](const peers::ReceivedRequest& request) {
               return routes.value(request.url().path(),
                                   FakeHttpServer::Reply(404, "missing", "text/plain"));
@@ -46,32 +46,35 @@ protected:
         return item;
     }
 
-    // What the controller's handlers would make of the events.
-    struct Recorded {
+    // What the status panel would be told.
+    struct Recorded : update::ProgressListener {
         QStringList events;
         QStringList prints;
-        int overallSteps = 0;
+        QStringList errors;
+        std::pair<qint64, qint64> steps;
         QStringList failed;
+        QString file;
+        void Print(const QString& text, runlog::MessageKind kind) override {
+            (kind == runlog::MessageKind::Error ? errors : prints).append(text);
+        }
+        void stepsChanged(qint64 done, qint64 count) override { steps = {done, count}; }
+        void fileStarted(const QString& name) override {
+            file = name;
+            events.append(u"fileStarted"_s);
+        }
+        void fileProgressed(qint64 position, qint64 size) override {
+            events.append(u"%1 %2/%3"_s.arg(file).arg(position).arg(size));
+        }
+        void fileFinished() override { events.append(u"fileFinished"_s); }
+        void finished(const base::Status& result) override {
+            events.append(result ? u"finished"_s : u"failed: "_s + result.error());
+        }
     };
     Recorded run(catalogue::TutDownType type, base::Status* status = nullptr) {
         Recorded recorded;
-        TUpdateManager manager(info, {http, url("/360"), url("/album/picture/detail/")});
+        UpdateItemRunner manager(info, {http, url("/360"), url("/album/picture/detail/")});
         manager.setHomePath(QDir::cleanPath(homeDir.path()));
-        manager.OnFileBegin = [&] { recorded.events.append(u"fileBegin"_s); };
-        manager.OnFileEnd = [&] {
-            recorded.events.append(u"fileEnd"_s);
-            ++recorded.overallSteps;
-        };
-        manager.OnBeginUpdateItem = [&](const TUpdateItem* item, qint64 size) {
-            recorded.events.append(u"beginItem %1 %2"_s.arg(item->FileName).arg(size));
-        };
-        manager.OnEndUpdateItem = [&](const TUpdateItem* item, qint64 size) {
-            recorded.events.append(u"endItem %1 %2"_s.arg(item->FileName).arg(size));
-            ++recorded.overallSteps;
-        };
-        manager.OnPrint = [&](const TUpdateItem*, const QString& text) {
-            recorded.prints.append(text);
-        };
+        manager.setProgressListener(&recorded);
         const auto done = manager.DownloadBy(type);
         if (status)
             *status = done ? base::success() : base::Status::failure(done.error());
@@ -89,7 +92,7 @@ protected:
 
 } // namespace
 
-TEST_F(UpdateManagerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItemDoesNotStopIt) {
+TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItemDoesNotStopIt) {
     serve("/sys1.dll", "one");
     serve("/sys3.dll", "three");
     serve("/bg.dll", "background");
@@ -121,44 +124,45 @@ TEST_F(UpdateManagerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItemDoe
     EXPECT_EQ(readFileBytes(home() + u"album.bin"_s), "album file");
     EXPECT_FALSE(QFileInfo::exists(home() + u"bg.dll"_s));
     EXPECT_FALSE(QFileInfo::exists(home() + u"disabled.dll"_s));
-    EXPECT_TRUE(system.prints.contains(u"更新失败：gone.dll"_s));
+    // A failure line reads as one, not as progress.
+    EXPECT_TRUE(system.errors.contains(u"更新失败：gone.dll"_s));
     // What failed is named; the rest counts as current.
     EXPECT_EQ(system.failed, QStringList({u"gone.dll"_s, u"escape.dll"_s}));
     EXPECT_EQ(system.prints.filter(u"current.dll"_s), QStringList{u"正在检查：current.dll"_s});
 
-    // Seven system items run (the disabled one does not); the album's own
-    // end counts as well, so the overall bar moves by 8 of its 8 (SysFileCount).
-    EXPECT_EQ(system.events.count(u"fileBegin"_s), 7);
-    EXPECT_EQ(system.events.count(u"fileEnd"_s), 7);
-    EXPECT_TRUE(system.events.contains(u"beginItem album.bin 2"_s));
-    EXPECT_TRUE(system.events.contains(u"endItem album.bin 2"_s));
-    EXPECT_EQ(system.overallSteps, 8);
-    EXPECT_EQ(info.SysFileCount(), 8);
+    // Seven system items run (the disabled one does not), and the steps end
+    // at seven of seven; the album tells its picture count before the first.
+    EXPECT_EQ(system.events.count(u"fileStarted"_s), 7);
+    EXPECT_EQ(system.events.count(u"fileFinished"_s), 7);
+    EXPECT_TRUE(system.events.contains(u"album.bin 0/2"_s));
+    EXPECT_TRUE(system.events.contains(u"album.bin 2/2"_s));
+    EXPECT_EQ(system.steps, (std::pair<qint64, qint64>{7, 7}));
+    EXPECT_EQ(system.events.last(), u"failed: gone.dll、escape.dll"_s);
 
     const Recorded background = run(catalogue::dtBackground);
     EXPECT_EQ(readFileBytes(home() + u"bg.dll"_s), "background");
-    EXPECT_EQ(background.overallSteps, 1);
-    EXPECT_EQ(info.BgFileCount(), 1);
+    EXPECT_EQ(background.steps, (std::pair<qint64, qint64>{1, 1}));
+    EXPECT_EQ(background.events.last(), u"finished"_s);
     // Every tool of both runs, pages and pictures included, fetched over one connection.
     EXPECT_EQ(server.connectionCount(), 1);
 }
 
-TEST(FileDownManagerTest, TheFirstRecordOfANameWinsWhateverItsCase) {
-    update::TFileDownManager registry;
+TEST(OnDemandItemsTest, TheFirstRecordOfANameWinsWhateverItsCase) {
+    update::OnDemandItems registry;
     EXPECT_TRUE(registry.AddFile(u"Patch.dll"_s, u"http://one/"_s, catalogue::dkAlbum, true, false,
                                  u"data"_s));
     EXPECT_FALSE(registry.AddFile(u"PATCH.DLL"_s, u"http://two/"_s, catalogue::dkHttp, false, false,
                                   u"other"_s));
     EXPECT_EQ(registry.Count(), 1);
     for (const QString& name : {u"patch.dll"_s, u"PATCH.dll"_s}) {
-        const update::TFileItem* found = registry.FindFile(name);
+        const update::OnDemandItem* found = registry.FindFile(name);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->FileName, u"PATCH.DLL"_s);
         EXPECT_EQ(found->Url, u"http://one/"_s);
         EXPECT_EQ(found->DownKind, catalogue::dkAlbum);
         EXPECT_TRUE(found->Zip);
         EXPECT_EQ(found->Path, u"data"_s);
-        EXPECT_EQ(found->State, update::ftNormal);
+        EXPECT_EQ(found->State, update::OnDemandState::Normal);
     }
     EXPECT_EQ(registry.FindFile(u"other.dll"_s), nullptr);
 }

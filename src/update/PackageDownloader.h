@@ -11,22 +11,22 @@
 
 namespace update {
 
-class IDownloadView;
-class TDownLoads;
+class ProgressListener;
+class PackageRun;
 
-// The package downloader of one launcher run: starts the worker and renders
-// its progress every 30 ms on the UI thread.
-class TDownManager : public QObject {
+// The package downloader of one launcher run: starts the worker and, every
+// 30 ms on the UI thread, reads its shared state and tells the listener.
+class PackageDownloader : public QObject {
     Q_OBJECT
 public:
     // `environment` is asked when a run starts, so it sees the current catalogue.
-    explicit TDownManager(std::function<DownloadEnvironment()> environment,
-                          QObject* parent = nullptr);
+    explicit PackageDownloader(std::function<DownloadEnvironment()> environment,
+                               QObject* parent = nullptr);
     // Stops the worker: the current transfer ends within a moment and its
     // partial file stays for the next run.
-    ~TDownManager() override;
+    ~PackageDownloader() override;
 
-    void setView(IDownloadView* view) { m_view = view; }
+    void setProgressListener(ProgressListener* listener) { m_progress = listener; }
 
     // Starts a client run (false) or a first-aid run (true); while a run is
     // active it only refreshes which controls the view holds.
@@ -52,27 +52,27 @@ public:
     };
     const QList<FileReport>& lastRunFiles() const { return m_lastRunFiles; }
 
-    static QString progressText(const TDownLoadFile& file);
-    static QString speedText(const TDownLoadFile& file);
+    static QString progressText(const QueuedPackage& file);
+    static QString speedText(const QueuedPackage& file);
 
 Q_SIGNALS:
+    // A run is asked for: what it uses (the server tree) is held until it ends.
+    void runStarting();
     // The run reached its end (stage 6) and the worker is gone.
     void runEnded();
 
 private:
-    void prepareView();
+    ProgressListener& listener() const;
+    void reportQueue(ProgressListener& progress);
     void start(bool repair, bool bo360);
-    void onTimer();
-    void renderQueue();
+    // Reads the worker's shared state and tells the listener.
+    void poll();
     void endRun();
     void scheduleRetry();
 
     std::function<DownloadEnvironment()> m_environment;
-    IDownloadView* m_view = nullptr;
-    bool FLabel = false;
-    bool FCurBar = false;
-    bool FMaxBar = false;
-    QTimer FTimer;
+    ProgressListener* m_progress = nullptr;
+    QTimer m_poll;
     QTimer m_retry;
     int m_firstRetryMs = 15000;
     int m_longestRetryMs = 10 * 60 * 1000;
@@ -80,7 +80,7 @@ private:
     bool m_clientRun = false;
     bool m_repairRun = false;
     DownloadShared m_shared;
-    std::unique_ptr<TDownLoads> m_worker;
+    std::unique_ptr<PackageRun> m_worker;
     QList<FileReport> m_lastRunFiles;
 };
 

@@ -11,22 +11,24 @@ namespace update {
 
 struct DownloadEnvironment;
 
-enum TFileType { ftBase = 0, ftSelf = 1, ftZip = 2, ftRar = 3, ft7z = 4 };
-enum TDownLoadStep { dDownLoad = 0, dMoveFile = 1, dUnZipFile = 2, dInOne = 3 };
+// What a queued package is; only archives are queued today.
+enum class PackageType { Base, Self, Zip, Rar, SevenZip };
+// Where a queued package is; the operator's tool prints the stored names.
+enum class PackageStep { Download, MoveFile, Unpack, InOne };
 
 // One queued package: fetched with resume, then unpacked. The worker thread
 // runs it; the UI thread reads its progress through the atomic members.
-class TDownLoadFile {
+class QueuedPackage {
 public:
-    TDownLoadFile(TFileType fileType, QString fileName, QString filePath, QString fullName,
+    QueuedPackage(PackageType fileType, QString fileName, QString filePath, QString fullName,
                   QString url);
 
-    TFileType FileType() const { return FFileType; }
+    PackageType FileType() const { return FFileType; }
     const QString& FileName() const { return FFileName; }
     const QString& FilePath() const { return FFilePath; }
     const QString& FullName() const { return FFullName; }
     const QString& Url() const { return FUrl; }
-    TDownLoadStep Step() const { return FDownLoadStep.load(); }
+    PackageStep Step() const { return FDownLoadStep.load(); }
     bool Finish() const { return FFinish.load(); }
     bool DownFinish() const { return FDownFinish.load(); }
     int DownLoadCount() const { return FDownLoadCount.load(); }
@@ -50,7 +52,7 @@ private:
     bool unpack(const DownloadEnvironment& environment);
     void noteProgress(qint64 have, qint64 total);
 
-    const TFileType FFileType;
+    const PackageType FFileType;
     const QString FFileName;
     const QString FFilePath;
     const QString FFullName;
@@ -60,7 +62,7 @@ private:
     std::atomic_bool FStop = false;
     std::atomic<qint64> FWorkCountMax = 0;
     std::atomic<qint64> FWorkCountCur = 0;
-    std::atomic<TDownLoadStep> FDownLoadStep = dDownLoad;
+    std::atomic<PackageStep> FDownLoadStep = PackageStep::Download;
     std::atomic_bool FDownFinish = false;
     std::atomic<qint64> FBytesPerSecond = 0;
     std::atomic<qint64> FBytesDownloaded = 0;

@@ -1,4 +1,4 @@
-#include "update/TDownLoadFile.h"
+#include "update/QueuedPackage.h"
 
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
@@ -20,17 +20,17 @@ constexpr qint64 kRateSampleMs = 1000;
 constexpr qint64 kRateLogMs = 5000;
 } // namespace
 
-TDownLoadFile::TDownLoadFile(TFileType fileType, QString fileName, QString filePath,
+QueuedPackage::QueuedPackage(PackageType fileType, QString fileName, QString filePath,
                              QString fullName, QString url)
     : FFileType(fileType), FFileName(std::move(fileName)), FFilePath(std::move(filePath)),
       FFullName(std::move(fullName)), FUrl(std::move(url)) {}
 
-void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment& environment) {
+void QueuedPackage::DownLoad(net::HttpClient& client, const DownloadEnvironment& environment) {
     for (;;) {
         if (FDownFinish) {
-            if (FFileType != ftZip)
+            if (FFileType != PackageType::Zip)
                 return;
-            FDownLoadStep = dUnZipFile;
+            FDownLoadStep = PackageStep::Unpack;
             const QString mainProgram =
                 environment.gameFolder +
                 launch::mainProgramName(launch::clientKindFor(environment.gameType));
@@ -61,14 +61,14 @@ void TDownLoadFile::DownLoad(net::HttpClient& client, const DownloadEnvironment&
         }
         if (FDownLoadCount >= 2 || FStop)
             return;
-        FDownLoadStep = dDownLoad;
+        FDownLoadStep = PackageStep::Download;
         runlog::WriteLog(QStringLiteral("下载文件 FURL ") + FUrl);
         FDownFinish = fetch(client);
         ++FDownLoadCount;
     }
 }
 
-bool TDownLoadFile::fetch(net::HttpClient& client) {
+bool QueuedPackage::fetch(net::HttpClient& client) {
     FWorkCountCur = 0;
     FWorkCountMax = 0;
     m_sampleAtMs = -1;
@@ -82,7 +82,7 @@ bool TDownLoadFile::fetch(net::HttpClient& client) {
     return status.ok();
 }
 
-void TDownLoadFile::noteProgress(qint64 have, qint64 total) {
+void QueuedPackage::noteProgress(qint64 have, qint64 total) {
     FWorkCountCur = have;
     FWorkCountMax = total >= 0 ? total : have;
     FBytesDownloaded = have;
@@ -111,11 +111,11 @@ void TDownLoadFile::noteProgress(qint64 have, qint64 total) {
     }
 }
 
-QString TDownLoadFile::unpackingRecordPath(const QString& package) {
+QString QueuedPackage::unpackingRecordPath(const QString& package) {
     return package + QStringLiteral(".unpacking");
 }
 
-bool TDownLoadFile::unpack(const DownloadEnvironment& environment) {
+bool QueuedPackage::unpack(const DownloadEnvironment& environment) {
     FWorkCountMax = 100;
     FWorkCountCur = 0;
     const QString record = unpackingRecordPath(FFullName);

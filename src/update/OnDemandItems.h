@@ -7,12 +7,12 @@
 
 namespace update {
 
-enum TFileState { ftNormal, ftDowning, ftDowned };
+enum class OnDemandState { Normal, Downloading, Downloaded };
 
 // An update item kept for fetching when it is needed.
-struct TFileItem {
+struct OnDemandItem {
     QString FileName; // upper-cased
-    TFileState State = ftNormal;
+    OnDemandState State = OnDemandState::Normal;
     QString Url;
     QString Path;
     bool Zip = false;
@@ -22,17 +22,17 @@ struct TFileItem {
 
 // The on-demand registry: items by their upper-cased file name, the first
 // record of a name winning.
-class TFileDownManager {
+class OnDemandItems {
 public:
     // False when the name is recorded already.
     bool AddFile(const QString& FileName, const QString& Url, catalogue::TupDownKind DownKind,
                  bool Zip, bool MiniServer, const QString& Path);
     // Null when the name is not recorded.
-    const TFileItem* FindFile(const QString& FileName) const;
+    const OnDemandItem* FindFile(const QString& FileName) const;
     int Count() const { return static_cast<int>(m_items.size()); }
 
 private:
-    QHash<QString, TFileItem> m_items;
+    QHash<QString, OnDemandItem> m_items;
 };
 
 } // namespace update

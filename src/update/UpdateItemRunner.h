@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/ProgressListener.h"
 #include "update/UpdateTool.h"
 
 #include <functional>
@@ -7,10 +8,10 @@
 namespace update {
 
 // Runs the update tool of every enabled item of one category, in list order,
-// and relays the tools' events. A failing item never stops the run.
-class TUpdateManager {
+// and reports to the progress listener. A failing item never stops the run.
+class UpdateItemRunner {
 public:
-    TUpdateManager(catalogue::TServerInfo& AServerInfo, UpdateServices services);
+    UpdateItemRunner(catalogue::TServerInfo& AServerInfo, UpdateServices services);
 
     const QString& HomePath() const { return FHomePath; }
     void setHomePath(const QString& path) { FHomePath = path; }
@@ -22,19 +23,15 @@ public:
 
     // Asked before each item; true ends the run there (the launcher closes).
     std::function<bool()> stopRequested;
-    std::function<void()> OnFileBegin;
-    std::function<void()> OnFileEnd;
-    TProgressEvent OnProgress;
-    TPrintEvent OnPrint;
-    TUpdateItemEvent OnBeginUpdateItem;
-    TUpdateItemEvent OnEndUpdateItem;
+    // Null: the run reports to no one.
+    void setProgressListener(ProgressListener* listener) { m_progress = listener; }
 
 private:
     void wire(TUpdateTool& tool);
 
     catalogue::TServerInfo& FServerInfo;
     UpdateServices m_services;
-    TUpdateTool* FActiveItem = nullptr;
+    ProgressListener* m_progress = nullptr;
     QString FHomePath;
 };
 

@@ -1,4 +1,4 @@
-#include "update/TDownLoads.h"
+#include "update/PackageRun.h"
 
 #include "catalogue/Modinfo.h"
 #include "launch/ClientKind.h"
@@ -69,13 +69,13 @@ bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
 
 void recordPatchPending(const QString& patch) {
     const base::Status recorded =
-        os::AtomicFile::write(TDownLoadFile::unpackingRecordPath(patch), kPatchPackage.toUtf8());
+        os::AtomicFile::write(QueuedPackage::unpackingRecordPath(patch), kPatchPackage.toUtf8());
     if (!recorded)
         runlog::WriteLog(QStringLiteral(" GetUpgrade 补丁记录失败 ") + recorded.error());
 }
 
 bool unpackCutShort(const QString& package) {
-    const bool cut = QFile::exists(TDownLoadFile::unpackingRecordPath(package));
+    const bool cut = QFile::exists(QueuedPackage::unpackingRecordPath(package));
     if (cut)
         runlog::WriteLog(QStringLiteral(" GetUpgrade 上次解压未完成 ") + package);
     return cut;
@@ -83,33 +83,33 @@ bool unpackCutShort(const QString& package) {
 
 } // namespace
 
-TDownLoads::TDownLoads(bool Repair, bool bo360, DownloadEnvironment environment,
+PackageRun::PackageRun(bool Repair, bool bo360, DownloadEnvironment environment,
                        DownloadShared& shared)
-    : FRepair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
+    : m_repair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
 
-TDownLoads::~TDownLoads() {
+PackageRun::~PackageRun() {
     Stop();
     requestInterruption();
     wait();
 }
 
-void TDownLoads::Stop() {
+void PackageRun::Stop() {
     m_stop = true;
-    for (const auto& file : FFileList)
+    for (const auto& file : m_queue)
         file->Stop();
 }
 
-void TDownLoads::run() {
+void PackageRun::run() {
     net::HttpClient client;
     while (!isInterruptionRequested() && !m_stop) {
-        switch (m_shared.DownloadStage.load()) {
-        case 1:
+        switch (m_shared.stage.load()) {
+        case DownloadStage::Checking:
             Fbo360 ? checkFirstAid(client) : checkClient(client);
             break;
-        case 2:
+        case DownloadStage::Downloading:
             downloadQueue(client);
             break;
-        case 3:
+        case DownloadStage::Finishing:
             finish();
             break;
         default:
@@ -118,28 +118,29 @@ void TDownLoads::run() {
     }
 }
 
-QByteArray TDownLoads::fetchVersionDocument(net::HttpClient& client, const QString& address) {
+QByteArray PackageRun::fetchVersionDocument(net::HttpClient& client, const QString& address) {
     const auto response = RunStoppable(client, net::HttpRequest::get(QUrl(address)), &m_stop);
     if (!response)
         throw CheckFailed{response.error()};
     return response->body;
 }
 
-void TDownLoads::queue(const QString& fileName, const QString& fullName, const QString& filePath,
+void PackageRun::queue(const QString& fileName, const QString& fullName, const QString& filePath,
                        const QString& url) {
     runlog::WriteLog(QStringLiteral(" sFileName ") + fileName);
     runlog::WriteLog(QStringLiteral(" sFullName ") + fullName);
     runlog::WriteLog(QStringLiteral(" sUrl ") + url);
     runlog::WriteLog(QStringLiteral(" sFilePath ") + filePath);
-    FFileList.push_back(std::make_unique<TDownLoadFile>(ftZip, fileName, filePath, fullName, url));
+    m_queue.push_back(
+        std::make_unique<QueuedPackage>(PackageType::Zip, fileName, filePath, fullName, url));
 }
 
-void TDownLoads::checkClient(net::HttpClient& client) {
+void PackageRun::checkClient(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息..."));
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade 游戏目录未定"));
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     // Without the catalogue's address the packages' names alone would be
@@ -147,7 +148,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
     if (env.WinUrl.isEmpty()) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade 没有下载地址"));
         m_shared.setStatusText(QString());
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     try {
@@ -157,7 +158,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
         const QString fullName = env.gameFolder + name;
         const QString keptVersion = env.gameFolder + kClientVersionDocument;
         const QString patch = env.gameFolder + kPatchPackage;
-        const bool repair = FRepair;
+        const bool repair = m_repair;
         // Asked before this run records it anew, so the log tells a patch
         // left pending by an earlier run.
         bool patchPending = unpackCutShort(patch);
@@ -174,7 +175,7 @@ void TDownLoads::checkClient(net::HttpClient& client) {
                 recordPatchPending(patch);
                 patchPending = true;
             }
-            FRepair = false;
+            m_repair = false;
             runlog::WriteLog(QStringLiteral(" ver ") + env.Ver);
             queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
             runlog::WriteLog(QStringLiteral(" GetUpgrade down main package "));
@@ -195,20 +196,20 @@ void TDownLoads::checkClient(net::HttpClient& client) {
     } catch (const CheckFailed& failure) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
     }
-    if (FFileList.empty()) {
+    if (m_queue.empty()) {
         m_shared.CurrentDownload = nullptr;
-        m_shared.DownloadStage = 3;
+        m_shared.stage = DownloadStage::Finishing;
     } else {
-        m_shared.DownloadStage = 2;
+        m_shared.stage = DownloadStage::Downloading;
     }
 }
 
-void TDownLoads::checkFirstAid(net::HttpClient& client) {
+void PackageRun::checkFirstAid(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在取得更新信息360..."));
     const DownloadEnvironment& env = m_environment;
     if (!env.firstAid) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade360 no first-aid package"));
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     const sys::FirstAidNames names = sys::FirstAidNames::For(env.windows64);
@@ -228,16 +229,16 @@ void TDownLoads::checkFirstAid(net::HttpClient& client) {
     } catch (const CheckFailed& failure) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade360 ") + failure.reason);
     }
-    if (!FFileList.empty()) {
-        m_shared.DownloadStage = 2;
+    if (!m_queue.empty()) {
+        m_shared.stage = DownloadStage::Downloading;
         return;
     }
     m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
-    m_shared.DownloadStage = 3;
+    m_shared.stage = DownloadStage::Finishing;
 }
 
-bool TDownLoads::startNewestFirstAid() {
+bool PackageRun::startNewestFirstAid() {
     const DownloadEnvironment& env = m_environment;
     const sys::FirstAidNames names = sys::FirstAidNames::For(env.windows64);
     const QString folder = env.firstAid->launcherFolder();
@@ -273,16 +274,16 @@ bool TDownLoads::startNewestFirstAid() {
     return unpackAndStart();
 }
 
-void TDownLoads::downloadQueue(net::HttpClient& client) {
+void PackageRun::downloadQueue(net::HttpClient& client) {
     m_shared.setStatusText(QStringLiteral("正在下载更新软件..."));
-    for (std::size_t i = 0; i < FFileList.size() && !m_stop; ++i) {
-        TDownLoadFile* file = FFileList[i].get();
+    for (std::size_t i = 0; i < m_queue.size() && !m_stop; ++i) {
+        QueuedPackage* file = m_queue[i].get();
         m_shared.CurrentDownloadIndex = static_cast<int>(i);
         m_shared.CurrentDownload = file;
         if (!file->Finish())
             file->DownLoad(client, m_environment);
     }
-    const bool installed = std::all_of(FFileList.begin(), FFileList.end(),
+    const bool installed = std::all_of(m_queue.begin(), m_queue.end(),
                                        [](const auto& file) { return file->Finish(); });
     if (installed && !m_versionToKeep.path.isEmpty())
         keepDocument(m_versionToKeep.path, m_versionToKeep.document);
@@ -290,12 +291,12 @@ void TDownLoads::downloadQueue(net::HttpClient& client) {
     if (Fbo360 && !m_stop)
         m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
-    m_shared.DownloadStage = 3;
+    m_shared.stage = DownloadStage::Finishing;
 }
 
-void TDownLoads::finish() {
+void PackageRun::finish() {
     QStringList failed;
-    for (const auto& file : FFileList)
+    for (const auto& file : m_queue)
         if (!file->Finish())
             failed.append(file->FileName());
     if (Fbo360) {
@@ -311,7 +312,7 @@ void TDownLoads::finish() {
     }
     const DownloadEnvironment& env = m_environment;
     if (env.gameFolder.isEmpty()) { // a first-aid run before the game folder is known
-        m_shared.DownloadStage = 5;
+        m_shared.stage = DownloadStage::Done;
         return;
     }
     const QString path =
@@ -328,7 +329,7 @@ void TDownLoads::finish() {
         if (!written)
             runlog::WriteLog(QStringLiteral(" StartInOne ") + written.error());
     }
-    m_shared.DownloadStage = 5;
+    m_shared.stage = DownloadStage::Done;
 }
 
 } // namespace update

@@ -1,0 +1,75 @@
+#include "update/UpdateItemRunner.h"
+
+#include "runlog/RunLog.h"
+
+namespace update {
+
+namespace {
+
+// The items that will run, so the steps end full when all have.
+int runCount(const catalogue::TUpdateItems& items, catalogue::TutDownType type) {
+    int count = 0;
+    for (int index = 0; index < items.Count(); ++index)
+        count += items.Items(index)->Enable() && items.Items(index)->DownType == type;
+    return count;
+}
+
+} // namespace
+
+UpdateItemRunner::UpdateItemRunner(catalogue::TServerInfo& AServerInfo, UpdateServices services)
+    : FServerInfo(AServerInfo), m_services(std::move(services)) {}
+
+void UpdateItemRunner::wire(TUpdateTool& tool) {
+    ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
+    tool.setHomePath(withSeparator(FHomePath));
+    tool.setResourcePath(withSeparator(FServerInfo.ResFolder()));
+    tool.OnProgress = [&progress](const TUpdateItem*, qint64 total, qint64 position) {
+        progress.fileProgressed(position, total);
+    };
+    tool.OnPrint = [&progress](const TUpdateItem*, const QString& text) {
+        // The tools' lines carry no kind; a failure must not read as progress.
+        const bool failure = text.startsWith(QStringLiteral("更新失败"));
+        progress.Print(text, failure ? runlog::MessageKind::Error : runlog::MessageKind::Normal);
+    };
+}
+
+base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::TutDownType ADownType) {
+    using R = base::Result<QStringList>;
+    ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
+    const catalogue::TUpdateItems& items = FServerInfo.UpdateItems();
+    const int count = runCount(items, ADownType);
+    int done = 0;
+    progress.stepsChanged(done, count);
+    QStringList failed;
+    for (int index = 0; index < items.Count(); ++index) {
+        TUpdateItem* item = items.Items(index);
+        if (!item->Enable() || item->DownType != ADownType)
+            continue;
+        if (stopRequested && stopRequested())
+            break;
+        progress.fileStarted(item->FileName);
+        auto created = TUpdateTool::CreateTool(*item, m_services);
+        if (!created) {
+            progress.finished(base::Status::failure(created.error()));
+            return R::failure(created.error());
+        }
+        if (std::unique_ptr<TUpdateTool> tool = std::move(created.value())) {
+            wire(*tool);
+            if (FServerInfo.DigestsRequired())
+                tool->requireSha256(item->SHA256);
+            const base::Status downloaded = tool->Download();
+            if (!downloaded) {
+                runlog::WriteLog(
+                    QStringLiteral("更新未完成 %1: %2").arg(item->FileName, downloaded.error()));
+                failed.append(item->FileName);
+            }
+        }
+        progress.fileFinished();
+        progress.stepsChanged(++done, count);
+    }
+    progress.finished(failed.isEmpty() ? base::success()
+                                       : base::Status::failure(failed.join(QStringLiteral("、"))));
+    return failed;
+}
+
+} // namespace update
