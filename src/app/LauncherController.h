@@ -124,6 +124,7 @@ private:
     // tools and the self-update share its connections.
     net::HttpClient m_http;
     platform::PlatformClient m_platform;
+    platform::ServiceDependencies m_platformDependencies;
     platform::SignIn m_signIn;
     platform::AccountServices m_accountServices;
     platform::ThirdLogin m_thirdLogin;

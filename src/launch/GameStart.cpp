@@ -29,29 +29,45 @@ void GameStart::refuse(const QString& text) {
 }
 
 void GameStart::StartGame() {
-    platform::SignInState& signIn = m_deps.signIn;
-    // The sign-in this start began calls back once it holds a user id; any
-    // other call while a start is under way is a second press.
-    const bool signInAnswered = m_phase == Phase::SigningIn && !signIn.UserId.isEmpty();
-    if (m_phase != Phase::Idle && !signInAnswered) {
+    // A second press while the sign-in waits for its reply or the game is being started.
+    if (m_phase != Phase::Idle) {
         WriteLog(QStringLiteral("游戏启动进行中，忽略再次启动"));
         return;
     }
-    if (signIn.UserId.isEmpty()) {
-        const QString account = m_inputs ? m_inputs->accountText() : QString();
-        const QString password = m_inputs ? m_inputs->passwordText() : QString();
-        m_deps.localSettings.SavedAccount = account;
-        signIn.Password = password;
-        if (account.isEmpty()) {
-            refuse(QStringLiteral("用户名不能为空！"));
-        } else if (password.isEmpty()) {
-            refuse(QStringLiteral("密码不能为空！"));
-        } else {
-            const QScopedValueRollback phase(m_phase, Phase::SigningIn);
-            m_startSignIn(account, password);
-        }
+    if (m_deps.signIn.UserId.isEmpty() && !signInFromInputs())
+        return;
+    continueAfterSignIn();
+}
+
+bool GameStart::signInFromInputs() {
+    const QString account = m_inputs ? m_inputs->accountText() : QString();
+    const QString password = m_inputs ? m_inputs->passwordText() : QString();
+    m_deps.localSettings.SavedAccount = account;
+    m_deps.signIn.Password = password;
+    if (account.isEmpty()) {
+        refuse(QStringLiteral("用户名不能为空！"));
+        return false;
+    }
+    if (password.isEmpty()) {
+        refuse(QStringLiteral("密码不能为空！"));
+        return false;
+    }
+    const QScopedValueRollback phase(m_phase, Phase::SigningIn);
+    return m_startSignIn(account, password) == platform::SignInOutcome::ReadyToPlay;
+}
+
+void GameStart::continueAfterSignIn() {
+    // A verified reply without a user id signed nobody in: like a start under
+    // way, it is not carried on.
+    if (m_phase == Phase::Starting || m_deps.signIn.UserId.isEmpty()) {
+        WriteLog(QStringLiteral("游戏启动进行中，忽略再次启动"));
         return;
     }
+    launchGame();
+}
+
+void GameStart::launchGame() {
+    platform::SignInState& signIn = m_deps.signIn;
     const QScopedValueRollback phase(m_phase, Phase::Starting);
     if (m_deps.localSettings.SelectedServerId == 0) {
         refuse(QStringLiteral("请先选择游戏区！"));

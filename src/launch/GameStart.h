@@ -7,6 +7,7 @@
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
 #include "localsettings/LocalSettings.h"
+#include "platform/SignInOutcome.h"
 #include "platform/SignInState.h"
 #include "runlog/Print.h"
 #include "runlog/Prompt.h"
@@ -39,8 +40,9 @@ public:
         runlog::IPrintSink& printer;
     };
 
-    // LoginParam: a successful sign-in calls StartGame again.
-    using SignInStarter = std::function<void(const QString& account, const QString& password)>;
+    // The password sign-in (LoginParam); the start carries on from what it came to.
+    using SignInStarter =
+        std::function<platform::SignInOutcome(const QString& account, const QString& password)>;
 
     // Every action is required: the sign-in, the number of running game
     // clients (against the client limit) and the end of the launcher.
@@ -55,8 +57,11 @@ public:
     void setClientDownloading(std::function<bool()> downloading) {
         m_clientDownloading = std::move(downloading);
     }
-    // Refused while a start is under way, except for the call of the sign-in it began.
+    // The start button. Refused while a start is under way.
     void StartGame();
+    // A sign-in that finished on its own (QQ or WeChat) carries the start on;
+    // refused while the game is being started.
+    void continueAfterSignIn();
     bool WriteEnvJson();
 
     TLaunchRecord buildLaunchRecord() const;
@@ -65,6 +70,9 @@ public:
 
 private:
     void refuse(const QString& text);
+    // Signs in with the account boxes; true when the game may start now.
+    bool signInFromInputs();
+    void launchGame();
 
     enum class Phase { Idle, SigningIn, Starting };
 

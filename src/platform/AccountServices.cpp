@@ -2,11 +2,11 @@
 
 #include "os/DeviceInfo.h"
 #include "os/TickCount.h"
+#include "platform/ReplyEnvelope.h"
 #include "platform/SignInReply.h"
 #include "platform/SignedRequest.h"
 #include "runlog/RunLog.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <limits>
 
@@ -14,65 +14,53 @@ namespace platform {
 
 using runlog::WriteLog;
 
-namespace {
-
-QJsonObject objectOf(const QString& json) {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
-}
-
-} // namespace
-
-AccountServices::AccountServices(PlatformClient& client, SignInState& state,
-                                 const config::TExecutableStructure& exeInfo,
-                                 const localsettings::TLocalSettings& localSettings,
-                                 runlog::IPromptSink& prompts, QObject* parent)
-    : QObject(parent), m_client(client), m_state(state), m_exe(exeInfo), m_local(localSettings),
-      m_prompts(prompts) {
+AccountServices::AccountServices(const ServiceDependencies& dependencies, QObject* parent)
+    : QObject(parent), m_deps(dependencies) {
     m_countdown.setInterval(1000);
     connect(&m_countdown, &QTimer::timeout, this, &AccountServices::PhoneCodeCountdown);
 }
 
 QStringList AccountServices::commonMain() const {
-    return {QStringLiteral("cpgameid=") + m_exe.sCpGameId,
-            QStringLiteral("platform=") + m_exe.sPlatform,
-            QStringLiteral("subject=") + m_exe.sSubject};
+    return {QStringLiteral("cpgameid=") + m_deps.exeInfo.sCpGameId,
+            QStringLiteral("platform=") + m_deps.exeInfo.sPlatform,
+            QStringLiteral("subject=") + m_deps.exeInfo.sSubject};
 }
 
 QStringList AccountServices::registrationExt(const QString& truename, const QString& idCard,
                                              const QStringList& more) const {
-    QStringList ext = {QStringLiteral("game_id=") + m_exe.sGameId,
-                       QStringLiteral("server_id=%1").arg(m_local.SelectedServerId),
-                       QStringLiteral("agent_id=") + m_exe.sAgentId,
+    QStringList ext = {QStringLiteral("game_id=") + m_deps.exeInfo.sGameId,
+                       QStringLiteral("server_id=%1").arg(m_deps.localSettings.SelectedServerId),
+                       QStringLiteral("agent_id=") + m_deps.exeInfo.sAgentId,
                        QStringLiteral("truename=") + truename, QStringLiteral("id_card=") + idCard};
     ext << more;
-    if (!m_exe.sPromoteId.isEmpty())
-        ext.append(QStringLiteral("promote_id=") + m_exe.sPromoteId);
+    if (!m_deps.exeInfo.sPromoteId.isEmpty())
+        ext.append(QStringLiteral("promote_id=") + m_deps.exeInfo.sPromoteId);
     return ext;
 }
 
 void AccountServices::info(const QString& message, const QString& caption) {
-    m_prompts.MessageBox(message, caption, runlog::PromptIcon::Information);
+    m_deps.prompts.MessageBox(message, caption, runlog::PromptIcon::Information);
 }
 
 void AccountServices::error(const QString& message) {
-    m_prompts.MessageBox(message, QStringLiteral("提示"), runlog::PromptIcon::Error);
+    m_deps.prompts.MessageBox(message, QStringLiteral("提示"), runlog::PromptIcon::Error);
 }
 
 bool AccountServices::PhoneCodeParam(int nType, const QString& PhoneNumber) {
     WriteLog(QStringLiteral("发送手机短信 [%1]%2").arg(nType).arg(PhoneNumber));
     const QString purpose = QString::number(nType);
     QString data;
-    if (!m_client.SendPost(
-            m_client.url(QStringLiteral("/v1/phone_code")), QStringLiteral("手机验证码"),
-            commonMain() << QStringLiteral("game_id=") + m_exe.sGameId,
+    if (!m_deps.client.SendPost(
+            m_deps.client.url(QStringLiteral("/v1/phone_code")), QStringLiteral("手机验证码"),
+            commonMain() << QStringLiteral("game_id=") + m_deps.exeInfo.sGameId,
             {QStringLiteral("type=") + purpose, QStringLiteral("code_type=") + purpose,
              QStringLiteral("phone=") + PhoneNumber},
             data))
         return false;
-    const QJsonObject reply = objectOf(data);
+    const QJsonObject reply = dataObject(data);
     if (nType == 5 && reply.contains(QLatin1String("code_type")))
-        m_state.CodeType = memberText(reply, "code_type");
-    m_state.SessionId = memberText(reply, "sessionid");
+        m_deps.state.CodeType = memberText(reply, "code_type");
+    m_deps.state.SessionId = memberText(reply, "sessionid");
     if (nType == 5 && m_phoneButton) {
         m_phoneButton->setEnabled(false);
         m_phoneButton->setCaption(QStringLiteral("60"));
@@ -100,20 +88,20 @@ bool AccountServices::PhoneRegAccountParam(const QString& sId, const QString& sC
                                            const QString& sUserName, const QString& sPasswd2,
                                            const QString& truename, const QString& id_card) {
     const QStringList ext = registrationExt(truename, id_card, {})
-                            << QStringLiteral("sessionid=") + m_state.SessionId
+                            << QStringLiteral("sessionid=") + m_deps.state.SessionId
                             << QStringLiteral("type=2");
     QString data;
-    if (!m_client.SendPost(
-            m_client.url(QStringLiteral("/v1/reg")), QStringLiteral("手机注册账号失败"),
+    if (!m_deps.client.SendPost(
+            m_deps.client.url(QStringLiteral("/v1/reg")), QStringLiteral("手机注册账号失败"),
             commonMain() << QStringLiteral("password=") + sCode << QStringLiteral("phone=") + sId
                          << QStringLiteral("reg_pwd=") + sPasswd2
                          << QStringLiteral("username=") + sUserName,
             ext, data))
         return false;
-    const QJsonObject reply = objectOf(data);
+    const QJsonObject reply = dataObject(data);
     if (!reply.value(QLatin1String("ext")).isObject())
         return false;
-    takeVerifiedExt(m_state, reply.value(QLatin1String("ext")).toObject());
+    takeVerifiedExt(m_deps.state, reply.value(QLatin1String("ext")).toObject());
     info(QStringLiteral("注册成功。"), QStringLiteral("账号注册"));
     return true;
 }
@@ -123,8 +111,8 @@ bool AccountServices::ChangePasswdParam(const QString& sAccount, const QString& 
     const QString mask = runlog::maskedSecret();
     WriteLog(QStringLiteral("用户修改密码 [%1]p1:%2 p2:%3 %4").arg(sAccount, mask, mask, mask));
     QString data;
-    return m_client.SendPost(
-        m_client.url(QStringLiteral("/v1/edit_user")), QStringLiteral("用户修改密码"),
+    return m_deps.client.SendPost(
+        m_deps.client.url(QStringLiteral("/v1/edit_user")), QStringLiteral("用户修改密码"),
         commonMain() << QStringLiteral("username=") + sAccount,
         {QStringLiteral("code=") + sCode, QStringLiteral("password=") + sPasswd1,
          QStringLiteral("repassword=") + sPasswd2},
@@ -142,29 +130,30 @@ QString AccountServices::equipmentNumber(qint32 featureFlags) {
 }
 
 bool AccountServices::RealNameParam(const QString& CardName, const QString& CardId) {
-    WriteLog(QStringLiteral("实名认证 ") + m_state.SmallId);
+    WriteLog(QStringLiteral("实名认证 ") + m_deps.state.SmallId);
     QString data;
-    return m_client.SendPost(
-        m_client.url(QStringLiteral("/v1/bind_name")), QStringLiteral("实名认证"),
-        commonMain() << QStringLiteral("game_id=") + m_exe.sGameId
+    return m_deps.client.SendPost(
+        m_deps.client.url(QStringLiteral("/v1/bind_name")), QStringLiteral("实名认证"),
+        commonMain() << QStringLiteral("game_id=") + m_deps.exeInfo.sGameId
                      << QStringLiteral("id_card=") + CardId
-                     << QStringLiteral("small_id=") + m_state.SmallId
+                     << QStringLiteral("small_id=") + m_deps.state.SmallId
                      << QStringLiteral("truename=") + encodeTrueName(CardName)
-                     << QStringLiteral("userid=") + m_state.ExtUid,
+                     << QStringLiteral("userid=") + m_deps.state.ExtUid,
         {QStringLiteral("device_name=") + os::computerName(),
          QStringLiteral("equipment_num=") + equipmentNumber(os::processorFeatureFlags()),
-         QStringLiteral("token=") + m_state.Token, QStringLiteral("sessionid=") + m_state.SessionId,
-         QStringLiteral("promote_id=") + m_exe.sPromoteId,
-         QStringLiteral("game_name=") + m_exe.sAppName,
-         QStringLiteral("username=") + m_state.Account},
+         QStringLiteral("token=") + m_deps.state.Token,
+         QStringLiteral("sessionid=") + m_deps.state.SessionId,
+         QStringLiteral("promote_id=") + m_deps.exeInfo.sPromoteId,
+         QStringLiteral("game_name=") + m_deps.exeInfo.sAppName,
+         QStringLiteral("username=") + m_deps.state.Account},
         data);
 }
 
 bool AccountServices::RegisterAccount(const QString& account, const QString& password,
                                       const QString& truename, const QString& idCard,
                                       const QString& question, const QString& answer) {
-    const QString address = m_client.url(QStringLiteral("/v1/reg"));
-    if (m_client.refuseWhileRunning(address))
+    const QString address = m_deps.client.url(QStringLiteral("/v1/reg"));
+    if (m_deps.client.refuseWhileRunning(address))
         return false;
     const QStringList ext = registrationExt(truename, idCard,
                                             {QStringLiteral("question=") + question,
@@ -173,10 +162,10 @@ bool AccountServices::RegisterAccount(const QString& account, const QString& pas
     const QStringList entries = signedEntries(commonMain() << QStringLiteral("agreement=1")
                                                            << QStringLiteral("password=") + password
                                                            << QStringLiteral("username=") + account,
-                                              ext, m_client.signKey());
+                                              ext, m_deps.client.signKey());
 
     // Its own exchange, without run-log lines.
-    const auto sent = m_client.post(address, entries);
+    const auto sent = m_deps.client.post(address, entries);
     if (!sent) {
         error(QStringLiteral("注册失败, 原因:%1").arg(sent.error()));
         return false;
@@ -184,38 +173,25 @@ bool AccountServices::RegisterAccount(const QString& account, const QString& pas
     QString reply = *sent;
     if (reply.isEmpty())
         return false;
+    // The message box shows a line break inside the reply as CR LF.
     reply = reply.split(QLatin1Char('\n')).join(QLatin1String("\r\n")) + QLatin1String("\r\n");
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8());
-    if (!document.isObject()) {
-        error(QStringLiteral("连接服务器失败."));
+    const ReplyEnvelope envelope = ReplyEnvelope::read(reply, ReplyEnvelope::DataKind::Object);
+    if (envelope.status != ReplyEnvelope::Status::Succeeded) {
+        error(envelope.failureText(QStringLiteral("注册失败")));
         return false;
     }
-    const QJsonObject envelope = document.object();
-    const QString msg = envelope.value(QLatin1String("msg")).toString();
-    if (msg.contains(QStringLiteral("存在"))) {
-        error(QStringLiteral("注册失败，") + msg);
-        return false;
-    }
-    if (!msg.contains(QStringLiteral("成功"))) {
-        error(msg);
-        return false;
-    }
-    if (!envelope.value(QLatin1String("data")).isObject()) {
-        error(QStringLiteral("获取令牌错误！"));
-        return false;
-    }
-    const QJsonObject data = envelope.value(QLatin1String("data")).toObject();
-    m_state.Account = account;
-    m_state.UserId = memberText(data, "user_id");
-    m_state.Token = memberText(data, "token");
+    const QJsonObject data = envelope.data.toObject();
+    m_deps.state.Account = account;
+    m_deps.state.UserId = memberText(data, "user_id");
+    m_deps.state.Token = memberText(data, "token");
     if (data.contains(QLatin1String("ext"))) {
         const QJsonObject ext2 = data.value(QLatin1String("ext")).toObject();
-        m_state.Uid = memberText(ext2, "uid");
+        m_deps.state.Uid = memberText(ext2, "uid");
         if (!memberText(ext2, "username").isEmpty())
-            m_state.Account = memberText(ext2, "username");
+            m_deps.state.Account = memberText(ext2, "username");
     }
     info(QStringLiteral("注册成功。"), QStringLiteral("提示"));
-    m_state.UserId.clear();
+    m_deps.state.UserId.clear();
     return true;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "config/ExecutableStructure.h"
-#include "localsettings/LocalSettings.h"
-#include "platform/PlatformClient.h"
+#include "platform/ServiceDependencies.h"
 
 #include <QObject>
 #include <QTimer>
@@ -24,10 +22,7 @@ public:
 class AccountServices : public QObject {
     Q_OBJECT
 public:
-    AccountServices(PlatformClient& client, SignInState& state,
-                    const config::TExecutableStructure& exeInfo,
-                    const localsettings::TLocalSettings& localSettings,
-                    runlog::IPromptSink& prompts, QObject* parent = nullptr);
+    explicit AccountServices(const ServiceDependencies& dependencies, QObject* parent = nullptr);
 
     void setPhoneButton(IPhoneButton* button) { m_phoneButton = button; }
 
@@ -61,11 +56,7 @@ private:
     void info(const QString& text, const QString& caption);
     void error(const QString& text);
 
-    PlatformClient& m_client;
-    SignInState& m_state;
-    const config::TExecutableStructure& m_exe;
-    const localsettings::TLocalSettings& m_local;
-    runlog::IPromptSink& m_prompts;
+    ServiceDependencies m_deps;
     IPhoneButton* m_phoneButton = nullptr;
     QTimer m_countdown;
     quint32 PhoneTickCount = 0;

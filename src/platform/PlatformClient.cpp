@@ -1,7 +1,7 @@
 #include "platform/PlatformClient.h"
 
 #include "net/HttpClient.h"
-#include "platform/Diagnostics.h"
+#include "platform/ReplyEnvelope.h"
 #include "platform/SignedRequest.h"
 #include "runlog/RunLog.h"
 
@@ -49,6 +49,18 @@ QString loggedExt(const QString& base64) {
         if (isSecretKey(member.key()))
             member.value() = runlog::maskedSecret();
     return QString::fromUtf8(QJsonDocument(ext).toJson(QJsonDocument::Compact));
+}
+
+// "data" as the services read it: a text as it is, anything else as compact JSON.
+QString dataText(const QJsonValue& data) {
+    if (data.isString())
+        return data.toString();
+    if (data.isObject())
+        return QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+    if (data.isArray())
+        return QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
 } // namespace
@@ -113,47 +125,22 @@ bool PlatformClient::SendPost(const QString& aUrl, const QString& aError,
     if (reply.isEmpty())
         return false;
 
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCDebug(lcPlatform) << "the reply is no JSON object:" << error.errorString() << "near byte"
-                            << error.offset;
-        message(QStringLiteral("连接服务器失败."));
-        return false;
-    }
-    const QJsonObject envelope = document.object();
-    const QString msg = envelope.value(QLatin1String("msg")).toString();
-    if (msg.contains(QStringLiteral("存在"))) {
-        message(QStringLiteral("登录失败，") + msg);
-        return false;
-    }
-    if (msg.contains(QStringLiteral("成功"))) {
-        if (!envelope.contains(QLatin1String("data"))) {
-            message(QStringLiteral("获取令牌错误！"));
-            return false;
-        }
-        const QJsonValue data = envelope.value(QLatin1String("data"));
-        if (data.isString())
-            ResultStr = data.toString();
-        else if (data.isObject())
-            ResultStr =
-                QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
-        else if (data.isArray())
-            ResultStr =
-                QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
-        else
-            ResultStr = QString::fromUtf8(
-                QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    const ReplyEnvelope envelope = ReplyEnvelope::read(reply, ReplyEnvelope::DataKind::Any);
+    if (envelope.status == ReplyEnvelope::Status::Succeeded) {
+        ResultStr = dataText(envelope.data);
         return true;
     }
-    if (aError.isEmpty())
-        return false;
-    if (!m_signIn.LoginCredential.isEmpty() || !m_signIn.CredentialAccount.isEmpty()) {
-        m_signIn.LoginCredential.clear();
-        m_signIn.CredentialAccount.clear();
-        return false;
+    if (envelope.status == ReplyEnvelope::Status::Refused) {
+        if (aError.isEmpty())
+            return false;
+        // While a sign-in credential is held, a refusal only forgets it.
+        if (!m_signIn.LoginCredential.isEmpty() || !m_signIn.CredentialAccount.isEmpty()) {
+            m_signIn.LoginCredential.clear();
+            m_signIn.CredentialAccount.clear();
+            return false;
+        }
     }
-    message(msg);
+    message(envelope.failureText(QStringLiteral("登录失败")));
     return false;
 }
 

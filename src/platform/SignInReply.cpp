@@ -1,6 +1,12 @@
 #include "platform/SignInReply.h"
 
+#include <QJsonDocument>
+
 namespace platform {
+
+QJsonObject dataObject(const QString& dataText) {
+    return QJsonDocument::fromJson(dataText.toUtf8()).object();
+}
 
 QString memberText(const QJsonObject& object, const char* name) {
     const QJsonValue value = object.value(QLatin1String(name));

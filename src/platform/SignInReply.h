@@ -7,6 +7,8 @@
 // Reading the platform's replies into the sign-in state.
 namespace platform {
 
+// The object a reply's data text holds; empty when it holds none.
+QJsonObject dataObject(const QString& dataText);
 // A text member; a number as its digits; anything else empty.
 QString memberText(const QJsonObject& object, const char* name);
 

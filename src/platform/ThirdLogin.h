@@ -1,8 +1,6 @@
 #pragma once
 
-#include "config/ExecutableStructure.h"
-#include "localsettings/LocalSettings.h"
-#include "platform/PlatformClient.h"
+#include "platform/ServiceDependencies.h"
 #include "platform/SignIn.h"
 
 #include <QObject>
@@ -18,11 +16,11 @@ class ThirdLogin : public QObject {
 public:
     enum Kind { WeChat = 1, QQ = 2 };
 
-    // The same actions as a password sign-in's.
-    ThirdLogin(PlatformClient& client, SignInState& state,
-               const config::TExecutableStructure& exeInfo,
-               const localsettings::TLocalSettings& localSettings, SignIn::Actions actions,
-               QObject* parent = nullptr);
+    // The same actions as a password sign-in's; `readyToPlay` (required) runs
+    // when a poll brings a verified sign-in with the account's details, long
+    // after the click that began it.
+    ThirdLogin(const ServiceDependencies& dependencies, SignIn::Actions actions,
+               std::function<void()> readyToPlay, QObject* parent = nullptr);
 
     int pollIntervalMs = 3000;
     int pollWindowMs = 60000;
@@ -37,11 +35,9 @@ public:
 private:
     QStringList commonMain() const;
 
-    PlatformClient& m_client;
-    SignInState& m_state;
-    const config::TExecutableStructure& m_exe;
-    const localsettings::TLocalSettings& m_local;
+    ServiceDependencies m_deps;
     SignIn::Actions m_actions;
+    std::function<void()> m_readyToPlay;
     QTimer m_poll;
     quint32 QueryTickCount = 0;
 };

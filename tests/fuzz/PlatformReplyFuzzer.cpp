@@ -1,6 +1,7 @@
 #include "FuzzInput.h"
 #include "net/HttpClient.h"
 #include "platform/PlatformClient.h"
+#include "platform/ReplyEnvelope.h"
 #include "platform/SignIn.h"
 #include "platform/SignInReply.h"
 #include "platform/SignedRequest.h"
@@ -23,9 +24,10 @@ public:
 
 // An account platform reply as it arrives: the Content-Type line, then the
 // body. Its text is decoded by the header's charset, logged with its secrets
-// masked, and read as sign-in data: a secret never reaches the log in the
-// clear, an unverified account never stays signed in, and only web addresses
-// go to the browser.
+// masked, read as the reply envelope and as sign-in data: a secret never
+// reaches the log in the clear, a successful envelope always carries the data
+// asked for, an unverified account never stays signed in, and only web
+// addresses go to the browser.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input = fuzzBytes(data, size).toByteArray();
     const qsizetype lineEnd = input.indexOf('\n');
@@ -42,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 QStringLiteral("\"%1\":\"%2\"").arg(QLatin1String(secret), value)));
     }
 
+    using Envelope = platform::ReplyEnvelope;
+    for (const Envelope::DataKind kind : {Envelope::DataKind::Any, Envelope::DataKind::Object}) {
+        const Envelope envelope = Envelope::read(text, kind);
+        if (envelope.status == Envelope::Status::Succeeded)
+            FUZZ_CHECK(kind == Envelope::DataKind::Any ? !envelope.data.isUndefined()
+                                                       : envelope.data.isObject());
+    }
+
     static const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     static const config::KeyRing keys{settings};
     static const config::TExecutableStructure exe;
@@ -51,14 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static net::HttpClient http;
     platform::SignInState state;
     platform::PlatformClient client(settings, state, prompts, http);
-    bool started = false;
-    platform::SignIn signIn(client, state, exe, local, prompts,
-                            {[&] { started = true; },
-                             [](const QString& url) { FUZZ_CHECK(platform::isWebAddress(url)); },
-                             [] {}});
-    signIn.LoginParamReturn(QStringLiteral("player"), text);
+    platform::SignIn signIn(
+        {client, state, exe, local, prompts},
+        {[](const QString& url) { FUZZ_CHECK(platform::isWebAddress(url)); }, [] {}});
+    const platform::SignInOutcome outcome = signIn.LoginParamReturn(QStringLiteral("player"), text);
     if (reply.value(QLatin1String("is_real")).toDouble() == 0) {
-        FUZZ_CHECK(!started);
+        FUZZ_CHECK(outcome != platform::SignInOutcome::ReadyToPlay &&
+                   outcome != platform::SignInOutcome::SignedIn);
         FUZZ_CHECK(state.UserId.isEmpty() && state.SmallId.isEmpty());
     }
     return 0;

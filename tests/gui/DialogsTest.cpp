@@ -73,7 +73,7 @@ protected:
     DialogsTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("dialogs"), m_keys),
           m_client(m_settings, m_state, m_prompts, m_http),
-          m_services(m_client, m_state, m_exe, m_local, m_prompts),
+          m_services({m_client, m_state, m_exe, m_local, m_prompts}),
           m_registry(m_dir.filePath(QStringLiteral("registry.ini"))) {
         m_client.setBaseUrl(m_platform.baseUrl());
         m_main.setGeometry(200, 150, 800, 500);

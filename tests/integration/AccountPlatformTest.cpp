@@ -19,10 +19,8 @@ class AccountPlatformTest : public ::testing::Test {
 protected:
     AccountPlatformTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("platform"), m_keys),
-          m_client(m_settings, m_state, m_prompts, m_http),
-          m_signIn(m_client, m_state, m_exe, m_local, m_prompts, actions()),
-          m_services(m_client, m_state, m_exe, m_local, m_prompts),
-          m_third(m_client, m_state, m_exe, m_local, actions()) {
+          m_client(m_settings, m_state, m_prompts, m_http), m_signIn(services(), actions()),
+          m_services(services()), m_third(services(), actions(), [this] { ++m_gameStarts; }) {
         m_client.setBaseUrl(m_platform.baseUrl());
         m_exe.sPlatform = QStringLiteral("pc");
         m_exe.sCpGameId = QStringLiteral("8");
@@ -36,8 +34,11 @@ protected:
     }
     ~AccountPlatformTest() override { EXPECT_EQ(m_platform.rejectedSignatures(), 0); }
 
+    platform::ServiceDependencies services() {
+        return {m_client, m_state, m_exe, m_local, m_prompts};
+    }
     platform::SignIn::Actions actions() {
-        return {[this] { ++m_gameStarts; }, [this](const QString& url) { m_opened.append(url); },
+        return {[this](const QString& url) { m_opened.append(url); },
                 [this] {
                     ++m_identityDialogs;
                     if (m_inIdentityDialog)
@@ -70,14 +71,14 @@ TEST_F(AccountPlatformTest, SmsSignInWithACodeFromThePlatform) {
     m_signIn.SetLoginPasswd(false, {});
     ASSERT_TRUE(m_services.PhoneCodeParam(5, QStringLiteral("13800000001")));
     EXPECT_EQ(m_state.CodeType, QStringLiteral("sms5"));
-    ASSERT_TRUE(m_signIn.LoginParam(QStringLiteral("13800000001"),
-                                    m_platform.smsCode(QStringLiteral("13800000001"))));
+    ASSERT_EQ(m_signIn.LoginParam(QStringLiteral("13800000001"),
+                                  m_platform.smsCode(QStringLiteral("13800000001"))),
+              platform::SignInOutcome::ReadyToPlay);
     EXPECT_EQ(m_platform.lastFields(QStringLiteral("/v1/login")).value(QStringLiteral("code_type")),
               QStringLiteral("sms5"));
     EXPECT_EQ(m_state.Account,
               QStringLiteral("verified")); // the platform's name replaces the phone number
     EXPECT_EQ(m_state.UserId, QStringLiteral("u-verified"));
-    EXPECT_EQ(m_gameStarts, 1);
 }
 
 TEST_F(AccountPlatformTest, RegistrationPasswordChangeAndIdentityBinding) {
@@ -112,7 +113,8 @@ TEST_F(AccountPlatformTest, RegistrationPasswordChangeAndIdentityBinding) {
         bound = m_services.RealNameParam(QStringLiteral("李 四"), QStringLiteral("220"));
     };
     m_signIn.SetLoginPasswd(true, {});
-    ASSERT_TRUE(m_signIn.LoginParam(QStringLiteral("unverified"), QStringLiteral("pw2")));
+    ASSERT_EQ(m_signIn.LoginParam(QStringLiteral("unverified"), QStringLiteral("pw2")),
+              platform::SignInOutcome::NeedsIdentity);
     EXPECT_TRUE(bound);
     EXPECT_EQ(m_state.SmallUserName, QStringLiteral("unverified-1"));
     EXPECT_TRUE(m_platform.account(QStringLiteral("unverified"))->verified);
@@ -176,7 +178,8 @@ TEST_F(AccountPlatformTest, MisbehavingPlatformGivesTheEnvelopeMessages) {
     for (const auto& c : cases) {
         m_prompts.prompts.clear();
         m_platform.misbehave(c.misbehaviour);
-        EXPECT_FALSE(m_signIn.LoginParam(QStringLiteral("verified"), QStringLiteral("pw1")));
+        EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("verified"), QStringLiteral("pw1")),
+                  platform::SignInOutcome::NoReply);
         if (*c.message == '\0') {
             EXPECT_TRUE(m_prompts.prompts.isEmpty());
         } else {

@@ -29,7 +29,7 @@ protected:
     AccountServicesTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("acct"), m_keys),
           m_client(m_settings, m_state, m_prompts, m_http),
-          m_services(m_client, m_state, m_exe, m_local, m_prompts) {
+          m_services({m_client, m_state, m_exe, m_local, m_prompts}) {
         m_server.setHandler([this](const peers::ReceivedRequest& request) {
             QByteArray body = request.body();
             m_form = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));

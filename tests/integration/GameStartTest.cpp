@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using launch::GameStart;
+using platform::SignInOutcome;
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
           m_start(
               {m_settings, m_keys, m_signIn, m_local, m_chosen, m_info, m_exe, m_prompts,
                m_printer},
-              [this](const QString& a, const QString& p) { m_onSignIn(a, p); },
+              [this](const QString& a, const QString& p) { return m_onSignIn(a, p); },
               [this] { return m_runningClients; }, [this] { m_onEnd(); }) {
         m_gameFolder = m_dir.filePath(QStringLiteral("game client")) +
                        QDir::separator(); // a blank in the path
@@ -43,6 +44,7 @@ protected:
         m_onEnd = [this] { ++m_ended; };
         m_onSignIn = [this](const QString& a, const QString& p) {
             m_signInCalls.append(a + QLatin1Char('/') + p);
+            return SignInOutcome::NoReply;
         };
 
         m_signIn.Account = QStringLiteral("玩家\"一\\");
@@ -97,7 +99,7 @@ protected:
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;
     Inputs m_inputs;
-    std::function<void(const QString&, const QString&)> m_onSignIn;
+    std::function<SignInOutcome(const QString&, const QString&)> m_onSignIn;
     int m_runningClients = 0;
     std::function<void()> m_onEnd;
     GameStart m_start;
@@ -255,7 +257,7 @@ TEST_F(GameStartTest, MissingOrUnstartableClientIsReportedInRed) {
     EXPECT_TRUE(m_signIn.UserId.isEmpty()); // the next start asks for the sign-in again
 }
 
-TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
+TEST_F(GameStartTest, ASecondPressIsRefusedAndTheSignInCarriesTheStartOn) {
     installClient(QStringLiteral("Game.exe"));
     m_signIn.UserId.clear();
     m_inputs.account = QStringLiteral("player");
@@ -265,7 +267,7 @@ TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
         m_signInCalls.append(a + QLatin1Char('/') + p);
         m_start.StartGame();                       // pressed again while the sign-in request runs
         m_signIn.UserId = QStringLiteral("u-200"); // the verified reply arrives
-        m_start.StartGame();
+        return SignInOutcome::ReadyToPlay;
     };
     m_onEnd = [&] {
         ++m_ended;
@@ -287,16 +289,50 @@ TEST_F(GameStartTest, ASecondPressIsRefusedButTheSignInItBeganStartsTheGame) {
     EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("请先选择游戏区！"));
 }
 
+TEST_F(GameStartTest, OnlyASignInReadyToPlayStartsTheGameAtOnce) {
+    installClient(QStringLiteral("Game.exe"));
+    m_inputs.account = QStringLiteral("player");
+    m_inputs.password = QStringLiteral("pw");
+    const struct {
+        const char* name;
+        SignInOutcome outcome;
+        int ended;
+    } cases[] = {
+        {"no reply", SignInOutcome::NoReply, 0},
+        {"signed out", SignInOutcome::SignedOut, 0},
+        {"needs identity", SignInOutcome::NeedsIdentity, 0},
+        {"signed in, the account's details missing", SignInOutcome::SignedIn, 0},
+        {"ready to play", SignInOutcome::ReadyToPlay, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ended = 0;
+        m_signIn.UserId.clear();
+        m_onSignIn = [&](const QString&, const QString&) {
+            m_signIn.UserId = QStringLiteral("u-300"); // whatever the reply left
+            return c.outcome;
+        };
+        m_start.StartGame();
+        EXPECT_EQ(m_ended, c.ended);
+    }
+    // Signed in without the details: the next press starts the game.
+    m_signIn.UserId = QStringLiteral("u-300");
+    m_ended = 0;
+    m_start.StartGame();
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+}
+
 TEST_F(GameStartTest, TheSignInLeadsToTheGameAndAPressDuringItChangesNothing) {
     peers::FakeAccountPlatform platform(m_settings.PlatformSignKey);
     platform.addAccount({QStringLiteral("verified"), QStringLiteral("pw1"), QString(), true});
     net::HttpClient http;
     platform::PlatformClient client(m_settings, m_signIn, m_prompts, http);
     client.setBaseUrl(platform.baseUrl());
-    platform::SignIn signIn(client, m_signIn, m_exe, m_local, m_prompts,
-                            {[this] { m_start.StartGame(); }, [](const QString&) {}, [] {}});
+    platform::SignIn signIn({client, m_signIn, m_exe, m_local, m_prompts},
+                            {[](const QString&) {}, [] {}});
     signIn.SetLoginPasswd(true, {});
-    m_onSignIn = [&](const QString& a, const QString& p) { signIn.LoginParam(a, p); };
+    m_onSignIn = [&](const QString& a, const QString& p) { return signIn.LoginParam(a, p); };
     installClient(QStringLiteral("Game.exe"));
     m_signIn.UserId.clear();
     m_inputs.account = QStringLiteral("verified");
@@ -314,4 +350,45 @@ TEST_F(GameStartTest, TheSignInLeadsToTheGameAndAPressDuringItChangesNothing) {
     EXPECT_EQ(m_ended, 1);
     EXPECT_TRUE(m_prompts.prompts.isEmpty());
     EXPECT_EQ(launchCheck()[u"env"][u"user_name"].toString(), QStringLiteral("verified"));
+}
+
+TEST_F(GameStartTest, AQQOrWeChatSignInCarriesTheStartOnWhenItFinishes) {
+    // It finishes again while the game is being started (here while the start
+    // asks whether the missing client is being fetched): nothing more happens.
+    int asked = 0;
+    m_start.setClientDownloading([&] {
+        if (++asked == 1)
+            m_start.continueAfterSignIn();
+        return true;
+    });
+    m_start.continueAfterSignIn();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_printer.texts(),
+              QStringList{QStringLiteral("游戏客户端正在下载，下载完成后即可开始游戏")});
+
+    m_start.setClientDownloading({});
+    installClient(QStringLiteral("Game.exe"));
+    m_start.continueAfterSignIn();
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(launchCheck()[u"env"][u"user_id"].toString(), QStringLiteral("u-100"));
+
+    // Without a user id nobody is signed in, and the account boxes are not
+    // taken for a password sign-in.
+    m_inputs.account = QStringLiteral("player");
+    m_inputs.password = QStringLiteral("pw");
+    m_start.continueAfterSignIn();
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_signInCalls.isEmpty());
+    EXPECT_TRUE(m_prompts.prompts.isEmpty());
+
+    // It finishes while the identity dialog of an unverified password sign-in is open.
+    ASSERT_TRUE(QFile::remove(m_gameFolder + QStringLiteral("launch-check.json")));
+    m_onSignIn = [this](const QString&, const QString&) {
+        m_signIn.UserId = QStringLiteral("u-qq");
+        m_start.continueAfterSignIn();
+        return SignInOutcome::NeedsIdentity;
+    };
+    m_start.StartGame();
+    EXPECT_EQ(m_ended, 2);
+    EXPECT_EQ(launchCheck()[u"env"][u"user_id"].toString(), QStringLiteral("u-qq"));
 }

@@ -22,9 +22,8 @@ protected:
     SignInTest()
         : m_local(m_dir.path() + QDir::separator(), QStringLiteral("signin"), m_keys),
           m_client(m_settings, m_state, m_prompts, m_http),
-          m_signIn(m_client, m_state, m_exe, m_local, m_prompts,
-                   {[this] { ++m_gameStarts; },
-                    [this](const QString& url) { m_opened.append(url); },
+          m_signIn({m_client, m_state, m_exe, m_local, m_prompts},
+                   {[this](const QString& url) { m_opened.append(url); },
                     [this] { ++m_identityDialogs; }}) {
         m_server.setHandler([this](const peers::ReceivedRequest& request) {
             QByteArray body = request.body();
@@ -65,19 +64,21 @@ protected:
     FakeHttpServer::Reply m_reply;
     QUrlQuery m_lastForm;
     QString m_lastPath;
-    int m_gameStarts = 0;
     int m_identityDialogs = 0;
     QStringList m_opened;
 };
 
 } // namespace
 
-TEST_F(SignInTest, AVerifiedAccountStartsTheGame) {
+using platform::SignInOutcome;
+
+TEST_F(SignInTest, AVerifiedAccountIsReadyToPlay) {
     m_state.PasswordLogin = true;
     replyData(
         R"({"is_real":1,"user_id":"u1","original_user_id":"o1","token":"t1","login_credential":"c1",
                  "ext":{"uid":"x9","username":"平台名","small_id":"s7"}})");
-    m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw"));
+    EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw")),
+              SignInOutcome::ReadyToPlay);
     EXPECT_EQ(m_lastPath, QStringLiteral("/v1/login"));
     EXPECT_EQ(formValue("username"), QStringLiteral("typed"));
     EXPECT_EQ(formValue("password"), QStringLiteral("pw"));
@@ -91,13 +92,12 @@ TEST_F(SignInTest, AVerifiedAccountStartsTheGame) {
     EXPECT_EQ(m_state.Account, QStringLiteral("平台名"));
     EXPECT_EQ(m_state.SmallId, QStringLiteral("s7"));
     EXPECT_EQ(m_state.CredentialAccount, QStringLiteral("typed"));
-    EXPECT_EQ(m_gameStarts, 1);
 
     // Without ext the player is signed in, and the next press starts the game.
     replyData(R"({"is_real":1,"user_id":"u2"})");
-    m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw"));
+    EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw")),
+              SignInOutcome::SignedIn);
     EXPECT_EQ(m_state.UserId, QStringLiteral("u2"));
-    EXPECT_EQ(m_gameStarts, 1);
 }
 
 TEST_F(SignInTest, SmsSignInSendsTheCodeAndItsType) {
@@ -146,10 +146,10 @@ TEST_F(SignInTest, AnUnverifiedAccountIsSentToVerification) {
         m_prompts.prompts.clear();
         m_prompts.answer = c.answer;
         replyData(c.data);
-        m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw"));
+        EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("pw")),
+                  SignInOutcome::NeedsIdentity);
         EXPECT_EQ(m_opened, c.opened);
         EXPECT_EQ(m_identityDialogs, c.dialogs);
-        EXPECT_EQ(m_gameStarts, 0);
         if (c.dialogs == 0) {
             ASSERT_EQ(m_prompts.prompts.size(), 1);
             EXPECT_EQ(m_prompts.prompts[0].caption, QStringLiteral("实名认证提示"));
@@ -164,7 +164,8 @@ TEST_F(SignInTest, AnUnverifiedAccountIsSentToVerification) {
 
 TEST_F(SignInTest, AFailedSignInKeepsTheAttemptAndShowsTheMessage) {
     m_reply = {200, R"({"msg":"密码错误"})", "application/json; charset=utf-8"};
-    m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("wrong"));
+    EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("typed"), QStringLiteral("wrong")),
+              SignInOutcome::NoReply);
     ASSERT_EQ(m_prompts.prompts.size(), 1);
     EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("密码错误"));
     EXPECT_EQ(m_state.Account, QStringLiteral("typed"));
@@ -172,15 +173,16 @@ TEST_F(SignInTest, AFailedSignInKeepsTheAttemptAndShowsTheMessage) {
     EXPECT_TRUE(m_state.UserId.isEmpty());
 
     // A data text that is no object leaves the player signed out.
-    m_signIn.LoginParamReturn(QStringLiteral("other"), QStringLiteral("[1]"));
+    EXPECT_EQ(m_signIn.LoginParamReturn(QStringLiteral("other"), QStringLiteral("[1]")),
+              SignInOutcome::SignedOut);
     EXPECT_EQ(m_state.Account, QStringLiteral("other"));
     EXPECT_TRUE(m_state.UserId.isEmpty());
 }
 
 TEST_F(SignInTest, OnlyAWebAddressIsOpenedForQQOrWeChat) {
-    platform::ThirdLogin third(
-        m_client, m_state, m_exe, m_local,
-        {[] {}, [this](const QString& url) { m_opened.append(url); }, [] {}});
+    platform::ThirdLogin third({m_client, m_state, m_exe, m_local, m_prompts},
+                               {[this](const QString& url) { m_opened.append(url); }, [] {}},
+                               [] {});
     for (const char* url :
          {"file:///etc/passwd", "javascript:alert(1)", "https://qq.example/login"}) {
         SCOPED_TRACE(url);

@@ -65,10 +65,11 @@ void signIn(const Arguments& args, const ToolContext& context) {
     if (args.has(baseOption))
         client.setBaseUrl(args.value(baseOption));
     // The check reports the state a sign-in leaves; it starts no game and opens nothing.
-    platform::SignIn flow(client, state, config, localSettings, prompts,
-                          {[] {}, [](const QString&) {}, [] {}});
+    platform::SignIn flow({client, state, config, localSettings, prompts},
+                          {[](const QString&) {}, [] {}});
     flow.SetLoginPasswd(!args.flag(QStringLiteral("--sms")), {});
-    const bool ok = flow.LoginParam(account, password);
+    // "ok": the platform answered the sign-in.
+    const bool ok = flow.LoginParam(account, password) != platform::SignInOutcome::NoReply;
     printJson({{QStringLiteral("ok"), ok},
                {QStringLiteral("messages"), prompts.messages},
                {QStringLiteral("state"), stateJson(state)}});
