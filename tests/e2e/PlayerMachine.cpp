@@ -82,7 +82,9 @@ static bool acceptsClients(const QByteArray& display) {
 }
 
 PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
-    m_lockFd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT, 0666);
+    // Not inherited: a program the machine starts (Wine's server, which can
+    // outlive it) must not keep the next machine waiting.
+    m_lockFd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_lockFd >= 0)
         ::flock(m_lockFd, LOCK_EX);
 
