@@ -30,19 +30,11 @@ void SkinControls::bindProgressBars(ui::TuProgressBar* current, ui::TuProgressBa
     m_status.bindBars(current, overall);
 }
 
-void SkinControls::bindInfLable(ui::TuInfLable*) {
-    // The status panel writes to every status label of the window, so none is kept.
-}
-
 void SkinControls::bindTreeView(ui::TuTreeView* tree) {
     m_tree = tree;
     tree->setSelectionLock(m_treeLocked);
     connect(tree, &ui::TuTreeView::mousePressed, this,
             [this, tree](const QPoint& position) { Q_EMIT serverTreePressed(tree, position); });
-}
-
-void SkinControls::bindServerCombobox(ui::TuServerCombobox*) {
-    // The launcher puts no servers into this list; the tree is the server choice.
 }
 
 void SkinControls::bindResolutionCombobox(ui::TuResolutionCombobox* combobox) {

@@ -45,9 +45,7 @@ public:
     void bindWebBrowser(ui::TuWebBrowser* browser) override;
     void bindPageAddress(int urlKind, const QString& url) override;
     void bindProgressBars(ui::TuProgressBar* current, ui::TuProgressBar* overall) override;
-    void bindInfLable(ui::TuInfLable* label) override;
     void bindTreeView(ui::TuTreeView* tree) override;
-    void bindServerCombobox(ui::TuServerCombobox* combobox) override;
     void bindResolutionCombobox(ui::TuResolutionCombobox* combobox) override;
     void bindEdits(ui::TuIDEdit* account, ui::TuPWEdit* password) override;
     void bindPhoneBtn(ui::TuPhoneBtn* button) override;

@@ -32,8 +32,8 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
             bar->setValue(0);
             (qobject_cast<TuCurProgressBar*>(w) ? current : overall) = bar;
         } else if (auto* label = qobject_cast<TuInfLable*>(w)) {
+            // The status panel finds the labels itself and writes to every one.
             label->clear();
-            target.bindInfLable(label);
         } else if (auto* tree = qobject_cast<TuTreeView*>(w)) {
             tree->clear();
             target.bindTreeView(tree);
@@ -41,8 +41,8 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
             resolution->QComboBox::clear();
             target.bindResolutionCombobox(resolution);
         } else if (auto* servers = qobject_cast<TuServerCombobox*>(w)) {
+            // The launcher puts no servers into this list; the tree is the server choice.
             servers->clear();
-            target.bindServerCombobox(servers);
         } else if (auto* id = qobject_cast<TuIDEdit*>(w)) {
             runlog::WriteLog(QStringLiteral("绑定账号输入框事件"));
             account = id;

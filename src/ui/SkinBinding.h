@@ -6,9 +6,7 @@ namespace ui {
 
 class TuTreeView;
 class TuResolutionCombobox;
-class TuServerCombobox;
 class TuProgressBar;
-class TuInfLable;
 class TuWebBrowser;
 class TuIDEdit;
 class TuPWEdit;
@@ -23,9 +21,7 @@ public:
     // ukHomePage, ukPayPage, ukContactPage addresses of link buttons.
     virtual void bindPageAddress(int urlKind, const QString& url) = 0;
     virtual void bindProgressBars(TuProgressBar* current, TuProgressBar* overall) = 0;
-    virtual void bindInfLable(TuInfLable* label) = 0;
     virtual void bindTreeView(TuTreeView* tree) = 0;
-    virtual void bindServerCombobox(TuServerCombobox* combobox) = 0;
     virtual void bindResolutionCombobox(TuResolutionCombobox* combobox) = 0;
     virtual void bindEdits(TuIDEdit* account, TuPWEdit* password) = 0;
     virtual void bindPhoneBtn(TuPhoneBtn* button) = 0;

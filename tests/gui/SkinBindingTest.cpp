@@ -25,9 +25,7 @@ struct Target : ISkinBindingTarget {
         current = c;
         overall = o;
     }
-    void bindInfLable(TuInfLable* l) override { label = l; }
     void bindTreeView(TuTreeView* t) override { tree = t; }
-    void bindServerCombobox(TuServerCombobox* c) override { servers = c; }
     void bindResolutionCombobox(TuResolutionCombobox* c) override { resolution = c; }
     void bindEdits(TuIDEdit* a, TuPWEdit* p) override {
         account = a;
@@ -40,9 +38,7 @@ struct Target : ISkinBindingTarget {
     QMap<int, QString> pages;
     TuProgressBar* current = nullptr;
     TuProgressBar* overall = nullptr;
-    TuInfLable* label = nullptr;
     TuTreeView* tree = nullptr;
-    TuServerCombobox* servers = nullptr;
     TuResolutionCombobox* resolution = nullptr;
     TuIDEdit* account = nullptr;
     TuPWEdit* password = nullptr;
@@ -110,13 +106,15 @@ end
     EXPECT_EQ(target.overall->objectName(), QStringLiteral("All"));
     EXPECT_EQ(target.current->value(), 0);
     EXPECT_EQ(target.current->maximum(), 0);
-    EXPECT_TRUE(target.label->text().isEmpty());
-    target.label->showStatus(QStringLiteral("服务器连接断开"), Qt::red);
-    EXPECT_EQ(target.label->text(), QStringLiteral("服务器连接断开"));
-    EXPECT_EQ(target.label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    auto* label = form.findChild<TuInfLable*>(QStringLiteral("Info"));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->text().isEmpty());
+    label->showStatus(QStringLiteral("服务器连接断开"), Qt::red);
+    EXPECT_EQ(label->text(), QStringLiteral("服务器连接断开"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_NE(target.tree, nullptr);
-    EXPECT_NE(target.resolution, nullptr);
-    EXPECT_EQ(target.servers, nullptr); // the resolution list is not a server list
+    // The resolution list is bound as one, not taken for a server list.
+    EXPECT_EQ(target.resolution->objectName(), QStringLiteral("Res"));
     EXPECT_NE(target.account, nullptr);
     EXPECT_NE(target.password, nullptr);
     EXPECT_EQ(target.phone->hint(), QStringLiteral("获取验证码"));

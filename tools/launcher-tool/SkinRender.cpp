@@ -20,9 +20,7 @@ public:
     void bindWebBrowser(ui::TuWebBrowser*) override {}
     void bindPageAddress(int, const QString&) override {}
     void bindProgressBars(ui::TuProgressBar*, ui::TuProgressBar*) override {}
-    void bindInfLable(ui::TuInfLable*) override {}
     void bindTreeView(ui::TuTreeView*) override {}
-    void bindServerCombobox(ui::TuServerCombobox*) override {}
     void bindResolutionCombobox(ui::TuResolutionCombobox*) override {}
     void bindEdits(ui::TuIDEdit*, ui::TuPWEdit*) override {}
     void bindPhoneBtn(ui::TuPhoneBtn* button) override { m_phone = button; }
