@@ -6,28 +6,25 @@
 
 namespace ui {
 
-#define ACTION(Class, disables, body)                                                              \
+#define ACTION(Class, body)                                                                        \
     void Class::action() {                                                                         \
         IuApplication* app = application();                                                        \
         if (app) {                                                                                 \
             body;                                                                                  \
         }                                                                                          \
-    }                                                                                              \
-    bool Class::disablesWhileRunning() const {                                                     \
-        return disables;                                                                           \
     }
 
-ACTION(TuStartBtton, false, app->StartGame())
-ACTION(TuConfigButton, false, app->ShowSettings())
-ACTION(TuRegisterButton, false, app->ShowNewAccount())
-ACTION(TuChangePassButton, false, app->ShowChangePassword())
-ACTION(TuGetBackPassButton, false, app->ShowGetBackPassword())
-ACTION(TuRepairButton, false, app->OpenDownload())
-ACTION(TuPhoneRepairButton, false, app->ShowPhoneRegister())
-ACTION(TuResolutionButton, false, app->DropResolutionList())
-ACTION(Tu360Btton, true, app->Start360())
-ACTION(TuQQBtton, false, app->LoginQueryQQandWXUrl(2))
-ACTION(TuWeiXinBtton, false, app->LoginQueryQQandWXUrl(1))
+ACTION(TuStartBtton, app->StartGame())
+ACTION(TuConfigButton, app->ShowSettings())
+ACTION(TuRegisterButton, app->ShowNewAccount())
+ACTION(TuChangePassButton, app->ShowChangePassword())
+ACTION(TuGetBackPassButton, app->ShowGetBackPassword())
+ACTION(TuRepairButton, app->OpenDownload())
+ACTION(TuPhoneRepairButton, app->ShowPhoneRegister())
+ACTION(TuResolutionButton, app->DropResolutionList())
+ACTION(Tu360Btton, app->Start360())
+ACTION(TuQQBtton, app->LoginQueryQQandWXUrl(2))
+ACTION(TuWeiXinBtton, app->LoginQueryQQandWXUrl(1))
 #undef ACTION
 
 void TuCloseButton::action() {
@@ -36,17 +33,11 @@ void TuCloseButton::action() {
     else
         window()->close();
 }
-bool TuCloseButton::disablesWhileRunning() const {
-    return false;
-}
 
 void TuMinimizeButton::action() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible())
             top->showMinimized();
-}
-bool TuMinimizeButton::disablesWhileRunning() const {
-    return false;
 }
 
 } // namespace ui

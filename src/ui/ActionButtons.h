@@ -12,7 +12,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuCloseButton : public TuImageButton {
@@ -22,7 +21,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuMinimizeButton : public TuImageButton {
@@ -32,7 +30,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuConfigButton : public TuImageButton {
@@ -42,7 +39,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuRegisterButton : public TuImageButton {
@@ -52,7 +48,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuChangePassButton : public TuImageButton {
@@ -62,7 +57,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuGetBackPassButton : public TuImageButton {
@@ -72,7 +66,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuRepairButton : public TuImageButton {
@@ -82,7 +75,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuPhoneRepairButton : public TuImageButton {
@@ -92,7 +84,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuResolutionButton : public TuImageButton {
@@ -102,7 +93,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class Tu360Btton : public TuImageButton {
@@ -112,7 +102,7 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
+    bool disablesWhileRunning() const override { return true; }
 };
 
 class TuQQBtton : public TuImageButton {
@@ -122,7 +112,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 class TuWeiXinBtton : public TuImageButton {
@@ -132,7 +121,6 @@ public:
 
 protected:
     void action() override;
-    bool disablesWhileRunning() const override;
 };
 
 } // namespace ui
