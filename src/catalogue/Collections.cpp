@@ -5,46 +5,46 @@ namespace catalogue {
 TuCollectionItem::TuCollectionItem(TuCollection* collection) : m_collection(collection) {}
 
 TuCollectionItem::~TuCollectionItem() {
-    if (FNode)
-        FNode->remove();
+    if (m_node)
+        m_node->remove();
 }
 
 void TuCollectionItem::setName(const QString& name) {
-    if (name == FName)
+    if (name == m_name)
         return;
-    FName = name;
-    if (FNode)
-        FNode->setText(name);
-    if (FListItem)
-        FListItem->setCaption(name);
+    m_name = name;
+    if (m_node)
+        m_node->setText(name);
+    if (m_listItem)
+        m_listItem->setCaption(name);
 }
 
 void TuCollectionItem::setImageIndex(int index) {
-    if (index == FImageIndex)
+    if (index == m_imageIndex)
         return;
-    FImageIndex = index;
-    if (FNode) {
-        FNode->setImageIndex(index);
-        FNode->setSelectedIndex(index);
+    m_imageIndex = index;
+    if (m_node) {
+        m_node->setImageIndex(index);
+        m_node->setSelectedIndex(index);
     }
-    if (FListItem) {
-        FListItem->setImageIndex(index);
-        FListItem->setStateIndex(index);
+    if (m_listItem) {
+        m_listItem->setImageIndex(index);
+        m_listItem->setStateIndex(index);
     }
 }
 
 void TuCollectionItem::setNode(ITreeNode* node) {
-    if (FNode && FNode != node)
-        FNode->remove();
-    FNode = node;
-    if (FNode) {
-        FNode->setImageIndex(ImageIndex());
-        FNode->setSelectedIndex(ImageIndex());
+    if (m_node && m_node != node)
+        m_node->remove();
+    m_node = node;
+    if (m_node) {
+        m_node->setImageIndex(ImageIndex());
+        m_node->setSelectedIndex(ImageIndex());
     }
 }
 
 void TuCollectionItem::setListItem(IListRow* row) {
-    FListItem = row;
+    m_listItem = row;
     if (!row)
         return;
     row->setCaption(Name());
@@ -56,12 +56,12 @@ void TuCollectionItem::setListItem(IListRow* row) {
 void TuCollectionItem::AssignTo(TuCollectionItem* dest) const {
     if (!dest)
         return;
-    dest->FName = FName;
-    dest->FEnable = FEnable;
-    if (dest->FNode)
-        dest->FNode->setText(FName);
-    if (dest->FListItem)
-        dest->FListItem->setCaption(FName);
+    dest->m_name = m_name;
+    dest->m_enable = m_enable;
+    if (dest->m_node)
+        dest->m_node->setText(m_name);
+    if (dest->m_listItem)
+        dest->m_listItem->setCaption(m_name);
 }
 
 void NodeItemLink::set(TuCollectionItem* item) {
@@ -79,10 +79,10 @@ void NodeItemLink::release(const ITreeNode* node) const {
 }
 
 TuCollection::TuCollection(void* owner, ItemFactory itemClass)
-    : FOwner(owner), m_factory(std::move(itemClass)) {}
+    : m_owner(owner), m_factory(std::move(itemClass)) {}
 
 TuCollection::~TuCollection() {
-    FOwner = nullptr;
+    m_owner = nullptr;
     m_items.clear();
 }
 
@@ -91,8 +91,8 @@ TuCollectionItem* TuCollection::GetItem(int index) const {
 }
 
 void TuCollection::showItem(TuCollectionItem* item) {
-    if (FFillToTreeView && FNode)
-        item->setNode(FNode->addChild(item->Name(), item));
+    if (m_fillToTreeView && m_node)
+        item->setNode(m_node->addChild(item->Name(), item));
 }
 
 TuCollectionItem* TuCollection::Add() {
@@ -128,14 +128,14 @@ void TuCollection::setNode(ITreeNode* node) {
     if (!node) {
         for (const auto& item : m_items)
             item->setNode(nullptr);
-        if (FNode)
-            FNode->remove();
-        FNode = nullptr;
+        if (m_node)
+            m_node->remove();
+        m_node = nullptr;
         return;
     }
-    FNode = node;
-    FNode->setImageIndex(FImageIndex);
-    FNode->setSelectedIndex(FImageIndex);
+    m_node = node;
+    m_node->setImageIndex(m_imageIndex);
+    m_node->setSelectedIndex(m_imageIndex);
     for (const auto& item : m_items)
         showItem(item.get());
 }
@@ -148,7 +148,7 @@ void TuCollection::RefreshItems() {
 void TuCollection::AddListItem(IListRows* rows, TuCollectionItem* item, int imageIndex,
                                const QString& caption) {
     IListRow* row = rows->add();
-    item->FListItem = row;
+    item->m_listItem = row;
     row->setCaption(caption);
     row->setData(item);
     row->setImageIndex(imageIndex);

@@ -22,16 +22,16 @@ public:
 
     TuCollection* collection() const { return m_collection; }
 
-    const QString& Name() const { return FName; }
+    const QString& Name() const { return m_name; }
     virtual void setName(const QString& name);
-    virtual int ImageIndex() const { return FImageIndex; }
+    virtual int ImageIndex() const { return m_imageIndex; }
     virtual void setImageIndex(int index);
-    ITreeNode* Node() const { return FNode; }
+    ITreeNode* Node() const { return m_node; }
     virtual void setNode(ITreeNode* node);
-    IListRow* ListItem() const { return FListItem; }
+    IListRow* ListItem() const { return m_listItem; }
     virtual void setListItem(IListRow* row);
-    bool Enable() const { return FEnable; }
-    void setEnable(bool enable) { FEnable = enable; }
+    bool Enable() const { return m_enable; }
+    void setEnable(bool enable) { m_enable = enable; }
 
     virtual void Refresh() {}
     virtual void LoadDefault() {}
@@ -42,18 +42,18 @@ public:
 
     // A node that goes with its tree (the tree was cleared) lets go of its item.
     void releaseNode(const ITreeNode* node) {
-        if (FNode == node)
-            FNode = nullptr;
+        if (m_node == node)
+            m_node = nullptr;
     }
 
 protected:
     friend class TuCollection;
     friend class NodeItemLink;
-    QString FName;
-    ITreeNode* FNode = nullptr;
-    int FImageIndex = 8;
-    IListRow* FListItem = nullptr;
-    bool FEnable = true;
+    QString m_name;
+    ITreeNode* m_node = nullptr;
+    int m_imageIndex = 8;
+    IListRow* m_listItem = nullptr;
+    bool m_enable = true;
 
 private:
     TuCollection* m_collection;
@@ -85,7 +85,7 @@ public:
     TuCollection(const TuCollection&) = delete;
     TuCollection& operator=(const TuCollection&) = delete;
 
-    void* Owner() const { return FOwner; }
+    void* Owner() const { return m_owner; }
     int Count() const { return static_cast<int>(m_items.size()); }
     TuCollectionItem* GetItem(int index) const;
 
@@ -96,10 +96,10 @@ public:
     TuCollectionItem* FindByName(const QString& name) const;
     bool TryGetByName(const QString& name, TuCollectionItem*& item) const;
 
-    ITreeNode* Node() const { return FNode; }
+    ITreeNode* Node() const { return m_node; }
     virtual void setNode(ITreeNode* node);
-    int ImageIndex() const { return FImageIndex; }
-    void setImageIndex(int index) { FImageIndex = index; }
+    int ImageIndex() const { return m_imageIndex; }
+    void setImageIndex(int index) { m_imageIndex = index; }
 
     virtual void RefreshItems();
     virtual void AddListItem(IListRows* rows, TuCollectionItem* item, int imageIndex,
@@ -107,14 +107,14 @@ public:
     virtual void SetListItems(IListRows* rows);
 
 protected:
-    bool FFillToTreeView = true;
-    ITreeNode* FNode = nullptr;
+    bool m_fillToTreeView = true;
+    ITreeNode* m_node = nullptr;
 
 private:
     void showItem(TuCollectionItem* item);
 
-    int FImageIndex = 7;
-    void* FOwner;
+    int m_imageIndex = 7;
+    void* m_owner;
     ItemFactory m_factory;
     std::vector<std::unique_ptr<TuCollectionItem>> m_items;
 };

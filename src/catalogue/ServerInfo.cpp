@@ -233,19 +233,19 @@ void TUpdateItem::AssignTo(TuCollectionItem* dest) const {
 
 TServerInfo::TServerInfo(QHash<char16_t, QChar> substitution)
     : m_substitution(std::move(substitution)),
-      FSecurityFiles(std::make_unique<TSecurityFiles>(this)),
-      FServerList(std::make_unique<TServerList>(this)),
-      FUpdateItems(std::make_unique<TUpdateItems>(this)), FSrvlist(std::make_unique<TSrvlist>()),
-      FModinfo(std::make_unique<TModinfo>()) {}
+      m_securityFiles(std::make_unique<TSecurityFiles>(this)),
+      m_serverList(std::make_unique<TServerList>(this)),
+      m_updateItems(std::make_unique<TUpdateItems>(this)), m_srvlist(std::make_unique<TSrvlist>()),
+      m_modinfo(std::make_unique<TModinfo>()) {}
 
 TServerInfo::~TServerInfo() = default;
 
 void TServerInfo::setResFolder(const QString& folder) {
-    FResFolder = folder.isEmpty() ? kDefaultResFolder : folder;
+    m_resFolder = folder.isEmpty() ? kDefaultResFolder : folder;
 }
 
 int TServerInfo::FileCount() const {
-    return FUpdateItems->Count();
+    return m_updateItems->Count();
 }
 
 namespace {
@@ -258,18 +258,18 @@ int countOfType(const TUpdateItems& items, TutDownType type) {
 } // namespace
 
 int TServerInfo::SysFileCount() const {
-    return countOfType(*FUpdateItems, dtSystem);
+    return countOfType(*m_updateItems, dtSystem);
 }
 int TServerInfo::BgFileCount() const {
-    return countOfType(*FUpdateItems, dtBackground);
+    return countOfType(*m_updateItems, dtBackground);
 }
 int TServerInfo::DownIfNeedFileCount() const {
-    return countOfType(*FUpdateItems, dtDownIfNeed);
+    return countOfType(*m_updateItems, dtDownIfNeed);
 }
 
 void TServerInfo::Clear() {
-    FUpdateItems->Clear();
-    FServerList->Clear();
+    m_updateItems->Clear();
+    m_serverList->Clear();
     LoginURL.clear();
     PayURL.clear();
     HomeURL.clear();
@@ -288,15 +288,15 @@ void TServerInfo::Clear() {
 }
 
 bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
-    FModInfoMd5 = crypto::MD5UpperHex(Source);
+    m_modInfoMd5 = crypto::MD5UpperHex(Source);
     WriteLog(QStringLiteral("ModInfo ") + runlog::logExcerpt(Source));
-    const bool result = FModinfo->InitModinfo(Source, GameType, m_substitution);
-    LoginURL = FModinfo->NoticeUrl();
-    PayURL = FModinfo->HomeUrl();
-    HomeURL = FModinfo->HomeUrl();
-    ContactURL = FModinfo->HelpUrl();
+    const bool result = m_modinfo->InitModinfo(Source, GameType, m_substitution);
+    LoginURL = m_modinfo->NoticeUrl();
+    PayURL = m_modinfo->HomeUrl();
+    HomeURL = m_modinfo->HomeUrl();
+    ContactURL = m_modinfo->HelpUrl();
     if (result)
-        applyUpdates(FModinfo->updates);
+        applyUpdates(m_modinfo->updates);
     return result;
 }
 
@@ -337,18 +337,18 @@ void TServerInfo::applyUpdates(const QJsonValue& updates) {
                      .arg(m_packageDigests.size()));
     }
     WriteLog(QStringLiteral("updates %1 项, 登陆器 %2")
-                 .arg(FUpdateItems->Count())
+                 .arg(m_updateItems->Count())
                  .arg(LoginVerURL.isEmpty() ? QStringLiteral("-") : LoginVerURL));
 }
 
 bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
     WriteLog(QStringLiteral("LoadServerListFromString Begin"));
-    FSrvLstMd5 = crypto::MD5UpperHex(Source);
-    WriteLog(QStringLiteral("SrvLstMd5 ") + FSrvLstMd5);
-    const bool result = FSrvlist->InitServerLst(Source);
-    WriteLog(QStringLiteral("LoadServerListFromString For Begin  %1").arg(FSrvlist->Count()));
-    for (int g = 0; g < FSrvlist->Count(); ++g) {
-        const TServerGroupItem* group = FSrvlist->Items(g);
+    m_srvLstMd5 = crypto::MD5UpperHex(Source);
+    WriteLog(QStringLiteral("SrvLstMd5 ") + m_srvLstMd5);
+    const bool result = m_srvlist->InitServerLst(Source);
+    WriteLog(QStringLiteral("LoadServerListFromString For Begin  %1").arg(m_srvlist->Count()));
+    for (int g = 0; g < m_srvlist->Count(); ++g) {
+        const TServerGroupItem* group = m_srvlist->Items(g);
         WriteLog(QStringLiteral(" %1-%2").arg(g).arg(group->Count()));
         for (int e = group->Count() - 1; e >= 0; --e) {
             const TServerItem_JSON* entry = group->Items(e);
@@ -363,7 +363,7 @@ bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
                              .arg(group->Name, entry->Srvname));
                 continue;
             }
-            TServerItem* server = FServerList->Add();
+            TServerItem* server = m_serverList->Add();
             server->GroupName = group->Name;
             server->DisplayName = entry->Srvname;
             server->Host = entry->Host;

@@ -85,14 +85,14 @@ public:
     TServerInfo(const TServerInfo&) = delete;
     TServerInfo& operator=(const TServerInfo&) = delete;
 
-    TUpdateItems& UpdateItems() { return *FUpdateItems; }
-    TServerList& ServerList() { return *FServerList; }
-    TSecurityFiles& SecurityFiles() { return *FSecurityFiles; }
-    TModinfo& Modinfo() { return *FModinfo; }
-    const TModinfo& Modinfo() const { return *FModinfo; }
-    TSrvlist& Srvlist() { return *FSrvlist; }
-    const TServerList& ServerList() const { return *FServerList; }
-    const TUpdateItems& UpdateItems() const { return *FUpdateItems; }
+    TUpdateItems& UpdateItems() { return *m_updateItems; }
+    TServerList& ServerList() { return *m_serverList; }
+    TSecurityFiles& SecurityFiles() { return *m_securityFiles; }
+    TModinfo& Modinfo() { return *m_modinfo; }
+    const TModinfo& Modinfo() const { return *m_modinfo; }
+    TSrvlist& Srvlist() { return *m_srvlist; }
+    const TServerList& ServerList() const { return *m_serverList; }
+    const TUpdateItems& UpdateItems() const { return *m_updateItems; }
 
     QString LoginURL;
     QString PayURL;
@@ -136,7 +136,7 @@ public:
     bool IDShowMail = true;
     QString SrvListurl;
 
-    const QString& ResFolder() const { return FResFolder; }
+    const QString& ResFolder() const { return m_resFolder; }
     // An empty folder stands for "VokResource\".
     void setResFolder(const QString& folder);
 
@@ -151,8 +151,8 @@ public:
     // The Serial of the signed updates a keyed launcher accepted at the last load.
     std::optional<qint64> AcceptedSerial() const { return m_acceptedSerial; }
 
-    const QString& ModInfoMd5() const { return FModInfoMd5; }
-    const QString& SrvLstMd5() const { return FSrvLstMd5; }
+    const QString& ModInfoMd5() const { return m_modInfoMd5; }
+    const QString& SrvLstMd5() const { return m_srvLstMd5; }
 
     int FileCount() const;
     int SysFileCount() const;
@@ -188,19 +188,19 @@ private:
     // malformed value changes nothing. Both are logged.
     void applyUpdates(const QJsonValue& updates);
 
-    QString FResFolder;
-    QString FModInfoMd5;
-    QString FSrvLstMd5;
+    QString m_resFolder;
+    QString m_modInfoMd5;
+    QString m_srvLstMd5;
     QHash<char16_t, QChar> m_substitution;
     UpdateTrust m_trust;
     QHash<QString, QString> m_packageDigests;
     std::optional<qint64> m_acceptedSerial;
     // Declared so that destruction frees the documents first, the security files last.
-    std::unique_ptr<TSecurityFiles> FSecurityFiles;
-    std::unique_ptr<TServerList> FServerList;
-    std::unique_ptr<TUpdateItems> FUpdateItems;
-    std::unique_ptr<TSrvlist> FSrvlist;
-    std::unique_ptr<TModinfo> FModinfo;
+    std::unique_ptr<TSecurityFiles> m_securityFiles;
+    std::unique_ptr<TServerList> m_serverList;
+    std::unique_ptr<TUpdateItems> m_updateItems;
+    std::unique_ptr<TSrvlist> m_srvlist;
+    std::unique_ptr<TModinfo> m_modinfo;
 };
 
 inline const QString kDefaultResFolder = QStringLiteral("VokResource\\");

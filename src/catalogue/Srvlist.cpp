@@ -29,16 +29,16 @@ TServerItem_JSON* TServerGroupItem::Items(int index) const {
 }
 
 TServerGroupItem* TSrvlist::Items(int index) const {
-    return index >= 0 && index < Count() ? FGroup[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < Count() ? m_group[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void TSrvlist::AddItem(std::unique_ptr<TServerGroupItem> group) {
-    FGroup.push_back(std::move(group));
+    m_group.push_back(std::move(group));
 }
 
 void TSrvlist::Clear() {
-    while (!FGroup.empty())
-        FGroup.pop_back();
+    while (!m_group.empty())
+        m_group.pop_back();
 }
 
 bool TSrvlist::InitServerLst(const QString& GameList) {
@@ -83,7 +83,7 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
     // A list of many thousand servers would fill the run log on every start.
     constexpr int kServersLogged = 100;
     int servers = 0;
-    for (const auto& group : FGroup) {
+    for (const auto& group : m_group) {
         for (const QJsonValue& value : serverData) {
             const QJsonObject entry = value.toObject();
             if (readInteger(entry, QStringLiteral("tag")) != group->Tag)

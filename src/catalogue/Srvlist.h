@@ -61,7 +61,7 @@ public:
     QString FsrvRoot;
     TcustomRec Fcustom;
 
-    int Count() const { return static_cast<int>(FGroup.size()); }
+    int Count() const { return static_cast<int>(m_group.size()); }
     TServerGroupItem* Items(int index) const; // nothing outside the range
     void AddItem(std::unique_ptr<TServerGroupItem> group);
     void Clear();
@@ -71,7 +71,7 @@ public:
     bool InitServerLst(const QString& GameList);
 
 private:
-    std::vector<std::unique_ptr<TServerGroupItem>> FGroup;
+    std::vector<std::unique_ptr<TServerGroupItem>> m_group;
 };
 
 } // namespace catalogue

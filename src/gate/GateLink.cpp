@@ -75,12 +75,12 @@ catalogue::TServerItem* connectableServer(catalogue::TuCollectionItem* item) {
 
 GateLink::GateLink(Dependencies dependencies, std::function<bool()> checkVer,
                    std::function<void()> stopThirdLoginPoll, QObject* parent)
-    : QObject(parent), m_deps(dependencies), FClientSocket(new TuClientSocket(this)),
+    : QObject(parent), m_deps(dependencies), m_clientSocket(new TuClientSocket(this)),
       m_checkVer(std::move(checkVer)), m_stopThirdLoginPoll(std::move(stopThirdLoginPoll)) {
-    FClientSocket->OnConnect = [this] { onConnect(); };
-    FClientSocket->OnDisconnect = [this] { onDisconnect(); };
-    FClientSocket->OnError = [this](int& code) { onError(code); };
-    FClientSocket->OnRead = [this] { onRead(); };
+    m_clientSocket->OnConnect = [this] { onConnect(); };
+    m_clientSocket->OnDisconnect = [this] { onDisconnect(); };
+    m_clientSocket->OnError = [this](int& code) { onError(code); };
+    m_clientSocket->OnRead = [this] { onRead(); };
 }
 
 void GateLink::print(const QString& text, runlog::MessageKind type) {
@@ -118,8 +118,8 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
         return;
     }
     WriteLog(QStringLiteral("TreeMouseDown 4 "));
-    if (FTryConnecting)
-        FClientSocket->Close();
+    if (m_tryConnecting)
+        m_clientSocket->Close();
 
     TServerConnectInfo* record = m_deps.addressCache.GetServer(server->Host);
     if (!record) {
@@ -136,12 +136,12 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     if (record->IP.isEmpty()) {
         // Reported like a refused connection instead of opening a socket with no address.
         WriteLog(QStringLiteral("无法解析服务器 ") + server->Host);
-        FTryConnecting = false;
+        m_tryConnecting = false;
         print(QStringLiteral("无法连接服务器"), runlog::MessageKind::Error);
         return;
     }
-    if (FConnected && !FClientSocket->Address.isEmpty() && FClientSocket->Address == record->IP &&
-        FClientSocket->Port == record->Port) {
+    if (m_connected && !m_clientSocket->Address.isEmpty() &&
+        m_clientSocket->Address == record->IP && m_clientSocket->Port == record->Port) {
         WriteLog(QStringLiteral("无需重复连接服务器 %1:%2").arg(record->IP).arg(server->Port));
         EnableAccountButtons(true);
         return;
@@ -163,12 +163,12 @@ bool GateLink::startConnection(catalogue::TServerItem* server, const QString& ad
     if (logSteps)
         WriteLog(QStringLiteral("开始连接服务器 %1:%2").arg(m_chosen.address).arg(m_chosen.port));
 
-    FTryConnecting = true;
-    FConnected = false;
-    FClientSocket->Close();
-    FClientSocket->Address = m_chosen.address;
-    FClientSocket->Port = static_cast<quint16>(m_chosen.port);
-    FNeedTokenID = true;
+    m_tryConnecting = true;
+    m_connected = false;
+    m_clientSocket->Close();
+    m_clientSocket->Address = m_chosen.address;
+    m_clientSocket->Port = static_cast<quint16>(m_chosen.port);
+    m_needTokenID = true;
     m_handshake = Handshake::None;
 
     if (logSteps) {
@@ -178,7 +178,7 @@ bool GateLink::startConnection(catalogue::TServerItem* server, const QString& ad
     print(QStringLiteral("正在连接服务器"), runlog::MessageKind::Warning);
     if (logSteps)
         WriteLog(QStringLiteral("TreeMouseDown 14 "));
-    FClientSocket->Open();
+    m_clientSocket->Open();
     if (logSteps)
         WriteLog(QStringLiteral("TreeMouseDown 15 "));
     return true;
@@ -193,33 +193,33 @@ void GateLink::rememberServerId(const catalogue::TServerItem* server, const QStr
 }
 
 void GateLink::SendGateText(const QByteArray& body) {
-    if (!FClientSocket->Active())
+    if (!m_clientSocket->Active())
         return;
-    FClientSocket->SendText('#' + QByteArray::number(FCode) + body + '!');
-    if (++FCode == 10)
-        FCode = 1;
+    m_clientSocket->SendText('#' + QByteArray::number(m_code) + body + '!');
+    if (++m_code == 10)
+        m_code = 1;
 }
 
 void GateLink::onConnect() {
-    FConnected = true;
-    FTryConnecting = false;
+    m_connected = true;
+    m_tryConnecting = false;
     print(QStringLiteral("服务器状态良好"), runlog::MessageKind::Normal);
     EnableAccountButtons(true);
     Q_EMIT connectionChanged(true);
 }
 
 void GateLink::onDisconnect() {
-    print(FConnected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"),
+    print(m_connected ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"),
           runlog::MessageKind::Error);
-    FConnected = false;
-    FTryConnecting = false;
-    FNeedTokenID = true;
+    m_connected = false;
+    m_tryConnecting = false;
+    m_needTokenID = true;
     EnableAccountButtons(false);
     Q_EMIT connectionChanged(false);
 }
 
 void GateLink::onError(int& code) {
-    FTryConnecting = false;
+    m_tryConnecting = false;
     if (code == kErrorTimedOut || code == kErrorRefused)
         print(QStringLiteral("无法连接服务器"), runlog::MessageKind::Error);
     else if (code != kErrorNotSocket)
@@ -230,15 +230,15 @@ void GateLink::onError(int& code) {
 }
 
 void GateLink::onRead() {
-    const QByteArray received = FClientSocket->ReceiveText();
-    if (FNeedTokenID) {
+    const QByteArray received = m_clientSocket->ReceiveText();
+    if (m_needTokenID) {
         m_handshake = AnswerGateToken(received) ? Handshake::Answered : Handshake::Failed;
         return;
     }
-    FBufferStr += received;
-    while (FBufferStr.size() >= 2 && FBufferStr.contains('!')) {
-        const SplitResult split = SplitGateFrame(FBufferStr);
-        FBufferStr = split.rest;
+    m_bufferStr += received;
+    while (m_bufferStr.size() >= 2 && m_bufferStr.contains('!')) {
+        const SplitResult split = SplitGateFrame(m_bufferStr);
+        m_bufferStr = split.rest;
         if (split.frame)
             HandleGateMessage(*split.frame);
     }
@@ -284,7 +284,7 @@ void GateLink::HandleGateMessage(const QByteArray& frame) {
             m_dialogs->closeNewAccount();
         break;
     case 505:
-        showReply(header, message505(header.Recog, FNewAccount), PromptIcon::None);
+        showReply(header, message505(header.Recog, m_newAccount), PromptIcon::None);
         if (m_dialogs)
             m_dialogs->enableNewAccountOk();
         break;
@@ -334,7 +334,7 @@ bool GateLink::AnswerGateToken(const QByteArray& tokenFrame) {
     const QByteArray answer =
         crypto::BlowfishEncryptString(digest, *key2, m_deps.keys.nonceSource());
     SendGateText(codec.EncodeString(QString::fromLatin1(answer)));
-    FNeedTokenID = false;
+    m_needTokenID = false;
     return true;
 }
 

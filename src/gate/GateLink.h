@@ -82,10 +82,10 @@ public:
     static SplitResult SplitGateFrame(const QByteArray& text);
 
     const catalogue::ChosenServer& chosenServer() const { return m_chosen; }
-    TuClientSocket& socket() { return *FClientSocket; }
-    bool connected() const { return FConnected; }
-    bool tryConnecting() const { return FTryConnecting; }
-    quint8 sequenceDigit() const { return FCode; }
+    TuClientSocket& socket() { return *m_clientSocket; }
+    bool connected() const { return m_connected; }
+    bool tryConnecting() const { return m_tryConnecting; }
+    quint8 sequenceDigit() const { return m_code; }
     Handshake handshake() const { return m_handshake; }
 
 Q_SIGNALS:
@@ -107,17 +107,17 @@ private:
     void print(const QString& text, runlog::MessageKind type);
 
     Dependencies m_deps;
-    TuClientSocket* FClientSocket;
+    TuClientSocket* m_clientSocket;
     IAccountButtons* m_buttons = nullptr;
     IAccountDialogs* m_dialogs = nullptr;
     std::function<bool()> m_checkVer;
     std::function<void()> m_stopThirdLoginPoll;
-    bool FConnected = false;
-    bool FTryConnecting = false;
-    bool FNeedTokenID = false;
-    QByteArray FBufferStr;
-    quint8 FCode = 0;
-    QString FNewAccount;
+    bool m_connected = false;
+    bool m_tryConnecting = false;
+    bool m_needTokenID = false;
+    QByteArray m_bufferStr;
+    quint8 m_code = 0;
+    QString m_newAccount;
     catalogue::ChosenServer m_chosen;
     Handshake m_handshake = Handshake::None;
 };

@@ -26,27 +26,27 @@ void TMessageCoder::ContextDeleter::operator()(EVP_CIPHER_CTX* ctx) const {
 }
 
 TMessageCoder::TMessageCoder(const SixBitCodec& codec, const QByteArray& password)
-    : m_codec(codec), FECKey128(EVP_CIPHER_CTX_new()), FDCKey128(EVP_CIPHER_CTX_new()) {
-    if (!FECKey128 || !FDCKey128)
+    : m_codec(codec), m_ecKey128(EVP_CIPHER_CTX_new()), m_dcKey128(EVP_CIPHER_CTX_new()) {
+    if (!m_ecKey128 || !m_dcKey128)
         fatal("out of memory for AES contexts");
-    FPassWord = password;
-    FPassWord.append('\0'); // differs from every password, so the setter always derives keys
+    m_password = password;
+    m_password.append('\0'); // differs from every password, so the setter always derives keys
     setPassWord(password);
 }
 
 TMessageCoder::~TMessageCoder() = default;
 
 void TMessageCoder::setPassWord(const QByteArray& password) {
-    if (password == FPassWord)
+    if (password == m_password)
         return;
-    FPassWord = password;
+    m_password = password;
     QByteArray key = password.left(kAesBlock);
     key.resize(kAesBlock, '\0');
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    if (!EVP_CipherInit_ex2(FECKey128.get(), EVP_aes_128_ecb(), keyBytes, nullptr, 1, nullptr) ||
-        !EVP_CipherInit_ex2(FDCKey128.get(), EVP_aes_128_ecb(), keyBytes, nullptr, 0, nullptr) ||
-        !EVP_CIPHER_CTX_set_padding(FECKey128.get(), 0) ||
-        !EVP_CIPHER_CTX_set_padding(FDCKey128.get(), 0))
+    if (!EVP_CipherInit_ex2(m_ecKey128.get(), EVP_aes_128_ecb(), keyBytes, nullptr, 1, nullptr) ||
+        !EVP_CipherInit_ex2(m_dcKey128.get(), EVP_aes_128_ecb(), keyBytes, nullptr, 0, nullptr) ||
+        !EVP_CIPHER_CTX_set_padding(m_ecKey128.get(), 0) ||
+        !EVP_CIPHER_CTX_set_padding(m_dcKey128.get(), 0))
         fatal("AES-128 key setup failed");
 }
 
@@ -63,13 +63,13 @@ QByteArray TMessageCoder::runBlocks(QByteArray buffer, const Context& context) c
 TDefaultMessage TMessageCoder::DecodeMessage(QByteArrayView text) const {
     QByteArray buffer = m_codec.decode(text).left(kBufferSize);
     buffer.resize(kBufferSize, '\0');
-    return TDefaultMessage::fromBytes(runBlocks(buffer, FDCKey128));
+    return TDefaultMessage::fromBytes(runBlocks(buffer, m_dcKey128));
 }
 
 QByteArray TMessageCoder::EncodeMessage(const TDefaultMessage& message) const {
     QByteArray buffer = message.toBytes();
     buffer.resize(kBufferSize, '\0');
-    return m_codec.encode(runBlocks(buffer, FECKey128));
+    return m_codec.encode(runBlocks(buffer, m_ecKey128));
 }
 
 void TMessageCoder::SetMessagePassword(const QString& keyText, const config::KeyRing& keys) {

@@ -24,7 +24,7 @@ public:
     TMessageCoder(const TMessageCoder&) = delete;
     TMessageCoder& operator=(const TMessageCoder&) = delete;
 
-    const QByteArray& PassWord() const { return FPassWord; }
+    const QByteArray& PassWord() const { return m_password; }
     void setPassWord(const QByteArray& password);
 
     // The text is decoded into 32 zero-filled bytes (extra bytes dropped),
@@ -52,9 +52,9 @@ private:
     QByteArray runBlocks(QByteArray buffer, const Context& context) const;
 
     SixBitCodec m_codec;
-    QByteArray FPassWord;
-    Context FECKey128;
-    Context FDCKey128;
+    QByteArray m_password;
+    Context m_ecKey128;
+    Context m_dcKey128;
 };
 
 } // namespace gate

@@ -3,13 +3,13 @@
 namespace gate {
 
 TServerConnectInfo* TServerConnectList::AddDomain(const QString& domain) {
-    FList.push_back(std::make_unique<TServerConnectInfo>());
-    FList.back()->Domain = domain;
-    return FList.back().get();
+    m_list.push_back(std::make_unique<TServerConnectInfo>());
+    m_list.back()->Domain = domain;
+    return m_list.back().get();
 }
 
 TServerConnectInfo* TServerConnectList::GetServer(const QString& address) const {
-    for (const auto& info : FList)
+    for (const auto& info : m_list)
         if (info->Domain == address || info->IP == address)
             return info.get();
     return nullptr;

@@ -22,10 +22,10 @@ public:
     TServerConnectInfo* AddDomain(const QString& domain);
     // The first record whose Domain or IP equals the text exactly.
     TServerConnectInfo* GetServer(const QString& address) const;
-    int Count() const { return static_cast<int>(FList.size()); }
+    int Count() const { return static_cast<int>(m_list.size()); }
 
 private:
-    std::vector<std::unique_ptr<TServerConnectInfo>> FList;
+    std::vector<std::unique_ptr<TServerConnectInfo>> m_list;
 };
 
 } // namespace gate

@@ -23,25 +23,25 @@ public:
     QueuedPackage(PackageType fileType, QString fileName, QString filePath, QString fullName,
                   QString url);
 
-    PackageType FileType() const { return FFileType; }
-    const QString& FileName() const { return FFileName; }
-    const QString& FilePath() const { return FFilePath; }
-    const QString& FullName() const { return FFullName; }
-    const QString& Url() const { return FUrl; }
-    PackageStep Step() const { return FDownLoadStep.load(); }
-    bool Finish() const { return FFinish.load(); }
-    bool DownFinish() const { return FDownFinish.load(); }
-    int DownLoadCount() const { return FDownLoadCount.load(); }
-    qint64 WorkCountMax() const { return FWorkCountMax.load(); }
-    qint64 WorkCountCur() const { return FWorkCountCur.load(); }
+    PackageType FileType() const { return m_fileType; }
+    const QString& FileName() const { return m_fileName; }
+    const QString& FilePath() const { return m_filePath; }
+    const QString& FullName() const { return m_fullName; }
+    const QString& Url() const { return m_url; }
+    PackageStep Step() const { return m_downloadStep.load(); }
+    bool Finish() const { return m_finish.load(); }
+    bool DownFinish() const { return m_downFinish.load(); }
+    int DownLoadCount() const { return m_downloadCount.load(); }
+    qint64 WorkCountMax() const { return m_workCountMax.load(); }
+    qint64 WorkCountCur() const { return m_workCountCur.load(); }
     // Moving average of the transfer rate; 0 before the first second.
-    qint64 BytesPerSecond() const { return FBytesPerSecond.load(); }
-    qint64 BytesDownloaded() const { return FBytesDownloaded.load(); }
+    qint64 BytesPerSecond() const { return m_bytesPerSecond.load(); }
+    qint64 BytesDownloaded() const { return m_bytesDownloaded.load(); }
 
     // Fetches and unpacks, at most two fetch attempts; returns when finished,
     // failed or stopped.
     void DownLoad(net::HttpClient& client, const DownloadEnvironment& environment);
-    void Stop() { FStop = true; }
+    void Stop() { m_stop = true; }
 
     // Present while a package is being unpacked: found at the next start, it
     // tells that the unpacking was cut short and must be done again.
@@ -52,20 +52,20 @@ private:
     bool unpack(const DownloadEnvironment& environment);
     void noteProgress(qint64 have, qint64 total);
 
-    const PackageType FFileType;
-    const QString FFileName;
-    const QString FFilePath;
-    const QString FFullName;
-    const QString FUrl;
-    std::atomic_bool FFinish = false;
-    std::atomic_int FDownLoadCount = 0;
-    std::atomic_bool FStop = false;
-    std::atomic<qint64> FWorkCountMax = 0;
-    std::atomic<qint64> FWorkCountCur = 0;
-    std::atomic<PackageStep> FDownLoadStep = PackageStep::Download;
-    std::atomic_bool FDownFinish = false;
-    std::atomic<qint64> FBytesPerSecond = 0;
-    std::atomic<qint64> FBytesDownloaded = 0;
+    const PackageType m_fileType;
+    const QString m_fileName;
+    const QString m_filePath;
+    const QString m_fullName;
+    const QString m_url;
+    std::atomic_bool m_finish = false;
+    std::atomic_int m_downloadCount = 0;
+    std::atomic_bool m_stop = false;
+    std::atomic<qint64> m_workCountMax = 0;
+    std::atomic<qint64> m_workCountCur = 0;
+    std::atomic<PackageStep> m_downloadStep = PackageStep::Download;
+    std::atomic_bool m_downFinish = false;
+    std::atomic<qint64> m_bytesPerSecond = 0;
+    std::atomic<qint64> m_bytesDownloaded = 0;
 
     // Rate sampling, worker thread only.
     qint64 m_sampleBytes = 0;

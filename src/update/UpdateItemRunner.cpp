@@ -17,12 +17,12 @@ int runCount(const catalogue::TUpdateItems& items, catalogue::TutDownType type) 
 } // namespace
 
 UpdateItemRunner::UpdateItemRunner(catalogue::TServerInfo& AServerInfo, UpdateServices services)
-    : FServerInfo(AServerInfo), m_services(std::move(services)) {}
+    : m_serverInfo(AServerInfo), m_services(std::move(services)) {}
 
 void UpdateItemRunner::wire(TUpdateTool& tool) {
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
-    tool.setHomePath(withSeparator(FHomePath));
-    tool.setResourcePath(withSeparator(FServerInfo.ResFolder()));
+    tool.setHomePath(withSeparator(m_homePath));
+    tool.setResourcePath(withSeparator(m_serverInfo.ResFolder()));
     tool.OnProgress = [&progress](const TUpdateItem*, qint64 total, qint64 position) {
         progress.fileProgressed(position, total);
     };
@@ -36,7 +36,7 @@ void UpdateItemRunner::wire(TUpdateTool& tool) {
 base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::TutDownType ADownType) {
     using R = base::Result<QStringList>;
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
-    const catalogue::TUpdateItems& items = FServerInfo.UpdateItems();
+    const catalogue::TUpdateItems& items = m_serverInfo.UpdateItems();
     const int count = runCount(items, ADownType);
     int done = 0;
     progress.stepsChanged(done, count);
@@ -55,7 +55,7 @@ base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::TutDownType AD
         }
         if (std::unique_ptr<TUpdateTool> tool = std::move(created.value())) {
             wire(*tool);
-            if (FServerInfo.DigestsRequired())
+            if (m_serverInfo.DigestsRequired())
                 tool->requireSha256(item->SHA256);
             const base::Status downloaded = tool->Download();
             if (!downloaded) {

@@ -13,8 +13,8 @@ class UpdateItemRunner {
 public:
     UpdateItemRunner(catalogue::TServerInfo& AServerInfo, UpdateServices services);
 
-    const QString& HomePath() const { return FHomePath; }
-    void setHomePath(const QString& path) { FHomePath = path; }
+    const QString& HomePath() const { return m_homePath; }
+    void setHomePath(const QString& path) { m_homePath = path; }
 
     // The names of the items that were not brought up to date. Fails only
     // when the run itself cannot go on (a tool cannot be made); the remaining
@@ -29,10 +29,10 @@ public:
 private:
     void wire(TUpdateTool& tool);
 
-    catalogue::TServerInfo& FServerInfo;
+    catalogue::TServerInfo& m_serverInfo;
     UpdateServices m_services;
     ProgressListener* m_progress = nullptr;
-    QString FHomePath;
+    QString m_homePath;
 };
 
 } // namespace update

@@ -109,23 +109,23 @@ base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& 
 }
 
 TUpdateTool::TUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
-    : FUpdateItem(AUpdateItem), FTempFileName(std::move(tempFileName)) {}
+    : m_updateItem(AUpdateItem), m_tempFileName(std::move(tempFileName)) {}
 
 TUpdateTool::~TUpdateTool() {
-    if (FDeleteTempFile)
+    if (m_deleteTempFile)
         DeleteFile();
 }
 
 void TUpdateTool::setHomePath(const QString& path) {
-    FHomePath = path;
+    m_homePath = path;
 }
 
 base::Result<QString> TUpdateTool::FullPath() const {
     using R = base::Result<QString>;
-    QString path = FUpdateItem.Path;
+    QString path = m_updateItem.Path;
     QStringList parts;
     if (path.startsWith(QLatin1Char('$'))) {
-        const auto resource = relativeParts(FResourcePath);
+        const auto resource = relativeParts(m_resourcePath);
         if (!resource)
             return R::failure(resource.error());
         parts = *resource;
@@ -137,7 +137,7 @@ base::Result<QString> TUpdateTool::FullPath() const {
     if (!rest)
         return R::failure(rest.error());
     parts += *rest;
-    QString full = withSeparator(FHomePath);
+    QString full = withSeparator(m_homePath);
     if (!parts.isEmpty())
         full += joined(parts) + QDir::separator();
     return full;
@@ -148,7 +148,7 @@ base::Result<QString> TUpdateTool::FullName() const {
     const auto folder = FullPath();
     if (!folder)
         return folder;
-    const auto name = relativeParts(FUpdateItem.FileName);
+    const auto name = relativeParts(m_updateItem.FileName);
     if (!name)
         return R::failure(name.error());
     if (name->isEmpty())
@@ -158,39 +158,39 @@ base::Result<QString> TUpdateTool::FullName() const {
 
 void TUpdateTool::print(const QString& text) const {
     if (OnPrint)
-        OnPrint(&FUpdateItem, text);
+        OnPrint(&m_updateItem, text);
 }
 
 void TUpdateTool::progress(qint64 total, qint64 position) const {
     if (OnProgress)
-        OnProgress(&FUpdateItem, total, position);
+        OnProgress(&m_updateItem, total, position);
 }
 
 base::Result<bool> TUpdateTool::CheckNeedUpdate() {
     using R = base::Result<bool>;
     if (OnCheckNeedUpdateEvent) {
         bool need = false;
-        OnCheckNeedUpdateEvent(&FUpdateItem, need);
+        OnCheckNeedUpdateEvent(&m_updateItem, need);
         return need;
     }
-    print(QStringLiteral("正在检查：") + FUpdateItem.FileName);
+    print(QStringLiteral("正在检查：") + m_updateItem.FileName);
     const auto name = FullName();
     if (!name)
         return R::failure(name.error());
     if (!QFileInfo::exists(*name))
         return true;
-    if (FUpdateItem.Code.isEmpty())
+    if (m_updateItem.Code.isEmpty())
         return false;
     const auto digest = crypto::MD5FileHex(*name);
     if (!digest)
         return R::failure(digest.error());
-    return digest->compare(FUpdateItem.Code, Qt::CaseInsensitive) != 0;
+    return digest->compare(m_updateItem.Code, Qt::CaseInsensitive) != 0;
 }
 
 base::Status TUpdateTool::Download() {
     // A destination outside the launcher's folder is refused before anything is fetched.
     if (const auto name = FullName(); !name) {
-        print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(FUpdateItem.FileName));
+        print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(m_updateItem.FileName));
         return base::Status::failure(name.error());
     }
     const auto need = CheckNeedUpdate();
@@ -198,24 +198,24 @@ base::Status TUpdateTool::Download() {
         return base::Status::failure(need.error());
     if (!*need)
         return base::success();
-    print(QStringLiteral("正在更新：") + FUpdateItem.FileName);
+    print(QStringLiteral("正在更新：") + m_updateItem.FileName);
     Prepare();
     const auto fetched = DoDownload();
     if (!fetched)
         return base::Status::failure(fetched.error());
     if (!*fetched) {
-        print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
+        print(QStringLiteral("更新失败：") + m_updateItem.FileName);
         return base::Status::failure(QStringLiteral("the download failed"));
     }
     if (const base::Status vouched = checkRequiredSha256(); !vouched) {
-        print(QStringLiteral("更新失败：%1（文件校验不符）").arg(FUpdateItem.FileName));
+        print(QStringLiteral("更新失败：%1（文件校验不符）").arg(m_updateItem.FileName));
         return vouched;
     }
     if (const base::Status installed = Setup(); !installed) {
-        print(QStringLiteral("更新失败：") + FUpdateItem.FileName);
+        print(QStringLiteral("更新失败：") + m_updateItem.FileName);
         return installed;
     }
-    print(QStringLiteral("更新完成：") + FUpdateItem.FileName);
+    print(QStringLiteral("更新完成：") + m_updateItem.FileName);
     return base::success();
 }
 
@@ -224,7 +224,7 @@ base::Status TUpdateTool::checkRequiredSha256() const {
         return base::success();
     if (!crypto::isSha256Hex(*m_requiredSha256))
         return base::Status::failure(QStringLiteral("the signed updates give it no SHA-256"));
-    const auto digest = crypto::sha256FileHex(FTempFileName);
+    const auto digest = crypto::sha256FileHex(m_tempFileName);
     if (!digest)
         return base::Status::failure(digest.error());
     if (digest->compare(*m_requiredSha256, Qt::CaseInsensitive) != 0)
@@ -235,14 +235,14 @@ base::Status TUpdateTool::checkRequiredSha256() const {
 
 base::Status TUpdateTool::Setup() {
     using S = base::Status;
-    if (!FFileISOk || FTempFileName.isEmpty() || !QFileInfo::exists(FTempFileName))
+    if (!m_fileIsOk || m_tempFileName.isEmpty() || !QFileInfo::exists(m_tempFileName))
         return base::success();
     const auto fullPath = FullPath();
     if (!fullPath)
         return S::failure(fullPath.error());
     if (!QDir().mkpath(*fullPath))
         return S::failure(QStringLiteral("cannot create the folder %1").arg(*fullPath));
-    if (!FUpdateItem.Zip) {
+    if (!m_updateItem.Zip) {
         const auto fullName = FullName();
         if (!fullName)
             return S::failure(fullName.error());
@@ -251,7 +251,7 @@ base::Status TUpdateTool::Setup() {
             return S::failure(QStringLiteral("cannot create the folder of %1").arg(target));
         if (QFileInfo::exists(target) && !QFile::remove(target))
             return S::failure(QStringLiteral("cannot replace %1").arg(target));
-        if (!QFile::copy(FTempFileName, target))
+        if (!QFile::copy(m_tempFileName, target))
             return S::failure(QStringLiteral("cannot write %1").arg(target));
         return base::success();
     }
@@ -259,14 +259,14 @@ base::Status TUpdateTool::Setup() {
     if (!members)
         return S::failure(members.error());
     const base::Status installed = installMembers(*members, *fullPath);
-    QDir(FExtractPath).removeRecursively();
+    QDir(m_extractPath).removeRecursively();
     return installed;
 }
 
 base::Status TUpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
     using S = base::Status;
     for (const QString& member : members) {
-        const QString source = FExtractPath + QDir::toNativeSeparators(member);
+        const QString source = m_extractPath + QDir::toNativeSeparators(member);
         const QString target = fullPath + QDir::toNativeSeparators(member);
         if (QFileInfo(source).isDir()) {
             if (!QDir().mkpath(target))
@@ -286,41 +286,41 @@ base::Status TUpdateTool::installMembers(const QStringList& members, const QStri
 
 base::Result<QStringList> TUpdateTool::unpackArchive() {
     using R = base::Result<QStringList>;
-    FFileList.clear();
-    FExtractPath =
+    m_fileList.clear();
+    m_extractPath =
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
     QStringList names;
     ArchiveExtractor extractor(os::ansiCodePage());
     extractor.onMember = [&names](const QString& name, int) {
         names.append(joined(*relativeParts(name)));
     };
-    const auto summary = extractor.Extract(FTempFileName, FExtractPath);
+    const auto summary = extractor.Extract(m_tempFileName, m_extractPath);
     if (!summary) {
-        QDir(FExtractPath).removeRecursively();
+        QDir(m_extractPath).removeRecursively();
         return R::failure(summary.error());
     }
     if (!summary->refused.isEmpty()) {
-        QDir(FExtractPath).removeRecursively();
+        QDir(m_extractPath).removeRecursively();
         const QString reason = summary->refused.join(QStringLiteral("; "));
-        print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(FUpdateItem.FileName));
+        print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(m_updateItem.FileName));
         return R::failure(reason);
     }
-    FFileList = names;
+    m_fileList = names;
     return names;
 }
 
 base::Status TUpdateTool::ExtractFiles(QStringList& List) {
-    if (!FUpdateItem.Zip) {
-        FExtractPath =
-            withSeparator(QDir::toNativeSeparators(QFileInfo(FTempFileName).absolutePath()));
-        List.append(FTempFileName);
+    if (!m_updateItem.Zip) {
+        m_extractPath =
+            withSeparator(QDir::toNativeSeparators(QFileInfo(m_tempFileName).absolutePath()));
+        List.append(m_tempFileName);
         return base::success();
     }
     const auto members = unpackArchive();
     if (!members)
         return base::Status::failure(members.error());
     for (const QString& member : *members) {
-        const QString path = FExtractPath + QDir::toNativeSeparators(member);
+        const QString path = m_extractPath + QDir::toNativeSeparators(member);
         if (!QFileInfo(path).isDir())
             List.append(path);
     }
@@ -328,8 +328,8 @@ base::Status TUpdateTool::ExtractFiles(QStringList& List) {
 }
 
 void TUpdateTool::DeleteFile() {
-    if (!FTempFileName.isEmpty() && QFileInfo::exists(FTempFileName))
-        QFile::remove(FTempFileName);
+    if (!m_tempFileName.isEmpty() && QFileInfo::exists(m_tempFileName))
+        QFile::remove(m_tempFileName);
 }
 
 } // namespace update

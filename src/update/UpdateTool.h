@@ -51,28 +51,28 @@ public:
     TUpdateTool(const TUpdateTool&) = delete;
     TUpdateTool& operator=(const TUpdateTool&) = delete;
 
-    const QString& HomePath() const { return FHomePath; }
+    const QString& HomePath() const { return m_homePath; }
     void setHomePath(const QString& path);
     // The folder a Path beginning with "$" stands for, relative to the home folder.
-    const QString& ResourcePath() const { return FResourcePath; }
-    void setResourcePath(const QString& path) { FResourcePath = path; }
+    const QString& ResourcePath() const { return m_resourcePath; }
+    void setResourcePath(const QString& path) { m_resourcePath = path; }
     // The fetched file is installed only when its SHA-256 is this one: the
     // digest signed updates vouch for (none or a malformed one refuses all).
     void requireSha256(const QString& digest) { m_requiredSha256 = digest; }
     // Whether the fetched file may be installed; always when nothing is required.
     base::Status checkRequiredSha256() const;
-    bool DeleteTempFile() const { return FDeleteTempFile; }
-    void setDeleteTempFile(bool remove) { FDeleteTempFile = remove; }
+    bool DeleteTempFile() const { return m_deleteTempFile; }
+    void setDeleteTempFile(bool remove) { m_deleteTempFile = remove; }
 
     // The destination folder (ending in a separator) and file. Paths from the
     // server are split on both separators; one that would leave the home
     // folder fails.
     base::Result<QString> FullPath() const;
     base::Result<QString> FullName() const;
-    const QString& TempFileName() const { return FTempFileName; }
+    const QString& TempFileName() const { return m_tempFileName; }
     // Where the last archive was unpacked, or the temporary file's folder;
     // ends in a separator once set.
-    const QString& ExtractPath() const { return FExtractPath; }
+    const QString& ExtractPath() const { return m_extractPath; }
     // The amount progress is counted against.
     virtual qint64 Size() const = 0;
 
@@ -105,8 +105,8 @@ protected:
     void print(const QString& text) const;
     void progress(qint64 total, qint64 position) const;
 
-    TUpdateItem& FUpdateItem;
-    bool FFileISOk = false;
+    TUpdateItem& m_updateItem;
+    bool m_fileIsOk = false;
 
 private:
     // Unpacks the archive into a new ExtractPath; the members' relative
@@ -115,12 +115,12 @@ private:
     base::Result<QStringList> unpackArchive();
     base::Status installMembers(const QStringList& members, const QString& fullPath);
 
-    QString FExtractPath;
-    QString FTempFileName;
-    QStringList FFileList;
-    QString FHomePath;
-    QString FResourcePath;
-    bool FDeleteTempFile = true;
+    QString m_extractPath;
+    QString m_tempFileName;
+    QStringList m_fileList;
+    QString m_homePath;
+    QString m_resourcePath;
+    bool m_deleteTempFile = true;
     std::optional<QString> m_requiredSha256;
 };
 

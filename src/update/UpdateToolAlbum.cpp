@@ -8,56 +8,56 @@ namespace update {
 
 TAlbumItem::~TAlbumItem() {
     FileStream.reset();
-    if (!FFileName.isEmpty())
-        QFile::remove(FFileName);
+    if (!m_fileName.isEmpty())
+        QFile::remove(m_fileName);
 }
 
 TAlbumUpdateTool::TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
                                    net::HttpClient& http, QString albumDetailUrl)
-    : TUpdateTool(AUpdateItem, std::move(tempFileName)), FHttp(http),
+    : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_http(http),
       m_albumDetailUrl(std::move(albumDetailUrl)) {}
 
 void TAlbumUpdateTool::Prepare() {
     QString page;
-    if (!GetHttpText(FHttp, FUpdateItem.Url, page))
+    if (!GetHttpText(m_http, m_updateItem.Url, page))
         return;
     const QString signature = AlbumSignature(page);
     if (signature.isEmpty())
         return;
     QString list;
-    if (!GetHttpText(FHttp, m_albumDetailUrl + signature, list))
+    if (!GetHttpText(m_http, m_albumDetailUrl + signature, list))
         return;
     for (const QString& url : AlbumPartUrls(list))
-        FItems.push_back(std::make_unique<TAlbumItem>(url));
+        m_items.push_back(std::make_unique<TAlbumItem>(url));
 }
 
 base::Result<bool> TAlbumUpdateTool::DoDownload() {
     using R = base::Result<bool>;
-    FPosition = 0;
+    m_position = 0;
     // The picture count is known once the list is read.
-    progress(Size(), FPosition);
-    for (const auto& part : FItems) {
+    progress(Size(), m_position);
+    for (const auto& part : m_items) {
         const auto temp = createTemporaryFile();
         if (!temp)
             return R::failure(temp.error());
-        part->FFileName = *temp;
+        part->m_fileName = *temp;
         part->FileStream = std::make_unique<QFile>(*temp);
         if (!part->FileStream->open(QIODevice::ReadWrite | QIODevice::Truncate))
             return R::failure(QStringLiteral("cannot write %1").arg(*temp));
-        const auto response = FHttp.fetch(net::HttpRequest::get(QUrl(part->Url))
-                                              .withUserAgent(kUpdateUserAgent)
-                                              .withRedirects(5)
-                                              .streamingTo(part->FileStream.get()));
+        const auto response = m_http.fetch(net::HttpRequest::get(QUrl(part->Url))
+                                               .withUserAgent(kUpdateUserAgent)
+                                               .withRedirects(5)
+                                               .streamingTo(part->FileStream.get()));
         if (!response)
             return R::failure(QStringLiteral("picture %1: %2").arg(part->Url, response.error()));
-        ++FPosition;
-        progress(Size(), FPosition);
+        ++m_position;
+        progress(Size(), m_position);
     }
 
     QFile target(TempFileName());
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return R::failure(QStringLiteral("cannot write %1").arg(TempFileName()));
-    for (const auto& part : FItems) {
+    for (const auto& part : m_items) {
         part->FileStream->flush();
         part->FileStream->seek(0);
         const auto payload = DecodePictureData(part->FileStream->readAll());
@@ -67,7 +67,7 @@ base::Result<bool> TAlbumUpdateTool::DoDownload() {
             return R::failure(QStringLiteral("cannot write %1").arg(TempFileName()));
     }
     target.flush();
-    FFileISOk = target.size() > 0;
+    m_fileIsOk = target.size() > 0;
     return true;
 }
 

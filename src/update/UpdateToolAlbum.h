@@ -17,7 +17,7 @@ public:
     TAlbumItem(const TAlbumItem&) = delete;
     TAlbumItem& operator=(const TAlbumItem&) = delete;
 
-    QString FFileName;
+    QString m_fileName;
     std::unique_ptr<QFile> FileStream;
     QString Url;
 };
@@ -30,17 +30,17 @@ public:
                      QString albumDetailUrl);
 
     // The number of pictures.
-    qint64 Size() const override { return static_cast<qint64>(FItems.size()); }
+    qint64 Size() const override { return static_cast<qint64>(m_items.size()); }
     void Prepare() override;
     // Always true once every picture arrived: an album without pictures
     // installs nothing. A picture that cannot be fetched or read fails the run.
     base::Result<bool> DoDownload() override;
 
 private:
-    net::HttpClient& FHttp;
+    net::HttpClient& m_http;
     QString m_albumDetailUrl;
-    qint64 FPosition = 0;
-    std::vector<std::unique_ptr<TAlbumItem>> FItems;
+    qint64 m_position = 0;
+    std::vector<std::unique_ptr<TAlbumItem>> m_items;
 };
 
 } // namespace update

@@ -6,20 +6,20 @@ namespace update {
 
 void TBAIDUStoreUpdateTool::Prepare() {
     QString page;
-    if (!GetHttpText(FHttp, FUpdateItem.Url, page))
+    if (!GetHttpText(m_http, m_updateItem.Url, page))
         return;
     const QString link = BaiduShareLink(page);
     if (link.isEmpty())
         return;
-    FUpdateItem.Url = link;
+    m_updateItem.Url = link;
     setDownloadUrl(QUrl(link));
-    FURLChecked = true;
+    m_urlChecked = true;
 }
 
 base::Result<bool> TBAIDUStoreUpdateTool::DoDownload() {
-    if (FURLChecked)
+    if (m_urlChecked)
         return THttpUpdateTool::DoDownload();
-    print(FUpdateItem.FileName + QStringLiteral("下载失败"));
+    print(m_updateItem.FileName + QStringLiteral("下载失败"));
     return false;
 }
 

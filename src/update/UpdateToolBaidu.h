@@ -15,7 +15,7 @@ public:
     base::Result<bool> DoDownload() override;
 
 private:
-    bool FURLChecked = false;
+    bool m_urlChecked = false;
 };
 
 } // namespace update

@@ -10,10 +10,10 @@ namespace update {
 
 THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
                                  net::HttpClient& http)
-    : TUpdateTool(AUpdateItem, std::move(tempFileName)), FHttp(http), m_url(AUpdateItem.Url) {}
+    : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_http(http), m_url(AUpdateItem.Url) {}
 
 base::Result<bool> THttpUpdateTool::DoDownload() {
-    FPosition = 0;
+    m_position = 0;
     QFile file(TempFileName());
     // Truncating, even an empty file, has ext4 write the whole download out
     // when it is closed (its guard for files rewritten in place): the
@@ -25,22 +25,22 @@ base::Result<bool> THttpUpdateTool::DoDownload() {
                                    .withRedirects(5)
                                    .streamingTo(&file);
     request.onBegin = [this](int, qint64 length, const net::HeaderList&) {
-        FAllSize = std::max<qint64>(length, 0);
+        m_allSize = std::max<qint64>(length, 0);
         return QString();
     };
     request.onProgress = [this](qint64 received, qint64) {
-        FPosition = received;
-        progress(FAllSize, FPosition);
+        m_position = received;
+        progress(m_allSize, m_position);
     };
-    const auto response = FHttp.fetch(request);
+    const auto response = m_http.fetch(request);
     if (!response) {
         runlog::WriteLog(
             QStringLiteral("更新下载失败 %1: %2").arg(m_url.toString(), response.error()));
         return false;
     }
     file.flush();
-    FFileISOk = file.size() > 0;
-    return FFileISOk;
+    m_fileIsOk = file.size() > 0;
+    return m_fileIsOk;
 }
 
 } // namespace update

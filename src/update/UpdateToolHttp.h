@@ -12,19 +12,19 @@ class THttpUpdateTool : public TUpdateTool {
 public:
     THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http);
 
-    qint64 Size() const override { return FAllSize; }
+    qint64 Size() const override { return m_allSize; }
     base::Result<bool> DoDownload() override;
 
 protected:
     // The address DoDownload fetches.
     void setDownloadUrl(const QUrl& url) { m_url = url; }
 
-    net::HttpClient& FHttp;
+    net::HttpClient& m_http;
 
 private:
     QUrl m_url;
-    qint64 FAllSize = 0;
-    qint64 FPosition = 0;
+    qint64 m_allSize = 0;
+    qint64 m_position = 0;
 };
 
 } // namespace update

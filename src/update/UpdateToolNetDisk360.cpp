@@ -13,7 +13,7 @@ T360StoreUpdateTool::T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempF
 
 void T360StoreUpdateTool::Prepare() {
     QString page;
-    if (!GetHttpText(FHttp, FUpdateItem.Url, page))
+    if (!GetHttpText(m_http, m_updateItem.Url, page))
         return;
     const NetDisk360Share share = NetDisk360ShareIds(page);
     if (share.shortUrl.isEmpty() || share.nid.isEmpty())
@@ -24,19 +24,19 @@ void T360StoreUpdateTool::Prepare() {
     query.addQueryItem(QStringLiteral("shorturl"), share.shortUrl);
     address.setQuery(query);
     QString answer;
-    if (!GetHttpText(FHttp, address.toString(QUrl::FullyEncoded), answer))
+    if (!GetHttpText(m_http, address.toString(QUrl::FullyEncoded), answer))
         return;
     const QString link = NetDisk360DownloadLink(answer);
     if (link.isEmpty())
         return;
     setDownloadUrl(QUrl(link));
-    FURLChecked = true;
+    m_urlChecked = true;
 }
 
 base::Result<bool> T360StoreUpdateTool::DoDownload() {
-    if (FURLChecked)
+    if (m_urlChecked)
         return THttpUpdateTool::DoDownload();
-    print(FUpdateItem.FileName + QStringLiteral("下载失败"));
+    print(m_updateItem.FileName + QStringLiteral("下载失败"));
     return false;
 }
 

@@ -16,7 +16,7 @@ public:
 
 private:
     QString m_serviceUrl;
-    bool FURLChecked = false;
+    bool m_urlChecked = false;
 };
 
 } // namespace update

@@ -52,11 +52,11 @@ void TFrmPhoneRegAccount::sendClicked() {
     m_countdown.start();
     btnSend->setEnabled(false);
     btnSend->setText(QStringLiteral("60"));
-    FPhoneRegTickCount = os::tickCount() + static_cast<quint32>(countdownMs);
+    m_phoneRegTickCount = os::tickCount() + static_cast<quint32>(countdownMs);
 }
 
 void TFrmPhoneRegAccount::countdownTick() {
-    const qint32 left = static_cast<qint32>(FPhoneRegTickCount - os::tickCount());
+    const qint32 left = static_cast<qint32>(m_phoneRegTickCount - os::tickCount());
     btnSend->setText(QStringLiteral("%1秒后").arg(std::max(left, 0) / 1000));
     if (left <= 0) {
         btnSend->setEnabled(true);

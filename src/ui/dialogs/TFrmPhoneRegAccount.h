@@ -30,7 +30,7 @@ private:
     QPushButton* btnSend;
     QString m_sendHint; // the send button's own caption, restored after the countdown
     QTimer m_countdown;
-    quint32 FPhoneRegTickCount = 0;
+    quint32 m_phoneRegTickCount = 0;
 };
 
 } // namespace ui
