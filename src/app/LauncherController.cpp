@@ -26,7 +26,6 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
       m_registry(m_env.registryStorePath.isEmpty() ? os::RegistryRecord::defaultStorePath()
                                                    : m_env.registryStorePath),
       m_controls(m_status, [this] { return m_startup.checking() || m_serverTreeHeld; }),
-      m_serverInfo(settings.ModSubstitution),
       m_platform(settings, platform::signInState(), m_prompts, m_http),
       m_platformDependencies{m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts},
       m_signIn(m_platformDependencies, {[this](const QString& url) { m_actions.OpenURL(url); },
@@ -39,11 +38,11 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
       m_gate(
           {settings, m_keys, m_coder, m_addressCache, m_local, m_status, m_prompts},
           [this] { return m_startup.checking(); }, [this] { m_thirdLogin.stopPoll(); }),
-      m_catalogue(settings, m_serverInfo, m_local, m_status, m_http,
+      m_catalogue(settings, m_local, m_status, m_http,
                   [this] { return m_appendedConfig.ReadExeInfo(); }),
       m_gameStart(
-          {settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(), m_serverInfo,
-           m_exeInfo, m_prompts, m_status},
+          {settings, m_keys, platform::signInState(), m_local, m_gate.chosenServer(),
+           m_catalogue.model(), m_exeInfo, m_prompts, m_status},
           [this](const QString& account, const QString& password) {
               return m_signIn.LoginParam(account, password);
           },
@@ -52,12 +51,13 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
       m_firstAid(std::make_unique<sys::FirstAid>(m_appendedConfig, *m_workerPrompts)),
       m_packages([this] { return packageEnvironment(); }),
       m_startup(
-          {m_env, settings, m_exeInfo, m_catalogue.gameType(), m_http, m_catalogue, m_serverInfo,
-           m_registry, m_local, m_controls, m_gameStart, m_packages, m_onDemandItems, m_status},
+          {m_env, settings, m_exeInfo, m_catalogue.gameType(), m_http, m_catalogue,
+           m_catalogue.model(), m_registry, m_local, m_controls, m_gameStart, m_packages,
+           m_onDemandItems, m_status},
           [this] { return m_closing; }, [this] { endLauncher(); }),
       m_actions(
-          {m_gate, m_gameStart, m_signIn, m_accountServices, m_thirdLogin, m_packages, m_serverInfo,
-           m_local, m_prompts, m_controls, m_startup},
+          {m_gate, m_gameStart, m_signIn, m_accountServices, m_thirdLogin, m_packages,
+           m_catalogue.model(), m_local, m_prompts, m_controls, m_startup},
           [this] { return m_closing; }, [this] { endLauncher(); }) {
     if (!m_env.earlierSettingsFolder.isEmpty())
         m_local.adoptEarlierFiles(m_env.earlierSettingsFolder);
@@ -75,6 +75,8 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
     connect(&m_startTimer, &QTimer::timeout, this, &LauncherController::StartupCheck);
 
     m_catalogue.setView(this);
+    connect(&m_gate, &gate::GateLink::serverConnecting, this,
+            [this](const catalogue::TServerItem* server) { m_catalogue.markAvailable(server); });
     m_gameStart.setAccountInputs(&m_controls);
     m_packages.setProgressListener(&m_status);
     connect(&m_packages, &update::PackageDownloader::runStarting, this,
@@ -114,8 +116,9 @@ update::DownloadEnvironment LauncherController::packageEnvironment() const {
     update::DownloadEnvironment run;
     run.gameFolder = m_startup.gameFolder() ? m_startup.gameFolder()->g_sTarnPath() : QString();
     run.gameType = m_catalogue.gameType();
-    run.WinUrl = m_serverInfo.Modinfo().WinUrl();
-    run.Ver = m_serverInfo.Modinfo().Ver();
+    const catalogue::TServerInfo& model = m_catalogue.model();
+    run.WinUrl = model.Modinfo().WinUrl();
+    run.Ver = model.Modinfo().Ver();
     run.sAppName = m_exeInfo.sAppName;
     run.nGMChannel = m_exeInfo.nGMChannel;
     run.nGMNum = m_exeInfo.nGMNum;
@@ -123,8 +126,8 @@ update::DownloadEnvironment LauncherController::packageEnvironment() const {
     run.codePage = m_settings.AnsiCodePage;
     run.windows64 = os::IsWindows64();
     run.firstAid = m_firstAid.get();
-    if (m_serverInfo.DigestsRequired())
-        run.packageDigests = m_serverInfo.PackageDigests();
+    if (model.DigestsRequired())
+        run.packageDigests = model.PackageDigests();
     return run;
 }
 
@@ -138,7 +141,7 @@ void LauncherController::trustUpdatesSignedWithPackedKey() {
         return;
     WriteLog(QStringLiteral("更新公钥 ") + QString::fromLatin1((*key)->toBase64()));
     // The Serial floor is read from the settings at each load of the mod information.
-    m_serverInfo.setUpdateTrust({**key, 0});
+    m_catalogue.trustUpdatesSignedWith({**key, 0});
 }
 
 QString LauncherController::Title() const {
@@ -174,7 +177,7 @@ void LauncherController::Open() {
 }
 
 void LauncherController::reapEndedClients() {
-    if (m_runningClients.reap() > 0 && m_runningClients.count() < m_serverInfo.MaxClient &&
+    if (m_runningClients.reap() > 0 && m_runningClients.count() < m_catalogue.model().MaxClient &&
         m_mainForm)
         m_mainForm->show();
 }

@@ -117,7 +117,6 @@ private:
 
     QPointer<ui::TMainForm> m_mainForm;
     QTimer m_startTimer;
-    catalogue::TServerInfo m_serverInfo;
     update::OnDemandItems m_onDemandItems;
 
     // The UI thread's HTTP client: the platform, the catalogue, the update

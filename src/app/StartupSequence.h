@@ -36,7 +36,7 @@ public:
         const QString& gameType;
         net::HttpClient& http;
         catalogue::CatalogueRetrieval& catalogue;
-        catalogue::TServerInfo& serverInfo;
+        const catalogue::TServerInfo& serverInfo;
         os::RegistryRecord& registry;
         localsettings::TLocalSettings& local;
         const localsettings::IResolutionComboboxes& resolutionBoxes;

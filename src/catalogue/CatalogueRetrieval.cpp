@@ -26,18 +26,26 @@ QString stamped(const QString& rest) {
 
 } // namespace
 
-CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model,
+CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings,
                                        localsettings::TLocalSettings& localSettings,
                                        runlog::IPrintSink& printer, net::HttpClient& http,
                                        ConfigurationReader readConfiguration, QObject* parent)
-    : QObject(parent), m_settings(settings), m_model(model), m_localSettings(localSettings),
-      m_printer(printer), m_http(http), m_readConfiguration(std::move(readConfiguration)) {
+    : QObject(parent), m_settings(settings), m_model(settings.ModSubstitution),
+      m_localSettings(localSettings), m_printer(printer), m_http(http),
+      m_readConfiguration(std::move(readConfiguration)) {
     connect(&m_serverLists, &ServerListFetch::begun, this,
             [this] { print(QStringLiteral("开始请求服务器列表信息")); });
     connect(&m_serverLists, &ServerListFetch::fetched, this,
             &CatalogueRetrieval::serverListFetched);
     connect(&m_serverLists, &ServerListFetch::failed, this,
             &CatalogueRetrieval::serverListFetchFailed);
+}
+
+void CatalogueRetrieval::markAvailable(const TServerItem* server) {
+    TServerList& servers = m_model.ServerList();
+    for (int i = 0; i < servers.Count(); ++i)
+        if (servers.Items(i) == server)
+            servers.Items(i)->Active = true;
 }
 
 void CatalogueRetrieval::print(const QString& text, runlog::MessageKind type) {

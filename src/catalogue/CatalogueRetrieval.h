@@ -29,10 +29,17 @@ public:
 
     // `http` is the client of the thread the retrieval runs on; the server
     // list's worker thread has a client of its own.
-    CatalogueRetrieval(const config::BuildSettings& settings, TServerInfo& model,
+    CatalogueRetrieval(const config::BuildSettings& settings,
                        localsettings::TLocalSettings& localSettings, runlog::IPrintSink& printer,
                        net::HttpClient& http, ConfigurationReader readConfiguration,
                        QObject* parent = nullptr);
+
+    // The server model is the catalogue's; the others read it.
+    const TServerInfo& model() const { return m_model; }
+    // Before the first check: what it fetches must then be signed by `trust`'s key.
+    void trustUpdatesSignedWith(UpdateTrust trust) { m_model.setUpdateTrust(std::move(trust)); }
+    // The launcher connects to `server`: it is drawn as available again.
+    void markAvailable(const TServerItem* server);
 
     void setView(ICatalogueView* view) { m_view = view; }
     // The game client's kind, as the mod information names it.
@@ -50,7 +57,7 @@ public:
     // The tree asked for a deferred connection to its selected server; reading clears it.
     bool takeConnectionRequest() { return std::exchange(m_connectionRequested, false); }
     // The server FillServerTree chose as default, if any.
-    TServerItem* defaultServer() const { return m_defaultServer; }
+    const TServerItem* defaultServer() const { return m_defaultServer; }
     // Server list fetches still on their worker threads.
     int pendingServerLists() const { return m_pendingServerLists; }
 
@@ -75,7 +82,7 @@ private:
     void print(const QString& text, runlog::MessageKind type = runlog::MessageKind::Normal);
 
     const config::BuildSettings& m_settings;
-    TServerInfo& m_model;
+    TServerInfo m_model;
     QString m_gameType = QStringLiteral("vq");
     localsettings::TLocalSettings& m_localSettings;
     runlog::IPrintSink& m_printer;
@@ -84,7 +91,7 @@ private:
     ICatalogueView* m_view = nullptr;
     CatalogueTiming m_timing;
     bool m_connectionRequested = false;
-    TServerItem* m_defaultServer = nullptr;
+    const TServerItem* m_defaultServer = nullptr;
     int m_pendingServerLists = 0;
     bool m_abandoned = false;
     ServerListFetch m_serverLists;

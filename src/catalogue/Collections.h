@@ -126,7 +126,9 @@ public:
         : TuCollection(owner, [](TuCollection* c) { return std::make_unique<Item>(c); }) {}
 
     Item* Add() { return static_cast<Item*>(TuCollection::Add()); }
-    Item* Items(int index) const { return static_cast<Item*>(GetItem(index)); }
+    Item* Items(int index) { return static_cast<Item*>(GetItem(index)); }
+    // Through a const collection the items are read only.
+    const Item* Items(int index) const { return static_cast<const Item*>(GetItem(index)); }
 };
 
 } // namespace catalogue

@@ -22,7 +22,7 @@ public:
     void setText(const QString& text) override { m_text = text; }
     void setImageIndex(int index) override { imageIndex = index; }
     void setSelectedIndex(int index) override { selectedIndex = index; }
-    TuCollectionItem* data() const override { return m_data.get(); }
+    const TuCollectionItem* data() const override { return m_data.get(); }
     void setData(TuCollectionItem* item) override { m_data.set(item); }
     ITreeNode* addChild(const QString& text, TuCollectionItem* data) override;
     void remove() override;

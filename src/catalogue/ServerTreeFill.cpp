@@ -5,7 +5,7 @@
 
 namespace catalogue {
 
-TreeDefault FillTree(IServerTree& tree, const TServerList& servers, qint32 selectedId) {
+TreeDefault FillTree(IServerTree& tree, TServerList& servers, qint32 selectedId) {
     TreeDefault chosen;
     tree.beginUpdate();
     tree.clear();

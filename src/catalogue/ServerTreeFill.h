@@ -15,6 +15,6 @@ struct TreeDefault {
 // Refills the tree with the servers under their group nodes, each node bound
 // to its server. The default is the server of `selectedId`, or the first one
 // when no server was ever selected (`selectedId` 0).
-TreeDefault FillTree(IServerTree& tree, const TServerList& servers, qint32 selectedId);
+TreeDefault FillTree(IServerTree& tree, TServerList& servers, qint32 selectedId);
 
 } // namespace catalogue

@@ -15,7 +15,7 @@ public:
     virtual void setText(const QString& text) = 0;
     virtual void setImageIndex(int index) = 0;
     virtual void setSelectedIndex(int index) = 0;
-    virtual TuCollectionItem* data() const = 0;
+    virtual const TuCollectionItem* data() const = 0;
     virtual void setData(TuCollectionItem* item) = 0;
     virtual ITreeNode* addChild(const QString& text, TuCollectionItem* data) = 0;
     virtual void remove() = 0;

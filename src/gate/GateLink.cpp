@@ -66,8 +66,8 @@ QString message509(qint32 recog) {
     }
 }
 
-catalogue::TServerItem* connectableServer(catalogue::TuCollectionItem* item) {
-    auto* server = dynamic_cast<catalogue::TServerItem*>(item);
+const catalogue::TServerItem* connectableServer(const catalogue::TuCollectionItem* item) {
+    const auto* server = dynamic_cast<const catalogue::TServerItem*>(item);
     return server && !server->Host.isEmpty() && server->Port > 0 ? server : nullptr;
 }
 
@@ -112,7 +112,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     WriteLog(QStringLiteral("TreeMouseDown 2 "));
     EnableAccountButtons(false);
     WriteLog(QStringLiteral("TreeMouseDown 3 "));
-    catalogue::TServerItem* server = connectableServer(node->data());
+    const catalogue::TServerItem* server = connectableServer(node->data());
     if (!server) {
         print(QStringLiteral("请选择服务器..."), runlog::MessageKind::Warning);
         return;
@@ -152,9 +152,9 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     rememberServerId(server, QStringLiteral("TreeMouseDown SrvID=%1"));
 }
 
-bool GateLink::startConnection(catalogue::TServerItem* server, const QString& address,
+bool GateLink::startConnection(const catalogue::TServerItem* server, const QString& address,
                                bool logSteps) {
-    server->Active = true;
+    Q_EMIT serverConnecting(server);
     m_chosen.name = server->DisplayName;
     m_chosen.key = server->Key;
     m_deps.coder.SetMessagePassword(os::fromAnsi(server->Key), m_deps.keys);

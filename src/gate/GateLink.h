@@ -93,9 +93,12 @@ Q_SIGNALS:
     void replyHandled(const gate::TDefaultMessage& header, const QString& message);
     void socketError(int code);
     void connectionChanged(bool connected);
+    // A connection to `server` is being made; the catalogue draws it as available.
+    void serverConnecting(const catalogue::TServerItem* server);
 
 private:
-    bool startConnection(catalogue::TServerItem* server, const QString& address, bool logSteps);
+    bool startConnection(const catalogue::TServerItem* server, const QString& address,
+                         bool logSteps);
     void rememberServerId(const catalogue::TServerItem* server, const QString& logLine);
     void onConnect();
     void onDisconnect();

@@ -45,7 +45,7 @@ public:
     }
     // The item views draw one image for both states.
     void setSelectedIndex(int) override {}
-    catalogue::TuCollectionItem* data() const override { return m_data.get(); }
+    const catalogue::TuCollectionItem* data() const override { return m_data.get(); }
     void setData(catalogue::TuCollectionItem* item) override { m_data.set(item); }
     catalogue::ITreeNode* addChild(const QString& text,
                                    catalogue::TuCollectionItem* data) override {

@@ -16,8 +16,9 @@ int runCount(const catalogue::TUpdateItems& items, catalogue::TutDownType type) 
 
 } // namespace
 
-UpdateItemRunner::UpdateItemRunner(catalogue::TServerInfo& AServerInfo, UpdateServices services)
-    : m_serverInfo(AServerInfo), m_services(std::move(services)) {}
+UpdateItemRunner::UpdateItemRunner(const catalogue::TServerInfo& serverInfo,
+                                   UpdateServices services)
+    : m_serverInfo(serverInfo), m_services(std::move(services)) {}
 
 void UpdateItemRunner::wire(TUpdateTool& tool) {
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
@@ -33,17 +34,17 @@ void UpdateItemRunner::wire(TUpdateTool& tool) {
     };
 }
 
-base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::TutDownType ADownType) {
+base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::TutDownType downType) {
     using R = base::Result<QStringList>;
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
     const catalogue::TUpdateItems& items = m_serverInfo.UpdateItems();
-    const int count = runCount(items, ADownType);
+    const int count = runCount(items, downType);
     int done = 0;
     progress.stepsChanged(done, count);
     QStringList failed;
     for (int index = 0; index < items.Count(); ++index) {
-        TUpdateItem* item = items.Items(index);
-        if (!item->Enable() || item->DownType != ADownType)
+        const TUpdateItem* item = items.Items(index);
+        if (!item->Enable() || item->DownType != downType)
             continue;
         if (stopRequested && stopRequested())
             break;

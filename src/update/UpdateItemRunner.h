@@ -11,7 +11,7 @@ namespace update {
 // and reports to the progress listener. A failing item never stops the run.
 class UpdateItemRunner {
 public:
-    UpdateItemRunner(catalogue::TServerInfo& AServerInfo, UpdateServices services);
+    UpdateItemRunner(const catalogue::TServerInfo& serverInfo, UpdateServices services);
 
     const QString& HomePath() const { return m_homePath; }
     void setHomePath(const QString& path) { m_homePath = path; }
@@ -19,7 +19,7 @@ public:
     // The names of the items that were not brought up to date. Fails only
     // when the run itself cannot go on (a tool cannot be made); the remaining
     // items are then not run.
-    base::Result<QStringList> DownloadBy(catalogue::TutDownType ADownType);
+    base::Result<QStringList> DownloadBy(catalogue::TutDownType downType);
 
     // Asked before each item; true ends the run there (the launcher closes).
     std::function<bool()> stopRequested;
@@ -29,7 +29,7 @@ public:
 private:
     void wire(TUpdateTool& tool);
 
-    catalogue::TServerInfo& m_serverInfo;
+    const catalogue::TServerInfo& m_serverInfo;
     UpdateServices m_services;
     ProgressListener* m_progress = nullptr;
     QString m_homePath;

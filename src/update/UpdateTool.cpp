@@ -76,30 +76,29 @@ void removeStaleTemporaryFiles() {
         runlog::WriteLog(QStringLiteral("删除残留临时文件 %1 个").arg(removed));
 }
 
-base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
+base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(const TUpdateItem& updateItem,
                                                                    const UpdateServices& services) {
     using R = base::Result<std::unique_ptr<TUpdateTool>>;
     const auto temp = createTemporaryFile();
     if (!temp)
         return R::failure(temp.error());
     std::unique_ptr<TUpdateTool> tool;
-    switch (AUpdateItem.DownKind) {
+    switch (updateItem.DownKind) {
     case catalogue::dkHttp:
-        tool.reset(new THttpUpdateTool(AUpdateItem, *temp, services.http));
+        tool.reset(new THttpUpdateTool(updateItem, *temp, services.http));
         break;
     case catalogue::dkBAIDUNetDisk:
-        tool.reset(new TBAIDUStoreUpdateTool(AUpdateItem, *temp, services.http));
+        tool.reset(new TBAIDUStoreUpdateTool(updateItem, *temp, services.http));
         break;
     case catalogue::dt360NetDisk:
         tool.reset(
-            new T360StoreUpdateTool(AUpdateItem, *temp, services.http, services.NetDisk360Url));
+            new T360StoreUpdateTool(updateItem, *temp, services.http, services.NetDisk360Url));
         break;
     case catalogue::dkFtp:
-        tool.reset(new TFtpUpdateTool(AUpdateItem, *temp));
+        tool.reset(new TFtpUpdateTool(updateItem, *temp));
         break;
     case catalogue::dkAlbum:
-        tool.reset(
-            new TAlbumUpdateTool(AUpdateItem, *temp, services.http, services.AlbumDetailUrl));
+        tool.reset(new TAlbumUpdateTool(updateItem, *temp, services.http, services.AlbumDetailUrl));
         break;
     default:
         QFile::remove(*temp);
@@ -108,8 +107,8 @@ base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(TUpdateItem& 
     return R(std::move(tool));
 }
 
-TUpdateTool::TUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
-    : m_updateItem(AUpdateItem), m_tempFileName(std::move(tempFileName)) {}
+TUpdateTool::TUpdateTool(const TUpdateItem& updateItem, QString tempFileName)
+    : m_updateItem(updateItem), m_tempFileName(std::move(tempFileName)) {}
 
 TUpdateTool::~TUpdateTool() {
     if (m_deleteTempFile)

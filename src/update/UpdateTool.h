@@ -44,7 +44,7 @@ class TUpdateTool {
 public:
     // The tool for the item's download kind; null for an unknown kind. Fails
     // when the temporary file cannot be created. The item must outlive the tool.
-    static base::Result<std::unique_ptr<TUpdateTool>> CreateTool(TUpdateItem& AUpdateItem,
+    static base::Result<std::unique_ptr<TUpdateTool>> CreateTool(const TUpdateItem& updateItem,
                                                                  const UpdateServices& services);
 
     virtual ~TUpdateTool();
@@ -100,12 +100,12 @@ public:
     TCheckNeedUpdateEvent OnCheckNeedUpdateEvent;
 
 protected:
-    TUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName);
+    TUpdateTool(const TUpdateItem& updateItem, QString tempFileName);
 
     void print(const QString& text) const;
     void progress(qint64 total, qint64 position) const;
 
-    TUpdateItem& m_updateItem;
+    const TUpdateItem& m_updateItem;
     bool m_fileIsOk = false;
 
 private:

@@ -12,9 +12,9 @@ TAlbumItem::~TAlbumItem() {
         QFile::remove(m_fileName);
 }
 
-TAlbumUpdateTool::TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
+TAlbumUpdateTool::TAlbumUpdateTool(const TUpdateItem& updateItem, QString tempFileName,
                                    net::HttpClient& http, QString albumDetailUrl)
-    : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_http(http),
+    : TUpdateTool(updateItem, std::move(tempFileName)), m_http(http),
       m_albumDetailUrl(std::move(albumDetailUrl)) {}
 
 void TAlbumUpdateTool::Prepare() {

@@ -26,7 +26,7 @@ public:
 // photo album; the slices are joined in the order of the pictures' names.
 class TAlbumUpdateTool : public TUpdateTool {
 public:
-    TAlbumUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http,
+    TAlbumUpdateTool(const TUpdateItem& updateItem, QString tempFileName, net::HttpClient& http,
                      QString albumDetailUrl);
 
     // The number of pictures.

@@ -11,7 +11,6 @@ void TBAIDUStoreUpdateTool::Prepare() {
     const QString link = BaiduShareLink(page);
     if (link.isEmpty())
         return;
-    m_updateItem.Url = link;
     setDownloadUrl(QUrl(link));
     m_urlChecked = true;
 }

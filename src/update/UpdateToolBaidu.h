@@ -10,7 +10,8 @@ class TBAIDUStoreUpdateTool : public THttpUpdateTool {
 public:
     using THttpUpdateTool::THttpUpdateTool;
 
-    // Writes the resolved link back into the item's Url.
+    // The resolved link is the tool's own: the item, read again by a later
+    // run, keeps naming the share page.
     void Prepare() override;
     base::Result<bool> DoDownload() override;
 

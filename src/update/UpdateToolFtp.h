@@ -8,8 +8,8 @@ namespace update {
 // whose file is current passes silently.
 class TFtpUpdateTool : public TUpdateTool {
 public:
-    TFtpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName)
-        : TUpdateTool(AUpdateItem, std::move(tempFileName)) {}
+    TFtpUpdateTool(const TUpdateItem& updateItem, QString tempFileName)
+        : TUpdateTool(updateItem, std::move(tempFileName)) {}
 
     qint64 Size() const override { return 0; }
     base::Result<bool> DoDownload() override { return false; }

@@ -8,9 +8,9 @@
 
 namespace update {
 
-THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
+THttpUpdateTool::THttpUpdateTool(const TUpdateItem& updateItem, QString tempFileName,
                                  net::HttpClient& http)
-    : TUpdateTool(AUpdateItem, std::move(tempFileName)), m_http(http), m_url(AUpdateItem.Url) {}
+    : TUpdateTool(updateItem, std::move(tempFileName)), m_http(http), m_url(updateItem.Url) {}
 
 base::Result<bool> THttpUpdateTool::DoDownload() {
     m_position = 0;

@@ -10,7 +10,7 @@ namespace update {
 // reporting progress against the announced length.
 class THttpUpdateTool : public TUpdateTool {
 public:
-    THttpUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http);
+    THttpUpdateTool(const TUpdateItem& updateItem, QString tempFileName, net::HttpClient& http);
 
     qint64 Size() const override { return m_allSize; }
     base::Result<bool> DoDownload() override;

@@ -6,9 +6,9 @@
 
 namespace update {
 
-T360StoreUpdateTool::T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName,
+T360StoreUpdateTool::T360StoreUpdateTool(const TUpdateItem& updateItem, QString tempFileName,
                                          net::HttpClient& http, QString serviceUrl)
-    : THttpUpdateTool(AUpdateItem, std::move(tempFileName), http),
+    : THttpUpdateTool(updateItem, std::move(tempFileName), http),
       m_serviceUrl(std::move(serviceUrl)) {}
 
 void T360StoreUpdateTool::Prepare() {

@@ -8,7 +8,7 @@ namespace update {
 // `serviceUrl` answers with the download link, fetched over plain HTTP.
 class T360StoreUpdateTool : public THttpUpdateTool {
 public:
-    T360StoreUpdateTool(TUpdateItem& AUpdateItem, QString tempFileName, net::HttpClient& http,
+    T360StoreUpdateTool(const TUpdateItem& updateItem, QString tempFileName, net::HttpClient& http,
                         QString serviceUrl);
 
     void Prepare() override;

@@ -47,8 +47,7 @@ protected:
     CatalogueRetrievalTest()
         : m_service(m_settings.CatalogueSignKey),
           m_local(m_dir.path() + QDir::separator(), QStringLiteral("测试"), m_keys),
-          m_retrieval(m_settings, m_model, m_local, m_printer, m_http,
-                      [this] { return m_config; }) {
+          m_retrieval(m_settings, m_local, m_printer, m_http, [this] { return m_config; }) {
         m_retrieval.setView(&m_view);
         m_retrieval.setTiming({20000, 150, 4});
     }
@@ -91,7 +90,6 @@ protected:
     QTemporaryDir m_dir;
     peers::FakeCatalogueService m_service;
     RecordingPrinter m_printer;
-    TServerInfo m_model{m_settings.ModSubstitution};
     localsettings::TLocalSettings m_local;
     base::Result<config::TExecutableStructure> m_config = config::TExecutableStructure();
     View m_view;
@@ -128,7 +126,7 @@ TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServ
     EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("网通"), QStringLiteral("  网通二区-爆满"),
                                         QStringLiteral("  网通一区-新服"), QStringLiteral("电信"),
                                         QStringLiteral("  电信一区-畅通")}));
-    EXPECT_EQ(m_model.ServerList().Items(1)->Host, QStringLiteral("s5-zone"));
+    EXPECT_EQ(m_retrieval.model().ServerList().Items(1)->Host, QStringLiteral("s5-zone"));
     // No saved server: the first server is the default, its group scrolled to the top.
     ASSERT_NE(m_view.tree.selected, nullptr);
     EXPECT_EQ(m_view.tree.selected->text(), QStringLiteral("网通二区-爆满"));
@@ -201,8 +199,16 @@ TEST_F(CatalogueRetrievalTest, AnAnswerThatIsNoServerListKeepsTheCache) {
 TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
     ASSERT_TRUE(m_retrieval.LoadServerListText(QString::fromUtf8(kServerList)));
     ASSERT_EQ(m_view.tree.nodeCount(), 5);
-    // A new mod information document clears the model before its server list arrives.
-    m_model.Clear();
+    // A new mod information document clears the model before its server list
+    // arrives; this one's never does.
+    m_service.serveGateway(QStringLiteral("/gateway"),
+                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                           modList(m_service.url(QStringLiteral("/gone.json"))));
+    m_service.failWith(QStringLiteral("/gone.json"), 404);
+    useAddresses(m_service.url(QStringLiteral("/gateway")));
+    ASSERT_TRUE(m_retrieval.CheckServerInfo());
+    waitForServerList();
     EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("网通"), QStringLiteral("电信")}));
     EXPECT_EQ(m_view.tree.selected, nullptr);
     // The next list fills the tree afresh.
@@ -213,8 +219,7 @@ TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
 TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
     config::BuildSettings otherKey = m_settings;
     otherKey.CatalogueSignKey = QStringLiteral("not-the-shared-key");
-    CatalogueRetrieval impostor(otherKey, m_model, m_local, m_printer, m_http,
-                                [this] { return m_config; });
+    CatalogueRetrieval impostor(otherKey, m_local, m_printer, m_http, [this] { return m_config; });
     impostor.setTiming({20000, 150, 2});
     m_service.serveGateway(QStringLiteral("/gateway"), {});
     useAddresses(m_service.url(QStringLiteral("/gateway")));
@@ -239,12 +244,12 @@ TEST_F(CatalogueRetrievalTest, FailedServerListRequestPrintsNothingMore) {
 TEST_F(CatalogueRetrievalTest, LocalTestModeAddsThreeServersThenTheCache) {
     useAddresses(QStringLiteral("local"));
     EXPECT_FALSE(m_retrieval.CheckServerInfo()); // no cached list to load
-    EXPECT_EQ(m_model.ResFolder(), QStringLiteral("VokResource\\"));
+    EXPECT_EQ(m_retrieval.model().ResFolder(), QStringLiteral("VokResource\\"));
     EXPECT_EQ(treeTexts(),
               (QStringList{QStringLiteral("本地测试"), QStringLiteral("  本地测试(127.0.0.1:7000)"),
                            QStringLiteral("  本地测试(192.168.0.1:7000)"),
                            QStringLiteral("  本地测试(192.168.1.1:7000)")}));
-    EXPECT_EQ(m_model.ServerList().Items(0)->Port, 7000);
+    EXPECT_EQ(m_retrieval.model().ServerList().Items(0)->Port, 7000);
 }
 
 TEST(CatalogueAddresses, SignedFormsFollowTheServicePaths) {

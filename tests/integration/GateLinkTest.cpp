@@ -109,7 +109,11 @@ protected:
 TEST_F(GateLinkTest, ConnectsAnswersTheTokenAndRecordsTheChosenServer) {
     catalogue::TServerItem* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("42"));
+    QList<const catalogue::TServerItem*> connecting;
+    QObject::connect(&m_link, &GateLink::serverConnecting,
+                     [&](const catalogue::TServerItem* item) { connecting.append(item); });
     connectAndHandshake(server);
+    EXPECT_EQ(connecting, (QList<const catalogue::TServerItem*>{server}));
     EXPECT_EQ(m_gate.acceptedAnswers(), 1);
     EXPECT_EQ(m_link.handshake(), Handshake::Answered);
     EXPECT_TRUE(m_gate.framesReceived().constFirst().startsWith("#0"));

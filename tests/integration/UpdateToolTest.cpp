@@ -351,7 +351,10 @@ TEST_F(UpdateToolTest, NetDiskSharePagesLeadToTheirDownloadLinks) {
     const ToolRun fromBaidu = download(*baidu);
     EXPECT_EQ(fromBaidu.prints, fetchedLines("shared.dll"));
     EXPECT_EQ(readFileBytes(home() + u"baidu/shared.dll"_s), body);
-    EXPECT_EQ(baidu->Url, url("/files/shared.dll"));
+    EXPECT_EQ(baidu->Url, url("/baidu/share"));
+    ASSERT_TRUE(QFile::remove(home() + u"baidu/shared.dll"_s));
+    EXPECT_EQ(download(*baidu).prints, fetchedLines("shared.dll")); // resolved again
+    EXPECT_EQ(readFileBytes(home() + u"baidu/shared.dll"_s), body);
 
     auto from360 = item(catalogue::dt360NetDisk, url("/360/share"), "shared.dll", "360");
     const ToolRun run360 = download(*from360);

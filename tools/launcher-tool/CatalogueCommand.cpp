@@ -22,7 +22,7 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
     ToolCatalogue fetched(context, readOperatorConfig(args.required(QStringLiteral("--config"))),
                           args.value(settingsOption));
     catalogue::CatalogueRetrieval& retrieval = fetched.retrieval();
-    catalogue::TServerInfo& model = fetched.model;
+    const catalogue::TServerInfo& model = fetched.model();
     const bool ok = retrieval.CheckServerInfo();
 
     if (retrieval.pendingServerLists() > 0) {

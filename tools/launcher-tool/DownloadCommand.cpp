@@ -108,10 +108,11 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
     if (args.has(updateKeyOption))
-        fetched.model.setUpdateTrust({readUpdateKeyOption(args.value(updateKeyOption)), 0});
+        fetched.retrieval().trustUpdatesSignedWith(
+            {readUpdateKeyOption(args.value(updateKeyOption)), 0});
     if (!fetched.retrieval().CheckServerInfo())
         failInput(QStringLiteral("the mod information could not be fetched"));
-    const catalogue::TModinfo& modinfo = fetched.model.Modinfo();
+    const catalogue::TModinfo& modinfo = fetched.model().Modinfo();
 
     std::optional<config::AppendedConfig> launcher;
     PrintedPrompts prompts;
@@ -136,8 +137,8 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     environment.codePage = context.settings.AnsiCodePage;
     environment.windows64 = os::IsWindows64();
     environment.firstAid = firstAid ? &*firstAid : nullptr;
-    if (fetched.model.DigestsRequired())
-        environment.packageDigests = fetched.model.PackageDigests();
+    if (fetched.model().DigestsRequired())
+        environment.packageDigests = fetched.model().PackageDigests();
 
     update::PackageDownloader manager([&] { return environment; });
     ProgressPrinter printer(manager);

@@ -28,9 +28,9 @@ QString settingsFolderOf(QString folder) {
 
 ToolCatalogue::ToolCatalogue(const ToolContext& context, config::TExecutableStructure config,
                              QString settingsFolder)
-    : model(context.settings.ModSubstitution), m_config(titled(config)),
+    : m_config(titled(config)),
       m_localSettings(settingsFolderOf(std::move(settingsFolder)), m_config.sTitle, context.keys),
-      m_retrieval(context.settings, model, m_localSettings, m_prints, context.http,
+      m_retrieval(context.settings, m_localSettings, m_prints, context.http,
                   [this] { return base::Result<config::TExecutableStructure>(m_config); }) {
     m_localSettings.ReadSettings();
     m_localSettings.ReadServerListCache();

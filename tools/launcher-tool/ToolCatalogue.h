@@ -18,7 +18,7 @@ public:
                   QString settingsFolder);
 
     catalogue::CatalogueRetrieval& retrieval() { return m_retrieval; }
-    catalogue::TServerInfo model;
+    const catalogue::TServerInfo& model() const { return m_retrieval.model(); }
     const QString& gameType() const { return m_retrieval.gameType(); }
     const QJsonArray& messages() const { return m_prints.lines; }
 
