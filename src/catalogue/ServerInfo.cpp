@@ -187,50 +187,6 @@ const JsonProperties<TServerInfo>& infoProperties() {
 
 } // namespace
 
-QString TServerItem::StateText() const {
-    switch (State) {
-    case 1:
-        return QStringLiteral("-新服");
-    case 2:
-        return QStringLiteral("-畅通");
-    case 3:
-        return QStringLiteral("-爆满");
-    case 4:
-        return QStringLiteral("-维护");
-    default:
-        return QString();
-    }
-}
-
-void TServerItem::AssignTo(TuCollectionItem* dest) const {
-    TuCollectionItem::AssignTo(dest);
-    auto* server = dynamic_cast<TServerItem*>(dest);
-    if (!server)
-        return;
-    server->Port = Port;
-    server->Host = Host;
-    server->ServerName = ServerName;
-    server->GroupName = GroupName;
-    server->Key = Key;
-    server->DisplayName = DisplayName;
-    server->m_imageIndex = m_imageIndex;
-}
-
-void TUpdateItem::AssignTo(TuCollectionItem* dest) const {
-    TuCollectionItem::AssignTo(dest);
-    auto* item = dynamic_cast<TUpdateItem*>(dest);
-    if (!item)
-        return;
-    item->Url = Url;
-    item->Code = Code;
-    item->SHA256 = SHA256;
-    item->Zip = Zip;
-    item->FileName = FileName;
-    item->Path = Path;
-    item->DownKind = DownKind;
-    item->DownType = DownType;
-}
-
 TServerInfo::TServerInfo(QHash<char16_t, QChar> substitution)
     : m_substitution(std::move(substitution)),
       m_securityFiles(std::make_unique<TSecurityFiles>(this)),

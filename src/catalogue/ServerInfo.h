@@ -3,8 +3,11 @@
 #include "base/Result.h"
 #include "catalogue/Collections.h"
 #include "catalogue/Modinfo.h"
+#include "catalogue/SecurityFile.h"
+#include "catalogue/ServerItem.h"
 #include "catalogue/SignedUpdates.h"
 #include "catalogue/Srvlist.h"
+#include "catalogue/UpdateItem.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -14,62 +17,7 @@ class QIODevice;
 
 namespace catalogue {
 
-// A fixed underlying type: a kind without a tool is a value CreateTool
-// refuses, not undefined behaviour.
-enum TupDownKind : int { dkHttp, dkBAIDUNetDisk, dt360NetDisk, dkFtp, dkAlbum };
-enum TutDownType { dtSystem, dtBackground, dtDownIfNeed };
 enum TDisplaySize { dsNormal, ds1024, ds800 };
-
-// One game server, that is one login gate.
-class TServerItem : public TuCollectionItem {
-public:
-    using TuCollectionItem::TuCollectionItem;
-
-    qint32 Port = 0;
-    QString Host;
-    QString ServerName;
-    QString GroupName;
-    QByteArray Key; // enciphered text form
-    QString DisplayName;
-    bool Active = true;
-    QString Srvid;
-    qint32 State = 0;
-    QString IP;
-
-    // The server's own image index stands in for the base item's.
-    int ImageIndex() const override { return m_imageIndex; }
-    void setImageIndex(int index) override { m_imageIndex = index; }
-
-    QString StateText() const;
-    void AssignTo(TuCollectionItem* dest) const override;
-
-private:
-    int m_imageIndex = -1;
-};
-
-class TUpdateItem : public TuCollectionItem {
-public:
-    using TuCollectionItem::TuCollectionItem;
-
-    QString Url;
-    QString Code;
-    QString SHA256; // of the file as served; signed updates vouch for it
-    bool Zip = false;
-    QString FileName;
-    QString Path;
-    TupDownKind DownKind = dkHttp;
-    TutDownType DownType = dtSystem;
-
-    void AssignTo(TuCollectionItem* dest) const override;
-};
-
-class TSecurityFile : public TuCollectionItem {
-public:
-    using TuCollectionItem::TuCollectionItem;
-
-    QString FileName;
-    QString Password;
-};
 
 using TServerList = TypedCollection<TServerItem>;
 using TUpdateItems = TypedCollection<TUpdateItem>;

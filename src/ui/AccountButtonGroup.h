@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate/GateLink.h"
+#include "gate/AccountControls.h"
 #include "ui/ImageButton.h"
 #include "ui/MainForm.h"
 

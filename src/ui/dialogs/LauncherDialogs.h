@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate/GateLink.h"
+#include "gate/AccountControls.h"
 #include "localsettings/LocalSettings.h"
 #include "platform/SignInState.h"
 #include "ui/dialogs/AccountOperations.h"
