@@ -104,7 +104,7 @@ bool StartupSequence::queueOnDemandItems() {
     const catalogue::TUpdateItems& items = m_deps.serverInfo.UpdateItems();
     for (int index = 0; index < items.Count(); ++index) {
         const catalogue::TUpdateItem* item = items.Items(index);
-        if (item->Enable() && item->DownType == catalogue::dtDownIfNeed)
+        if (item->Enable() && item->DownType == catalogue::UpdateCategory::OnDemand)
             m_deps.onDemandItems.AddFile(item->FileName, item->Url, item->DownKind, item->Zip,
                                          false, item->Path);
     }
@@ -113,17 +113,19 @@ bool StartupSequence::queueOnDemandItems() {
 
 bool StartupSequence::updateSystemFiles() {
     if (m_deps.serverInfo.SysFileCount() > 0)
-        runFileSet(catalogue::dtSystem, QStringLiteral("关键更新已完成,可以进入游戏了"));
+        runFileSet(catalogue::UpdateCategory::System,
+                   QStringLiteral("关键更新已完成,可以进入游戏了"));
     return true;
 }
 
 bool StartupSequence::updateBackgroundFiles() {
     if (m_deps.serverInfo.BgFileCount() > 0)
-        runFileSet(catalogue::dtBackground, QStringLiteral("所有后台文件更新完成..."));
+        runFileSet(catalogue::UpdateCategory::Background,
+                   QStringLiteral("所有后台文件更新完成..."));
     return true;
 }
 
-void StartupSequence::runFileSet(catalogue::TutDownType type, const QString& closingLine) {
+void StartupSequence::runFileSet(catalogue::UpdateCategory type, const QString& closingLine) {
     update::UpdateItemRunner manager(
         m_deps.serverInfo, update::UpdateServices::fromSettings(m_deps.http, m_deps.settings));
     manager.setHomePath(QFileInfo(m_deps.env.launcherPath).absolutePath());

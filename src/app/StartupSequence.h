@@ -70,7 +70,7 @@ private:
     void releaseButtons();
     void finish(const QString& line);
     // Runs one file set; its closing line when every item is current.
-    void runFileSet(catalogue::TutDownType type, const QString& closingLine);
+    void runFileSet(catalogue::UpdateCategory type, const QString& closingLine);
 
     Dependencies m_deps;
     std::function<bool()> m_closing;

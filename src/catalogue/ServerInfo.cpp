@@ -205,7 +205,7 @@ int TServerInfo::FileCount() const {
 }
 
 namespace {
-int countOfType(const TUpdateItems& items, TutDownType type) {
+int countOfType(const TUpdateItems& items, UpdateCategory type) {
     int count = 0;
     for (int i = 0; i < items.Count(); ++i)
         count += items.Items(i)->DownType == type ? 1 : 0;
@@ -214,13 +214,13 @@ int countOfType(const TUpdateItems& items, TutDownType type) {
 } // namespace
 
 int TServerInfo::SysFileCount() const {
-    return countOfType(*m_updateItems, dtSystem);
+    return countOfType(*m_updateItems, UpdateCategory::System);
 }
 int TServerInfo::BgFileCount() const {
-    return countOfType(*m_updateItems, dtBackground);
+    return countOfType(*m_updateItems, UpdateCategory::Background);
 }
 int TServerInfo::DownIfNeedFileCount() const {
-    return countOfType(*m_updateItems, dtDownIfNeed);
+    return countOfType(*m_updateItems, UpdateCategory::OnDemand);
 }
 
 void TServerInfo::Clear() {
@@ -235,7 +235,7 @@ void TServerInfo::Clear() {
     FullScreen = false;
     VBlank = true;
     Do3D = true;
-    DisplaySize = ds1024;
+    DisplaySize = GameScreenSize::Size1024x768;
     MiniPwd.clear();
     EnabledMini = false;
     AssistantKind = 0;

@@ -17,7 +17,9 @@ class QIODevice;
 
 namespace catalogue {
 
-enum TDisplaySize { dsNormal, ds1024, ds800 };
+// The game client's screen size the configuration imposes; Kept leaves the
+// player's. Stored by the names "dsNormal", "ds1024" and "ds800", in this order.
+enum class GameScreenSize { Kept, Size1024x768, Size800x600 };
 
 using TServerList = TypedCollection<TServerItem>;
 using TUpdateItems = TypedCollection<TUpdateItem>;
@@ -51,13 +53,13 @@ public:
     bool FullScreen = false;
     bool VBlank = true;
     bool Do3D = true;
-    TDisplaySize DisplaySize = ds1024;
+    GameScreenSize DisplaySize = GameScreenSize::Size1024x768;
     QString MiniPwd;
     bool EnabledMini = false;
     bool LoginVerZip = false;
     QString LoginVerMD5;
     QString LoginVerSHA256;
-    TupDownKind LoginVerKind = dkHttp;
+    DownloadKind LoginVerKind = DownloadKind::Http;
     QString LoginVerURL;
     QString LoginVerFile;
     quint8 ClientType = 0;

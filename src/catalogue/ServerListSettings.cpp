@@ -9,10 +9,10 @@ void ApplyServerListSettings(const TServerInfo& model,
     localSettings.Do3D = model.Do3D;
     if (model.ClassicsUI)
         localSettings.InterfaceStyle = 0;
-    if (model.DisplaySize == ds1024) {
+    if (model.DisplaySize == GameScreenSize::Size1024x768) {
         localSettings.ScreenWidth = 1024;
         localSettings.ScreenHeight = 768;
-    } else if (model.DisplaySize == ds800) {
+    } else if (model.DisplaySize == GameScreenSize::Size800x600) {
         localSettings.ScreenWidth = 800;
         localSettings.ScreenHeight = 600;
     }

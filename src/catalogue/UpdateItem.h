@@ -6,10 +6,14 @@
 
 namespace catalogue {
 
+// Which update tool fetches an item. Stored by the names "dkHttp",
+// "dkBAIDUNetDisk", "dt360NetDisk", "dkFtp" and "dkAlbum", in this order.
 // A fixed underlying type: a kind without a tool is a value CreateTool
 // refuses, not undefined behaviour.
-enum TupDownKind : int { dkHttp, dkBAIDUNetDisk, dt360NetDisk, dkFtp, dkAlbum };
-enum TutDownType { dtSystem, dtBackground, dtDownIfNeed };
+enum class DownloadKind : int { Http, BaiduNetDisk, NetDisk360, Ftp, Album };
+// When an item is fetched: before play, in the background, or when a file
+// turns out to be missing. Stored as "dtSystem", "dtBackground", "dtDownIfNeed".
+enum class UpdateCategory { System, Background, OnDemand };
 
 // A file the launcher keeps current: where to fetch it, its digest, where it goes.
 class TUpdateItem : public TuCollectionItem {
@@ -22,8 +26,8 @@ public:
     bool Zip = false;
     QString FileName;
     QString Path;
-    TupDownKind DownKind = dkHttp;
-    TutDownType DownType = dtSystem;
+    DownloadKind DownKind = DownloadKind::Http;
+    UpdateCategory DownType = UpdateCategory::System;
 
     void AssignTo(TuCollectionItem* dest) const override;
 };

@@ -3,7 +3,7 @@
 namespace update {
 
 bool OnDemandItems::AddFile(const QString& FileName, const QString& Url,
-                            catalogue::TupDownKind DownKind, bool Zip, bool MiniServer,
+                            catalogue::DownloadKind DownKind, bool Zip, bool MiniServer,
                             const QString& Path) {
     const QString key = FileName.toUpper();
     if (m_items.contains(key))

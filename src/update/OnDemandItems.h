@@ -17,7 +17,7 @@ struct OnDemandItem {
     QString Path;
     bool Zip = false;
     bool MiniServer = false;
-    catalogue::TupDownKind DownKind = catalogue::dkHttp;
+    catalogue::DownloadKind DownKind = catalogue::DownloadKind::Http;
 };
 
 // The on-demand registry: items by their upper-cased file name, the first
@@ -25,7 +25,7 @@ struct OnDemandItem {
 class OnDemandItems {
 public:
     // False when the name is recorded already.
-    bool AddFile(const QString& FileName, const QString& Url, catalogue::TupDownKind DownKind,
+    bool AddFile(const QString& FileName, const QString& Url, catalogue::DownloadKind DownKind,
                  bool Zip, bool MiniServer, const QString& Path);
     // Null when the name is not recorded.
     const OnDemandItem* FindFile(const QString& FileName) const;

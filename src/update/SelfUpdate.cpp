@@ -88,7 +88,8 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     auto created = TUpdateTool::CreateTool(item, m_env.services);
     if (!created || !*created) {
         WriteLog(QStringLiteral("UpdateMySelf: 无法建立更新工具 ") +
-                 (created ? QStringLiteral("(下载方式 %1)").arg(item.DownKind) : created.error()));
+                 (created ? QStringLiteral("(下载方式 %1)").arg(static_cast<int>(item.DownKind))
+                          : created.error()));
         return false;
     }
     TUpdateTool& tool = **created;

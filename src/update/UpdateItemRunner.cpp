@@ -7,7 +7,7 @@ namespace update {
 namespace {
 
 // The items that will run, so the steps end full when all have.
-int runCount(const catalogue::TUpdateItems& items, catalogue::TutDownType type) {
+int runCount(const catalogue::TUpdateItems& items, catalogue::UpdateCategory type) {
     int count = 0;
     for (int index = 0; index < items.Count(); ++index)
         count += items.Items(index)->Enable() && items.Items(index)->DownType == type;
@@ -34,7 +34,7 @@ void UpdateItemRunner::wire(TUpdateTool& tool) {
     };
 }
 
-base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::TutDownType downType) {
+base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::UpdateCategory downType) {
     using R = base::Result<QStringList>;
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
     const catalogue::TUpdateItems& items = m_serverInfo.UpdateItems();

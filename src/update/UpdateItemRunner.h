@@ -19,7 +19,7 @@ public:
     // The names of the items that were not brought up to date. Fails only
     // when the run itself cannot go on (a tool cannot be made); the remaining
     // items are then not run.
-    base::Result<QStringList> DownloadBy(catalogue::TutDownType downType);
+    base::Result<QStringList> DownloadBy(catalogue::UpdateCategory downType);
 
     // Asked before each item; true ends the run there (the launcher closes).
     std::function<bool()> stopRequested;

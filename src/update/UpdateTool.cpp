@@ -84,20 +84,20 @@ base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(const TUpdate
         return R::failure(temp.error());
     std::unique_ptr<TUpdateTool> tool;
     switch (updateItem.DownKind) {
-    case catalogue::dkHttp:
+    case catalogue::DownloadKind::Http:
         tool.reset(new THttpUpdateTool(updateItem, *temp, services.http));
         break;
-    case catalogue::dkBAIDUNetDisk:
+    case catalogue::DownloadKind::BaiduNetDisk:
         tool.reset(new TBAIDUStoreUpdateTool(updateItem, *temp, services.http));
         break;
-    case catalogue::dt360NetDisk:
+    case catalogue::DownloadKind::NetDisk360:
         tool.reset(
             new T360StoreUpdateTool(updateItem, *temp, services.http, services.NetDisk360Url));
         break;
-    case catalogue::dkFtp:
+    case catalogue::DownloadKind::Ftp:
         tool.reset(new TFtpUpdateTool(updateItem, *temp));
         break;
-    case catalogue::dkAlbum:
+    case catalogue::DownloadKind::Album:
         tool.reset(new TAlbumUpdateTool(updateItem, *temp, services.http, services.AlbumDetailUrl));
         break;
     default:

@@ -35,8 +35,8 @@ protected:
                       FakeHttpServer::Reply(200, body, "application/octet-stream"));
     }
     QString home() const { return QDir::cleanPath(homeDir.path()) + u'/'; }
-    TUpdateItem* add(catalogue::TupDownKind kind, catalogue::TutDownType type, QAnyStringView path,
-                     QAnyStringView fileName, bool enabled = true) {
+    TUpdateItem* add(catalogue::DownloadKind kind, catalogue::UpdateCategory type,
+                     QAnyStringView path, QAnyStringView fileName, bool enabled = true) {
         TUpdateItem* item = info.UpdateItems().Add();
         item->DownKind = kind;
         item->DownType = type;
@@ -70,7 +70,7 @@ protected:
             events.append(result ? u"finished"_s : u"failed: "_s + result.error());
         }
     };
-    Recorded run(catalogue::TutDownType type, base::Status* status = nullptr) {
+    Recorded run(catalogue::UpdateCategory type, base::Status* status = nullptr) {
         Recorded recorded;
         UpdateItemRunner manager(info, {http, url("/360"), url("/album/picture/detail/")});
         manager.setHomePath(QDir::cleanPath(homeDir.path()));
@@ -104,20 +104,24 @@ TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItem
     serve("/p2.bmp", testsupport::BmpPicture{"file"}.build());
     writeFileBytes(home() + u"current.dll"_s, "current");
 
-    add(catalogue::dkHttp, catalogue::dtSystem, "/sys1.dll", "sys1.dll");
-    add(catalogue::dkHttp, catalogue::dtSystem, "/gone.dll", "gone.dll");
-    add(catalogue::dkHttp, catalogue::dtSystem, "/sys1.dll", "escape.dll")->Path = u"..\\.."_s;
-    add(catalogue::dkHttp, catalogue::dtBackground, "/bg.dll", "bg.dll");
-    add(catalogue::dkHttp, catalogue::dtSystem, "/sys1.dll", "disabled.dll", false);
-    add(static_cast<catalogue::TupDownKind>(9), catalogue::dtSystem, "/x", "unknown.dll");
-    add(catalogue::dkAlbum, catalogue::dtSystem, "/album", "album.bin");
-    add(catalogue::dkHttp, catalogue::dtSystem, "/current.dll", "current.dll")->Code =
-        *crypto::MD5FileHex(home() + u"current.dll"_s);
-    add(catalogue::dkHttp, catalogue::dtSystem, "/sys3.dll", "sys3.dll");
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/sys1.dll", "sys1.dll");
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/gone.dll", "gone.dll");
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/sys1.dll", "escape.dll")
+        ->Path = u"..\\.."_s;
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::Background, "/bg.dll", "bg.dll");
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/sys1.dll",
+        "disabled.dll", false);
+    add(static_cast<catalogue::DownloadKind>(9), catalogue::UpdateCategory::System, "/x",
+        "unknown.dll");
+    add(catalogue::DownloadKind::Album, catalogue::UpdateCategory::System, "/album", "album.bin");
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/current.dll",
+        "current.dll")
+        ->Code = *crypto::MD5FileHex(home() + u"current.dll"_s);
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/sys3.dll", "sys3.dll");
     info.setResFolder({});
 
     base::Status status = base::success();
-    const Recorded system = run(catalogue::dtSystem, &status);
+    const Recorded system = run(catalogue::UpdateCategory::System, &status);
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
     EXPECT_EQ(readFileBytes(home() + u"sys1.dll"_s), "one");
     EXPECT_EQ(readFileBytes(home() + u"sys3.dll"_s), "three");
@@ -139,7 +143,7 @@ TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItem
     EXPECT_EQ(system.steps, (std::pair<qint64, qint64>{7, 7}));
     EXPECT_EQ(system.events.last(), u"failed: gone.dll、escape.dll"_s);
 
-    const Recorded background = run(catalogue::dtBackground);
+    const Recorded background = run(catalogue::UpdateCategory::Background);
     EXPECT_EQ(readFileBytes(home() + u"bg.dll"_s), "background");
     EXPECT_EQ(background.steps, (std::pair<qint64, qint64>{1, 1}));
     EXPECT_EQ(background.events.last(), u"finished"_s);
@@ -149,17 +153,17 @@ TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItem
 
 TEST(OnDemandItemsTest, TheFirstRecordOfANameWinsWhateverItsCase) {
     update::OnDemandItems registry;
-    EXPECT_TRUE(registry.AddFile(u"Patch.dll"_s, u"http://one/"_s, catalogue::dkAlbum, true, false,
-                                 u"data"_s));
-    EXPECT_FALSE(registry.AddFile(u"PATCH.DLL"_s, u"http://two/"_s, catalogue::dkHttp, false, false,
-                                  u"other"_s));
+    EXPECT_TRUE(registry.AddFile(u"Patch.dll"_s, u"http://one/"_s, catalogue::DownloadKind::Album,
+                                 true, false, u"data"_s));
+    EXPECT_FALSE(registry.AddFile(u"PATCH.DLL"_s, u"http://two/"_s, catalogue::DownloadKind::Http,
+                                  false, false, u"other"_s));
     EXPECT_EQ(registry.Count(), 1);
     for (const QString& name : {u"patch.dll"_s, u"PATCH.dll"_s}) {
         const update::OnDemandItem* found = registry.FindFile(name);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->FileName, u"PATCH.DLL"_s);
         EXPECT_EQ(found->Url, u"http://one/"_s);
-        EXPECT_EQ(found->DownKind, catalogue::dkAlbum);
+        EXPECT_EQ(found->DownKind, catalogue::DownloadKind::Album);
         EXPECT_TRUE(found->Zip);
         EXPECT_EQ(found->Path, u"data"_s);
         EXPECT_EQ(found->State, update::OnDemandState::Normal);

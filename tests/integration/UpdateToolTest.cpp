@@ -135,7 +135,7 @@ protected:
         run.status = tool->Download();
         return run;
     }
-    static std::unique_ptr<TUpdateItem> item(catalogue::TupDownKind kind, QAnyStringView url,
+    static std::unique_ptr<TUpdateItem> item(catalogue::DownloadKind kind, QAnyStringView url,
                                              QAnyStringView fileName, QAnyStringView path = {},
                                              bool zip = false, const QString& code = {}) {
         auto made = std::make_unique<TUpdateItem>(nullptr);
@@ -196,7 +196,7 @@ TEST_F(UpdateToolTest, DestinationsStayBelowTheHomeFolder) {
         {u"data"_s, u"Res\\"_s, u""_s, {}},
     };
     for (const Case& c : cases) {
-        auto made = item(catalogue::dkHttp, url("/f"), c.fileName, c.path);
+        auto made = item(catalogue::DownloadKind::Http, url("/f"), c.fileName, c.path);
         auto tool = toolFor(*made);
         ASSERT_TRUE(tool);
         tool->setResourcePath(c.resource);
@@ -213,7 +213,7 @@ TEST_F(UpdateToolTest, DestinationsStayBelowTheHomeFolder) {
 
 TEST_F(UpdateToolTest, RefusedDestinationFetchesAndWritesNothing) {
     serve("/evil.dll", "evil");
-    auto made = item(catalogue::dkHttp, url("/evil.dll"), "evil.dll", "..\\..\\");
+    auto made = item(catalogue::DownloadKind::Http, url("/evil.dll"), "evil.dll", "..\\..\\");
     const ToolRun run = download(*made);
     EXPECT_FALSE(run.status.ok());
     ASSERT_EQ(run.prints.size(), 1);
@@ -245,7 +245,7 @@ TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
         QFile::remove(home() + u"a.dll"_s);
         if (c.present)
             writeFileBytes(home() + u"a.dll"_s, current);
-        auto made = item(catalogue::dkHttp, url("/a.dll"), "a.dll", {}, false, c.code);
+        auto made = item(catalogue::DownloadKind::Http, url("/a.dll"), "a.dll", {}, false, c.code);
         auto tool = toolFor(*made);
         QStringList prints;
         tool->OnPrint = [&](const TUpdateItem*, const QString& text) { prints.append(text); };
@@ -265,7 +265,7 @@ TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
 TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporaryFileRemoved) {
     const QByteArray body = QByteArray(300 * 1024, 'x') + "end";
     serve("/files/a.dll", body);
-    auto made = item(catalogue::dkHttp, url("/files/a.dll"), "a.dll", "data", false,
+    auto made = item(catalogue::DownloadKind::Http, url("/files/a.dll"), "a.dll", "data", false,
                      crypto::MD5LowerHex(QString()));
     QString tempFile;
     {
@@ -297,7 +297,7 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
 
 TEST_F(UpdateToolTest, AFetchAgainRewritesTheTemporaryFileFromItsStart) {
     serve("/files/b.dll", QByteArray(64 * 1024, 'o') + "older and longer");
-    auto made = item(catalogue::dkHttp, url("/files/b.dll"), "b.dll");
+    auto made = item(catalogue::DownloadKind::Http, url("/files/b.dll"), "b.dll");
     auto tool = toolFor(*made);
     ASSERT_TRUE(tool);
     ASSERT_TRUE(*tool->DoDownload());
@@ -312,7 +312,7 @@ TEST_F(UpdateToolTest, FailedTransfersInstallNothing) {
     routes.insert(u"/broken.dll"_s, FakeHttpServer::Reply(500, "no", "text/plain"));
     for (const QString& name : {u"empty.dll"_s, u"gone.dll"_s, u"broken.dll"_s}) {
         writeFileBytes(home() + name, "old");
-        auto made = item(catalogue::dkHttp, url(u"/"_s + name), name, {}, false,
+        auto made = item(catalogue::DownloadKind::Http, url(u"/"_s + name), name, {}, false,
                          QStringLiteral("0123456789abcdef0123456789abcdef"));
         const ToolRun run = download(*made);
         EXPECT_FALSE(run.status.ok()) << name.toStdString();
@@ -322,11 +322,11 @@ TEST_F(UpdateToolTest, FailedTransfersInstallNothing) {
 }
 
 TEST_F(UpdateToolTest, FtpItemsFailWhenTheyNeedUpdatingAndPassWhenCurrent) {
-    auto needed = item(catalogue::dkFtp, "ftp://127.0.0.1/x.dll", "x.dll");
+    auto needed = item(catalogue::DownloadKind::Ftp, "ftp://127.0.0.1/x.dll", "x.dll");
     EXPECT_EQ(download(*needed).prints, failedLines("x.dll"));
 
     writeFileBytes(home() + u"y.dll"_s, "y");
-    auto current = item(catalogue::dkFtp, "ftp://127.0.0.1/y.dll", "y.dll", {}, false,
+    auto current = item(catalogue::DownloadKind::Ftp, "ftp://127.0.0.1/y.dll", "y.dll", {}, false,
                         *crypto::MD5FileHex(home() + u"y.dll"_s));
     EXPECT_EQ(download(*current).prints, QStringList{QStringLiteral("正在检查：y.dll")});
 }
@@ -347,7 +347,8 @@ TEST_F(UpdateToolTest, NetDiskSharePagesLeadToTheirDownloadLinks) {
           "{\"errno\":0,\"data\":{\"downloadurl\":\"http:\\/\\/127.0.0.1:" +
               QByteArray::number(server.port()) + "\\/files\\/shared.dll\"}}");
 
-    auto baidu = item(catalogue::dkBAIDUNetDisk, url("/baidu/share"), "shared.dll", "baidu");
+    auto baidu =
+        item(catalogue::DownloadKind::BaiduNetDisk, url("/baidu/share"), "shared.dll", "baidu");
     const ToolRun fromBaidu = download(*baidu);
     EXPECT_EQ(fromBaidu.prints, fetchedLines("shared.dll"));
     EXPECT_EQ(readFileBytes(home() + u"baidu/shared.dll"_s), body);
@@ -356,16 +357,17 @@ TEST_F(UpdateToolTest, NetDiskSharePagesLeadToTheirDownloadLinks) {
     EXPECT_EQ(download(*baidu).prints, fetchedLines("shared.dll")); // resolved again
     EXPECT_EQ(readFileBytes(home() + u"baidu/shared.dll"_s), body);
 
-    auto from360 = item(catalogue::dt360NetDisk, url("/360/share"), "shared.dll", "360");
+    auto from360 =
+        item(catalogue::DownloadKind::NetDisk360, url("/360/share"), "shared.dll", "360");
     const ToolRun run360 = download(*from360);
     EXPECT_EQ(run360.prints, fetchedLines("shared.dll"));
     EXPECT_EQ(readFileBytes(home() + u"360/shared.dll"_s), body);
     EXPECT_EQ(from360->Url, url("/360/share"));
 
-    for (auto [kind, page] : {std::pair{catalogue::dkBAIDUNetDisk, "/baidu/empty"},
-                              std::pair{catalogue::dkBAIDUNetDisk, "/baidu/missing"},
-                              std::pair{catalogue::dt360NetDisk, "/360/no-nid"},
-                              std::pair{catalogue::dt360NetDisk, "/360/missing"}}) {
+    for (auto [kind, page] : {std::pair{catalogue::DownloadKind::BaiduNetDisk, "/baidu/empty"},
+                              std::pair{catalogue::DownloadKind::BaiduNetDisk, "/baidu/missing"},
+                              std::pair{catalogue::DownloadKind::NetDisk360, "/360/no-nid"},
+                              std::pair{catalogue::DownloadKind::NetDisk360, "/360/missing"}}) {
         auto unresolved = item(kind, url(page), "shared.dll", "none");
         const ToolRun run = download(*unresolved);
         QStringList expected = failedLines("shared.dll");
@@ -397,7 +399,7 @@ TEST_F(UpdateToolTest, AlbumPicturesAreJoinedInNameOrder) {
     serve("/album/picture/detail/SIG2",
           "[" + entry("x", "c.bmp") + "," + entry("X", "a.bmp") + "]");
 
-    auto album = item(catalogue::dkAlbum, url("/album/page"), "joined.bin");
+    auto album = item(catalogue::DownloadKind::Album, url("/album/page"), "joined.bin");
     const ToolRun run = download(*album);
     ASSERT_TRUE(run.status.ok()) << run.status.error().toStdString();
     EXPECT_EQ(run.prints, fetchedLines("joined.bin"));
@@ -407,14 +409,14 @@ TEST_F(UpdateToolTest, AlbumPicturesAreJoinedInNameOrder) {
     EXPECT_EQ(run.progress, counted);
 
     // Two names equal but for case both stand for the first one's picture.
-    auto twice = item(catalogue::dkAlbum, url("/album/twice"), "twice.bin");
+    auto twice = item(catalogue::DownloadKind::Album, url("/album/twice"), "twice.bin");
     ASSERT_TRUE(download(*twice).status.ok());
     EXPECT_EQ(readFileBytes(home() + u"twice.bin"_s), partC + partC);
 }
 
 TEST_F(UpdateToolTest, AlbumWithoutPicturesReportsDoneAndAMissingPictureFailsTheItem) {
     serve("/album/none", "<html>no signature</html>", "text/html");
-    auto none = item(catalogue::dkAlbum, url("/album/none"), "none.bin");
+    auto none = item(catalogue::DownloadKind::Album, url("/album/none"), "none.bin");
     const ToolRun empty = download(*none);
     EXPECT_TRUE(empty.status.ok());
     EXPECT_EQ(empty.prints, fetchedLines("none.bin"));
@@ -423,7 +425,7 @@ TEST_F(UpdateToolTest, AlbumWithoutPicturesReportsDoneAndAMissingPictureFailsThe
     serve("/album/page", "picSign: 'S'", "text/html");
     serve("/album/picture/detail/S",
           "{\"picture_name\":\"a\",\"img_src_ac\":\"" + url("/pic/missing.bmp").toUtf8() + "\"}");
-    auto missing = item(catalogue::dkAlbum, url("/album/page"), "missing.bin");
+    auto missing = item(catalogue::DownloadKind::Album, url("/album/page"), "missing.bin");
     const ToolRun failed = download(*missing);
     EXPECT_FALSE(failed.status.ok());
     EXPECT_FALSE(QFileInfo::exists(home() + u"missing.bin"_s));
@@ -456,7 +458,7 @@ TEST_F(UpdateToolTest, ArchiveItemsInstallTheirMembersBelowTheDestination) {
         const QString path = u"/"_s + QLatin1StringView(c.format);
         writeFileBytes(home() + folder + u"/client.exe"_s, "old client");
         serve(path, c.archive);
-        auto made = item(catalogue::dkHttp, url(path), "client.exe", folder, true,
+        auto made = item(catalogue::DownloadKind::Http, url(path), "client.exe", folder, true,
                          QStringLiteral("0123456789abcdef0123456789abcdef"));
         const ToolRun run = download(*made);
         ASSERT_TRUE(run.status.ok()) << c.format << ": " << run.status.error().toStdString();
@@ -480,8 +482,9 @@ TEST_F(UpdateToolTest, ArchiveWithAMemberLeavingTheFolderInstallsNothing) {
     for (const auto& [name, archive] :
          {std::pair{"zip", escaping}, std::pair{"rar", rarEscaping}}) {
         serve(QStringLiteral("/%1").arg(QLatin1StringView(name)), archive);
-        auto made = item(catalogue::dkHttp, url(QStringLiteral("/%1").arg(QLatin1StringView(name))),
-                         "good.dll", "inner\\deeper", true);
+        auto made = item(catalogue::DownloadKind::Http,
+                         url(QStringLiteral("/%1").arg(QLatin1StringView(name))), "good.dll",
+                         "inner\\deeper", true);
         const ToolRun run = download(*made);
         EXPECT_FALSE(run.status.ok()) << name;
         ASSERT_FALSE(run.prints.isEmpty()) << name;
@@ -499,7 +502,7 @@ TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
                        .addFolder("lib")
                        .addFile("lib/helper.dll", "helper")
                        .build());
-    auto packed = item(catalogue::dkHttp, url("/pack"), "launcher.exe", "\\", true);
+    auto packed = item(catalogue::DownloadKind::Http, url("/pack"), "launcher.exe", "\\", true);
     auto tool = toolFor(*packed);
     ASSERT_TRUE(*tool->DoDownload());
     QStringList list;
@@ -515,7 +518,7 @@ TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
     QDir(extracted).removeRecursively();
 
     serve("/plain", "plain launcher");
-    auto plain = item(catalogue::dkHttp, url("/plain"), "launcher.exe", "\\");
+    auto plain = item(catalogue::DownloadKind::Http, url("/plain"), "launcher.exe", "\\");
     auto plainTool = toolFor(*plain);
     plainTool->setDeleteTempFile(false);
     ASSERT_TRUE(*plainTool->DoDownload());
@@ -549,7 +552,7 @@ TEST_F(UpdateToolTest, TemporaryFilesOfKilledRunsAreRemovedAtTheNextStart) {
 }
 
 TEST_F(UpdateToolTest, UnknownDownloadKindHasNoTool) {
-    auto made = item(static_cast<catalogue::TupDownKind>(7), url("/x"), "x.dll");
+    auto made = item(static_cast<catalogue::DownloadKind>(7), url("/x"), "x.dll");
     const auto tool = TUpdateTool::CreateTool(*made, services());
     ASSERT_TRUE(tool.ok());
     EXPECT_EQ(tool->get(), nullptr);

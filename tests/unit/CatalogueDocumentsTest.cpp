@@ -243,7 +243,7 @@ TEST(Modinfo, UpdatesMemberCarriesUpdateItemsAndLauncherFields) {
         EXPECT_EQ(info.UpdateItems().Count(), c.items) << c.name;
         EXPECT_EQ(info.LoginVerURL, c.loginVerUrl) << c.name;
         if (c.items > 0) {
-            EXPECT_EQ(info.UpdateItems().Items(0)->DownType, dtBackground) << c.name;
+            EXPECT_EQ(info.UpdateItems().Items(0)->DownType, UpdateCategory::Background) << c.name;
         }
         const QString lines = log.lines().join(u'\n');
         for (const QString& expected : c.logged)

@@ -160,7 +160,7 @@ TEST_F(LocalSettingsTest, FilesOfTheTemporaryFolderMoveToTheirLastingPlaces) {
 TEST_F(LocalSettingsTest, TheDisplayThePlayerChoseWinsOverTheServersDefaults) {
     catalogue::TServerInfo server(config::BuildSettings::compiledIn().ModSubstitution);
     server.Do3D = true;
-    server.DisplaySize = catalogue::ds1024;
+    server.DisplaySize = catalogue::GameScreenSize::Size1024x768;
 
     // Never chosen: the server's configuration gives the values.
     TLocalSettings fresh = settings(QStringLiteral("登陆器"));

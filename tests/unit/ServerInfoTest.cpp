@@ -16,9 +16,9 @@ TEST(ServerInfo, ClearReturnsToTheCreationValuesButKeepsTheLauncherSettings) {
 
     info.ServerList().Add();
     TUpdateItem* item = info.UpdateItems().Add();
-    item->DownType = dtBackground;
+    item->DownType = UpdateCategory::Background;
     item->setEnable(false);
-    info.UpdateItems().Add()->DownType = dtDownIfNeed;
+    info.UpdateItems().Add()->DownType = UpdateCategory::OnDemand;
     EXPECT_EQ(info.FileCount(), 2);
     EXPECT_EQ(info.SysFileCount(), 0);
     EXPECT_EQ(info.BgFileCount(), 1); // disabled items count too
@@ -27,7 +27,7 @@ TEST(ServerInfo, ClearReturnsToTheCreationValuesButKeepsTheLauncherSettings) {
     info.FullScreen = !fresh.FullScreen;
     info.VBlank = !fresh.VBlank;
     info.ClassicsUI = !fresh.ClassicsUI;
-    info.DisplaySize = ds800;
+    info.DisplaySize = GameScreenSize::Size800x600;
     info.EnabledMini = !fresh.EnabledMini;
     info.AssistantKind = 4;
     info.HomeURL = QStringLiteral("http://home/");
@@ -141,8 +141,8 @@ TEST(Collections, NodesNeverOutliveTheirItemsNorItemsTheirNodes) {
 TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
     TServerInfo info;
     info.LoginVerURL = QStringLiteral("http://update/launcher.exe");
-    info.LoginVerKind = dkFtp;
-    info.DisplaySize = ds800;
+    info.LoginVerKind = DownloadKind::Ftp;
+    info.DisplaySize = GameScreenSize::Size800x600;
     info.MaxClient = 5;
     info.IDShowMail = false;
     info.setResFolder(QStringLiteral("Res\\"));
@@ -150,8 +150,8 @@ TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
     item->setName(QStringLiteral("patch"));
     item->Url = QStringLiteral("http://files/patch.rar");
     item->Zip = true;
-    item->DownKind = dkAlbum;
-    item->DownType = dtDownIfNeed;
+    item->DownKind = DownloadKind::Album;
+    item->DownType = UpdateCategory::OnDemand;
     item->setEnable(false);
     TServerItem* server = info.ServerList().Add();
     server->Host = QStringLiteral("gate");
@@ -165,7 +165,7 @@ TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
     TServerInfo back;
     ASSERT_TRUE(back.LoadFromFile(path).ok());
     EXPECT_EQ(back.toJson(), info.toJson());
-    EXPECT_EQ(back.UpdateItems().Items(0)->DownKind, dkAlbum);
+    EXPECT_EQ(back.UpdateItems().Items(0)->DownKind, DownloadKind::Album);
     EXPECT_FALSE(back.UpdateItems().Items(0)->Enable());
     EXPECT_EQ(back.ServerList().Items(0)->Key, QByteArray("S2V5"));
 

@@ -81,8 +81,9 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     manager.setHomePath(QDir::toNativeSeparators(QFileInfo(home).absoluteFilePath()));
     EventPrinter events;
     manager.setProgressListener(&events);
-    const auto done = manager.DownloadBy(
-        category == QLatin1String("system") ? catalogue::dtSystem : catalogue::dtBackground);
+    const auto done = manager.DownloadBy(category == QLatin1String("system")
+                                             ? catalogue::UpdateCategory::System
+                                             : catalogue::UpdateCategory::Background);
     if (!done)
         failInput(done.error());
     if (!done->isEmpty())
