@@ -20,9 +20,9 @@ void SkinControls::bindWebBrowser(ui::TuWebBrowser* browser) {
     m_browser = browser;
 }
 
-void SkinControls::bindPageAddress(int urlKind, const QString& url) {
+void SkinControls::bindPageAddress(ui::LinkKind kind, const QString& url) {
     // Only the contact page is opened by the launcher itself.
-    if (urlKind == ui::ukContactPage)
+    if (kind == ui::LinkKind::ContactPage)
         m_contactPage = url;
 }
 

@@ -43,7 +43,7 @@ public:
 
     // ISkinBindingTarget
     void bindWebBrowser(ui::TuWebBrowser* browser) override;
-    void bindPageAddress(int urlKind, const QString& url) override;
+    void bindPageAddress(ui::LinkKind kind, const QString& url) override;
     void bindProgressBars(ui::TuProgressBar* current, ui::TuProgressBar* overall) override;
     void bindTreeView(ui::TuTreeView* tree) override;
     void bindResolutionCombobox(ui::TuResolutionCombobox* combobox) override;

@@ -23,9 +23,10 @@ void bindSkin(TMainForm& mainForm, ISkinBindingTarget& target) {
         } else if (auto* link = qobject_cast<TuURLButton*>(w)) {
             static const char* const kLines[] = {nullptr, "sHomePage (%1)", "sPayPage (%1)",
                                                  "sContactPage (%1)"};
-            if (link->URLKind != ukCustom) {
+            if (link->URLKind != LinkKind::Custom) {
                 target.bindPageAddress(link->URLKind, link->URL);
-                runlog::WriteLog(QString::fromLatin1(kLines[link->URLKind]).arg(link->URL));
+                runlog::WriteLog(
+                    QString::fromLatin1(kLines[static_cast<int>(link->URLKind)]).arg(link->URL));
             }
         } else if (auto* bar = qobject_cast<TuProgressBar*>(w)) {
             bar->setRange(0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/MainForm.h"
+#include "ui/URLButton.h"
 
 namespace ui {
 
@@ -18,8 +19,8 @@ class ISkinBindingTarget {
 public:
     virtual ~ISkinBindingTarget() = default;
     virtual void bindWebBrowser(TuWebBrowser* browser) = 0;
-    // ukHomePage, ukPayPage, ukContactPage addresses of link buttons.
-    virtual void bindPageAddress(int urlKind, const QString& url) = 0;
+    // The addresses of link buttons that open a named page.
+    virtual void bindPageAddress(LinkKind kind, const QString& url) = 0;
     virtual void bindProgressBars(TuProgressBar* current, TuProgressBar* overall) = 0;
     virtual void bindTreeView(TuTreeView* tree) = 0;
     virtual void bindResolutionCombobox(TuResolutionCombobox* combobox) = 0;

@@ -14,7 +14,7 @@ bool TuURLButton::setOwnProperty(QByteArrayView name, const StreamValue& value) 
         static const QStringList kinds = {QStringLiteral("ukCustom"), QStringLiteral("ukHomePage"),
                                           QStringLiteral("ukPayPage"),
                                           QStringLiteral("ukContactPage")};
-        URLKind = static_cast<TuURLKind>(std::max<qsizetype>(0, kinds.indexOf(value.text)));
+        URLKind = static_cast<LinkKind>(std::max<qsizetype>(0, kinds.indexOf(value.text)));
         return true;
     }
     return TuImageButton::setOwnProperty(name, value);

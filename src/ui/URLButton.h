@@ -4,14 +4,16 @@
 
 namespace ui {
 
-enum TuURLKind { ukCustom, ukHomePage, ukPayPage, ukContactPage };
+// The page a link button opens. The skin names it "ukCustom", "ukHomePage",
+// "ukPayPage" or "ukContactPage", in this order.
+enum class LinkKind { Custom, HomePage, PayPage, ContactPage };
 
 class TuURLButton : public TuImageButton {
     Q_OBJECT
 public:
     using TuImageButton::TuImageButton;
     QString URL;
-    TuURLKind URLKind = ukCustom;
+    LinkKind URLKind = LinkKind::Custom;
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;

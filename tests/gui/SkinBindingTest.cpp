@@ -20,7 +20,7 @@ namespace {
 
 struct Target : ISkinBindingTarget {
     void bindWebBrowser(TuWebBrowser* b) override { browser = b; }
-    void bindPageAddress(int kind, const QString& url) override { pages.insert(kind, url); }
+    void bindPageAddress(LinkKind kind, const QString& url) override { pages.insert(kind, url); }
     void bindProgressBars(TuProgressBar* c, TuProgressBar* o) override {
         current = c;
         overall = o;
@@ -35,7 +35,7 @@ struct Target : ISkinBindingTarget {
     void bindLoginExchange(TLoginExchange*) override { ++exchanges; }
 
     TuWebBrowser* browser = nullptr;
-    QMap<int, QString> pages;
+    QMap<LinkKind, QString> pages;
     TuProgressBar* current = nullptr;
     TuProgressBar* overall = nullptr;
     TuTreeView* tree = nullptr;
@@ -100,8 +100,8 @@ end
     for (const char* name : {"Start", "Register", "QQ"})
         EXPECT_FALSE(form.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("Settings"))->isEnabled());
-    EXPECT_EQ(target.pages,
-              (QMap<int, QString>{{ukHomePage, QStringLiteral("https://home.example/")}}));
+    EXPECT_EQ(target.pages, (QMap<LinkKind, QString>{
+                                {LinkKind::HomePage, QStringLiteral("https://home.example/")}}));
     EXPECT_EQ(target.current->objectName(), QStringLiteral("Cur"));
     EXPECT_EQ(target.overall->objectName(), QStringLiteral("All"));
     EXPECT_EQ(target.current->value(), 0);

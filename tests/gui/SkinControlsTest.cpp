@@ -207,7 +207,7 @@ TEST_F(SkinControlsTest, ButtonsCallTheApplicationAndRequestButtonsDisableMeanwh
     m_app.calls.clear();
     control<TuURLButton>("L")->click();
     EXPECT_EQ(m_app.calls, QStringList{QStringLiteral("OpenURL https://pay.example/")});
-    EXPECT_EQ(control<TuURLButton>("L")->URLKind, ukPayPage);
+    EXPECT_EQ(control<TuURLButton>("L")->URLKind, LinkKind::PayPage);
 }
 
 TEST_F(SkinControlsTest, PicturesOfEveryFormatLoad) {

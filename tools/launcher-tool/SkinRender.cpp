@@ -18,7 +18,7 @@ namespace {
 class PreviewBinding : public ui::ISkinBindingTarget {
 public:
     void bindWebBrowser(ui::TuWebBrowser*) override {}
-    void bindPageAddress(int, const QString&) override {}
+    void bindPageAddress(ui::LinkKind, const QString&) override {}
     void bindProgressBars(ui::TuProgressBar*, ui::TuProgressBar*) override {}
     void bindTreeView(ui::TuTreeView*) override {}
     void bindResolutionCombobox(ui::TuResolutionCombobox*) override {}
