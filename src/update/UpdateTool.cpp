@@ -291,6 +291,7 @@ base::Result<QStringList> TUpdateTool::unpackArchive() {
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
     QStringList names;
     ArchiveExtractor extractor(os::ansiCodePage());
+    extractor.logSkipped = false;
     extractor.onMember = [&names](const QString& name, int) {
         names.append(joined(*relativeParts(name)));
     };

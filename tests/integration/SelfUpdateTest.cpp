@@ -5,6 +5,7 @@
 #include "peers/FakeHttpServer.h"
 #include "support/Files.h"
 #include "support/RecordingPrinter.h"
+#include "support/RunLogCapture.h"
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
 
@@ -151,6 +152,27 @@ TEST_F(SelfUpdateTest, AnArchiveInstallsTheLauncherAndItsCompanions) {
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("launcher")));
     EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
     EXPECT_EQ(readFileBytes(home + QStringLiteral("lib/keep.so")), "new library");
+}
+
+// The member that fails the archive is named once in the run log: in the
+// self-update's failure line.
+TEST_F(SelfUpdateTest, AnArchiveWithAMemberLeavingTheFolderIsRefusedAndLoggedOnce) {
+    archive = testsupport::ZipBuilder()
+                  .addFile("new launcher", newLauncher)
+                  .addFile("../escaped", "bad")
+                  .build();
+    info.LoginVerURL = server.baseUrl() + QStringLiteral("/launcher.zip");
+    info.LoginVerZip = true;
+
+    const testsupport::RunLogCapture log;
+    EXPECT_FALSE(update());
+    EXPECT_EQ(printer.printed.texts().constLast(), kFailed);
+    EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+    const QStringList lines = log.lines();
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("../escaped")),
+        QStringList{QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the destination folder")})
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // Every way the update must not happen: the launcher stays, nothing is
