@@ -205,7 +205,9 @@ base::Status TUpdateTool::Download() {
         return base::Status::failure(fetched.error());
     if (!*fetched) {
         print(QStringLiteral("更新失败：") + m_updateItem.FileName);
-        return base::Status::failure(QStringLiteral("the download failed"));
+        return base::Status::failure(m_transferFailure.isEmpty()
+                                         ? QStringLiteral("the download failed")
+                                         : m_transferFailure);
     }
     if (const base::Status vouched = checkRequiredSha256(); !vouched) {
         print(QStringLiteral("更新失败：%1（文件校验不符）").arg(m_updateItem.FileName));

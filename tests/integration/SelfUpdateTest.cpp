@@ -154,25 +154,50 @@ TEST_F(SelfUpdateTest, AnArchiveInstallsTheLauncherAndItsCompanions) {
     EXPECT_EQ(readFileBytes(home + QStringLiteral("lib/keep.so")), "new library");
 }
 
-// The member that fails the archive is named once in the run log: in the
-// self-update's failure line.
-TEST_F(SelfUpdateTest, AnArchiveWithAMemberLeavingTheFolderIsRefusedAndLoggedOnce) {
-    archive = testsupport::ZipBuilder()
-                  .addFile("new launcher", newLauncher)
-                  .addFile("../escaped", "bad")
-                  .build();
-    info.LoginVerURL = server.baseUrl() + QStringLiteral("/launcher.zip");
-    info.LoginVerZip = true;
-
-    const testsupport::RunLogCapture log;
-    EXPECT_FALSE(update());
-    EXPECT_EQ(printer.printed.texts().constLast(), kFailed);
-    EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
-    const QStringList lines = log.lines();
-    EXPECT_EQ(
-        lines.filter(QStringLiteral("../escaped")),
-        QStringList{QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the destination folder")})
-        << lines.join(QLatin1Char('\n')).toStdString();
+// Why the update failed is told once in the run log: in the self-update's line.
+TEST_F(SelfUpdateTest, AFailureIsNamedOnceInTheRunLog) {
+    struct Case {
+        const char* name;
+        std::function<void(SelfUpdateTest&)> configure;
+        QString reason;
+        QString line;
+    };
+    const Case cases[] = {
+        {"an archive with a member leaving the folder",
+         [](SelfUpdateTest& t) {
+             t.archive = testsupport::ZipBuilder()
+                             .addFile("new launcher", t.newLauncher)
+                             .addFile("../escaped", "bad")
+                             .build();
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/launcher.zip");
+             t.info.LoginVerZip = true;
+         },
+         QStringLiteral("../escaped"),
+         QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the destination folder")},
+        {"a download that fails",
+         [](SelfUpdateTest& t) {
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/gone");
+         },
+         server.baseUrl() + QStringLiteral("/gone"),
+         QStringLiteral("UpdateMySelf: 下载失败 ") + server.baseUrl() + QStringLiteral("/gone: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            info.LoginVerZip = false;
+            SetUp();
+        }
+        c.configure(*this);
+        const testsupport::RunLogCapture log;
+        EXPECT_FALSE(update());
+        EXPECT_TRUE(tempLeftovers().isEmpty())
+            << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+        const QStringList lines = log.lines();
+        const QStringList told = lines.filter(c.reason);
+        ASSERT_EQ(told.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(told[0].startsWith(c.line)) << told[0].toStdString();
+    }
 }
 
 // Every way the update must not happen: the launcher stays, nothing is

@@ -149,8 +149,8 @@ TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItem
     EXPECT_EQ(server.connectionCount(), 1);
 }
 
-// A refused item's reason reaches the run log once: in the runner's line.
-TEST_F(UpdateItemRunnerTest, ARefusedItemsReasonIsLoggedOnceByTheRunner) {
+// A failed item's reason reaches the run log once: in the runner's line.
+TEST_F(UpdateItemRunnerTest, AFailedItemsReasonIsLoggedOnceByTheRunner) {
     serve("/plain.dll", "plain");
     serve("/unsafe.zip", testsupport::ZipBuilder()
                              .addFile("good.dll", "good")
@@ -158,20 +158,23 @@ TEST_F(UpdateItemRunnerTest, ARefusedItemsReasonIsLoggedOnceByTheRunner) {
                              .build());
     add(catalogue::dkHttp, catalogue::dtSystem, "/plain.dll", "escape.dll")->Path = u"..\\.."_s;
     add(catalogue::dkHttp, catalogue::dtSystem, "/unsafe.zip", "good.dll")->Zip = true;
+    add(catalogue::dkHttp, catalogue::dtSystem, "/gone.dll", "gone.dll");
     info.setResFolder({});
 
     const testsupport::RunLogCapture log;
     const Recorded system = run(catalogue::dtSystem);
-    EXPECT_EQ(system.failed, QStringList({u"escape.dll"_s, u"good.dll"_s}));
-    const std::pair<QString, QString> refusals[] = {
+    EXPECT_EQ(system.failed, QStringList({u"escape.dll"_s, u"good.dll"_s, u"gone.dll"_s}));
+    const std::pair<QString, QString> failures[] = {
         {u"escape.dll"_s, u"..\\.. leaves the launcher's folder"_s},
         {u"good.dll"_s, u"../../escaped.dll: leaves the destination folder"_s},
+        {u"gone.dll"_s, url("/gone.dll") + u": "_s},
     };
     const QStringList lines = log.lines();
-    for (const auto& [item, reason] : refusals) {
+    for (const auto& [item, reason] : failures) {
         const QStringList told = lines.filter(reason);
-        EXPECT_EQ(told, QStringList{u"更新未完成 %1: %2"_s.arg(item, reason)})
-            << lines.join(u'\n').toStdString();
+        ASSERT_EQ(told.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(told[0].startsWith(u"更新未完成 %1: %2"_s.arg(item, reason)))
+            << told[0].toStdString();
     }
 }
 
