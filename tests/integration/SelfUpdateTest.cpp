@@ -189,11 +189,15 @@ TEST_F(SelfUpdateTest, AFailureIsNamedOnceInTheRunLog) {
             SetUp();
         }
         c.configure(*this);
-        const testsupport::RunLogCapture log;
-        EXPECT_FALSE(update());
+        QStringList lines;
+        {
+            // Its file sits in the temporary folder, which must end empty.
+            const testsupport::RunLogCapture log;
+            EXPECT_FALSE(update());
+            lines = log.lines();
+        }
         EXPECT_TRUE(tempLeftovers().isEmpty())
             << tempLeftovers().join(QLatin1Char(' ')).toStdString();
-        const QStringList lines = log.lines();
         const QStringList told = lines.filter(c.reason);
         ASSERT_EQ(told.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(told[0].startsWith(c.line)) << told[0].toStdString();
