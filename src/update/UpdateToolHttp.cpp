@@ -34,7 +34,7 @@ base::Result<bool> THttpUpdateTool::DoDownload() {
     };
     const auto response = m_http.fetch(request);
     if (!response) {
-        m_transferFailure = QStringLiteral("%1: %2").arg(m_url.toString(), response.error());
+        m_transferFailure = response.error(); // it names the address
         return false;
     }
     file.flush();
