@@ -172,9 +172,9 @@ TEST_F(UpdateItemRunnerTest, AFailedItemsReasonIsLoggedOnceByTheRunner) {
     const QStringList lines = log.lines();
     for (const auto& [item, reason] : failures) {
         const QStringList told = lines.filter(reason);
-        ASSERT_EQ(told.size(), 1) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(told[0].startsWith(u"更新未完成 %1: %2"_s.arg(item, reason)))
-            << told[0].toStdString();
+        EXPECT_EQ(told.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(!told.isEmpty() && told[0].startsWith(u"更新未完成 %1: %2"_s.arg(item, reason)))
+            << lines.join(u'\n').toStdString();
     }
 }
 
