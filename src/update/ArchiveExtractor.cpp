@@ -150,7 +150,8 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         if (reason.isEmpty())
             reason = refusedKind(entry);
         if (!reason.isEmpty()) {
-            runlog::WriteLog(QStringLiteral("解压跳过 %1: %2").arg(name, reason));
+            if (logSkipped)
+                runlog::WriteLog(QStringLiteral("解压跳过 %1: %2").arg(name, reason));
             summary.refused.append(name + QStringLiteral(": ") + reason);
             continue;
         }

@@ -29,6 +29,9 @@ public:
     std::function<void(int percent)> onMemberProgress;
     // Asked between blocks; true ends the unpacking as a failure.
     std::function<bool()> stopRequested;
+    // Off for a caller that refuses the whole archive for a refused member:
+    // its failure names the members (Summary::refused), so they are told once.
+    bool logSkipped = true;
 
     // Fails when the archive cannot be read, a member cannot be written or a
     // stop was requested; what was unpacked until then stays.

@@ -117,7 +117,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     const auto fetched = tool.DoDownload();
     if (!fetched || !*fetched) {
         WriteLog(QStringLiteral("UpdateMySelf: 下载失败 ") +
-                 (fetched ? QString() : fetched.error()));
+                 (fetched ? tool.TransferFailure() : fetched.error()));
         return false;
     }
     if (const base::Status vouched = tool.checkRequiredSha256(); !vouched) {

@@ -204,7 +204,9 @@ base::Status TUpdateTool::Download() {
         return base::Status::failure(fetched.error());
     if (!*fetched) {
         print(QStringLiteral("更新失败：") + m_updateItem.FileName);
-        return base::Status::failure(QStringLiteral("the download failed"));
+        return base::Status::failure(m_transferFailure.isEmpty()
+                                         ? QStringLiteral("the download failed")
+                                         : m_transferFailure);
     }
     if (const base::Status vouched = checkRequiredSha256(); !vouched) {
         print(QStringLiteral("更新失败：%1（文件校验不符）").arg(m_updateItem.FileName));
@@ -290,6 +292,7 @@ base::Result<QStringList> TUpdateTool::unpackArchive() {
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
     QStringList names;
     ArchiveExtractor extractor(os::ansiCodePage());
+    extractor.logSkipped = false;
     extractor.onMember = [&names](const QString& name, int) {
         names.append(joined(*relativeParts(name)));
     };

@@ -85,6 +85,8 @@ public:
     // Fetches into the temporary file: true with a non-empty file, false when
     // the transfer failed; a failure result when the run could not go on.
     virtual base::Result<bool> DoDownload() = 0;
+    // Why the last DoDownload returned false, when the tool knows.
+    const QString& TransferFailure() const { return m_transferFailure; }
     // Installs the fetched file (or the archive's members) below FullPath.
     base::Status Setup();
     // Unpacks an archive item into a new ExtractPath and lists the unpacked
@@ -107,6 +109,8 @@ protected:
 
     const TUpdateItem& m_updateItem;
     bool m_fileIsOk = false;
+    // Set by DoDownload with its false: the item's failure carries it, so it is logged once.
+    QString m_transferFailure;
 
 private:
     // Unpacks the archive into a new ExtractPath; the members' relative

@@ -1,7 +1,6 @@
 #include "update/UpdateToolHttp.h"
 
 #include "net/HttpClient.h"
-#include "runlog/RunLog.h"
 #include "update/UpdateToolPages.h"
 
 #include <QFile>
@@ -14,6 +13,7 @@ THttpUpdateTool::THttpUpdateTool(const TUpdateItem& updateItem, QString tempFile
 
 base::Result<bool> THttpUpdateTool::DoDownload() {
     m_position = 0;
+    m_transferFailure.clear();
     QFile file(TempFileName());
     // Truncating, even an empty file, has ext4 write the whole download out
     // when it is closed (its guard for files rewritten in place): the
@@ -34,8 +34,7 @@ base::Result<bool> THttpUpdateTool::DoDownload() {
     };
     const auto response = m_http.fetch(request);
     if (!response) {
-        runlog::WriteLog(
-            QStringLiteral("更新下载失败 %1: %2").arg(m_url.toString(), response.error()));
+        m_transferFailure = response.error(); // it names the address
         return false;
     }
     file.flush();

@@ -5,6 +5,7 @@
 #include "peers/FakeHttpServer.h"
 #include "support/Files.h"
 #include "support/RecordingPrinter.h"
+#include "support/RunLogCapture.h"
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
 
@@ -155,6 +156,7 @@ TEST_F(SelfUpdateTest, AnArchiveInstallsTheLauncherAndItsCompanions) {
 
 // Every way the update must not happen: the launcher stays, nothing is
 // left in the temporary folder, and the player reads why where it matters.
+// A reason is told once in the run log: in the line that begins `told`.
 TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) {
     struct Case {
         const char* name;
@@ -162,7 +164,10 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         QStringList prints;
         bool lastIsError;
         int downloads;
+        QString reason = {};
+        QString told = {};
     };
+    const QString gone = server.baseUrl() + QStringLiteral("/gone");
     const Case cases[] = {
         {"no address", [](SelfUpdateTest& t) { t.info.LoginVerURL.clear(); }, {}, false, 0},
         {"no digest", [](SelfUpdateTest& t) { t.info.LoginVerMD5.clear(); }, {}, false, 0},
@@ -200,13 +205,27 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
          {kChecking, kDownloading, kFailed},
          true,
          1},
-        {"a download that fails",
+        {"an archive with a member leaving the folder",
          [](SelfUpdateTest& t) {
-             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/gone");
+             t.archive = testsupport::ZipBuilder()
+                             .addFile("new launcher", t.newLauncher)
+                             .addFile("../escaped", "bad")
+                             .build();
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/launcher.zip");
+             t.info.LoginVerZip = true;
          },
+         {kChecking, kDownloading, kFailed},
+         true,
+         1,
+         QStringLiteral("../escaped"),
+         QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the destination folder")},
+        {"a download that fails",
+         [&gone](SelfUpdateTest& t) { t.info.LoginVerURL = gone; },
          {kChecking, kDownloading},
          false,
-         1},
+         1,
+         gone,
+         QStringLiteral("UpdateMySelf: 下载失败 ") + gone + QStringLiteral(": ")},
         // Last: the trust stays with the model for the cases after these.
         {"a keyed launcher and no signed SHA-256",
          [](SelfUpdateTest& t) {
@@ -235,7 +254,19 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
         c.configure(*this);
         const int requestsBefore = server.requests().size();
 
-        EXPECT_FALSE(update());
+        QStringList lines;
+        {
+            // Its file sits in the temporary folder, which must end empty.
+            const testsupport::RunLogCapture log;
+            EXPECT_FALSE(update());
+            lines = log.lines();
+        }
+        if (!c.reason.isEmpty()) {
+            const QStringList told = lines.filter(c.reason);
+            EXPECT_EQ(told.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(!told.isEmpty() && told[0].startsWith(c.told))
+                << lines.join(QLatin1Char('\n')).toStdString();
+        }
         QStringList prints = printer.printed.texts();
         // The download's own lines ("更新失败：…") may come between.
         prints.removeIf([](const QString& line) { return line.contains(QStringLiteral("：")); });

@@ -5,6 +5,8 @@
 #include "peers/FakeHttpServer.h"
 #include "support/BmpPicture.h"
 #include "support/Files.h"
+#include "support/RunLogCapture.h"
+#include "support/ZipBuilder.h"
 #include "update/OnDemandItems.h"
 
 #include <QDir>
@@ -149,6 +151,35 @@ TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItem
     EXPECT_EQ(background.events.last(), u"finished"_s);
     // Every tool of both runs, pages and pictures included, fetched over one connection.
     EXPECT_EQ(server.connectionCount(), 1);
+}
+
+// A failed item's reason reaches the run log once: in the runner's line.
+TEST_F(UpdateItemRunnerTest, AFailedItemsReasonIsLoggedOnceByTheRunner) {
+    serve("/plain.dll", "plain");
+    serve("/unsafe.zip", testsupport::ZipBuilder()
+                             .addFile("good.dll", "good")
+                             .addFile("../../escaped.dll", "bad")
+                             .build());
+    add(catalogue::dkHttp, catalogue::dtSystem, "/plain.dll", "escape.dll")->Path = u"..\\.."_s;
+    add(catalogue::dkHttp, catalogue::dtSystem, "/unsafe.zip", "good.dll")->Zip = true;
+    add(catalogue::dkHttp, catalogue::dtSystem, "/gone.dll", "gone.dll");
+    info.setResFolder({});
+
+    const testsupport::RunLogCapture log;
+    const Recorded system = run(catalogue::dtSystem);
+    EXPECT_EQ(system.failed, QStringList({u"escape.dll"_s, u"good.dll"_s, u"gone.dll"_s}));
+    const std::pair<QString, QString> failures[] = {
+        {u"escape.dll"_s, u"..\\.. leaves the launcher's folder"_s},
+        {u"good.dll"_s, u"../../escaped.dll: leaves the destination folder"_s},
+        {u"gone.dll"_s, url("/gone.dll") + u": "_s},
+    };
+    const QStringList lines = log.lines();
+    for (const auto& [item, reason] : failures) {
+        const QStringList told = lines.filter(reason);
+        EXPECT_EQ(told.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(!told.isEmpty() && told[0].startsWith(u"更新未完成 %1: %2"_s.arg(item, reason)))
+            << lines.join(u'\n').toStdString();
+    }
 }
 
 TEST(OnDemandItemsTest, TheFirstRecordOfANameWinsWhateverItsCase) {

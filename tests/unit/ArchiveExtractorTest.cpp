@@ -2,6 +2,7 @@
 
 #include "os/AnsiCodec.h"
 #include "support/Files.h"
+#include "support/RunLogCapture.h"
 #include "support/ZipBuilder.h"
 
 #include <QDir>
@@ -88,6 +89,7 @@ TEST_F(ArchiveExtractorTest, RefusesMembersThatLeaveTheFolderOrAreLinksAndUnpack
         .addFile("kept.txt", "in")
         .writeTo(zipPath());
 
+    const testsupport::RunLogCapture log;
     const auto result = extractor.Extract(zipPath(), destination());
 
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
@@ -99,6 +101,18 @@ TEST_F(ArchiveExtractorTest, RefusesMembersThatLeaveTheFolderOrAreLinksAndUnpack
                            QStringLiteral("game/inner/link/through.txt"),
                            QStringLiteral("package.zip")}));
     EXPECT_FALSE(QFileInfo(destination() + QStringLiteral("/link")).isSymLink());
+
+    // Each skip is told once; a caller that fails the archive for it tells it itself.
+    QStringList skips;
+    for (const QString& refused : result->refused)
+        skips.append(QStringLiteral("解压跳过 ") + refused);
+    EXPECT_EQ(log.lines(), skips);
+    ArchiveExtractor quiet{936};
+    quiet.logSkipped = false;
+    const auto again = quiet.Extract(zipPath(), destination());
+    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    EXPECT_EQ(again->refused, result->refused);
+    EXPECT_EQ(log.lines(), skips);
 }
 
 TEST_F(ArchiveExtractorTest, WritesNothingThroughALinkAlreadyInTheFolder) {
