@@ -160,13 +160,16 @@ TEST_F(UpdateItemRunnerTest, AFailedItemsReasonIsLoggedOnceByTheRunner) {
                              .addFile("good.dll", "good")
                              .addFile("../../escaped.dll", "bad")
                              .build());
-    add(catalogue::dkHttp, catalogue::dtSystem, "/plain.dll", "escape.dll")->Path = u"..\\.."_s;
-    add(catalogue::dkHttp, catalogue::dtSystem, "/unsafe.zip", "good.dll")->Zip = true;
-    add(catalogue::dkHttp, catalogue::dtSystem, "/gone.dll", "gone.dll");
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/plain.dll",
+        "escape.dll")
+        ->Path = u"..\\.."_s;
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/unsafe.zip", "good.dll")
+        ->Zip = true;
+    add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/gone.dll", "gone.dll");
     info.setResFolder({});
 
     const testsupport::RunLogCapture log;
-    const Recorded system = run(catalogue::dtSystem);
+    const Recorded system = run(catalogue::UpdateCategory::System);
     EXPECT_EQ(system.failed, QStringList({u"escape.dll"_s, u"good.dll"_s, u"gone.dll"_s}));
     const std::pair<QString, QString> failures[] = {
         {u"escape.dll"_s, u"..\\.. leaves the launcher's folder"_s},
