@@ -2,7 +2,6 @@
 
 #include "app/LauncherController.h"
 #include "platform/SignInState.h"
-#include "runlog/RunLog.h"
 #include "skin/SkinData.h"
 #include "ui/MainForm.h"
 #include "ui/SkinBinding.h"
@@ -23,11 +22,7 @@ LauncherWindows::LauncherWindows(LauncherController& app, const QString& launche
     m_backdrop->reapEndedClients = [&app] { app.reapEndedClients(); };
     m_backdrop->deferredConnection = [&app] { app.deferredConnection(); };
 
-    // A skin that cannot be read leaves the window as far as it was read.
-    const auto skin = ui::readSkinData(launcherPath, keys);
-    if (!skin)
-        runlog::WriteLog(QStringLiteral("读取皮肤失败 ") + skin.error());
-    ui::LoadFromSkinData(*m_main, *m_backdrop, skin ? *skin : QByteArray());
+    ui::LoadFromSkinData(*m_main, *m_backdrop, ui::readSkinData(launcherPath, keys));
     app.setMainForm(m_main.get());
     ui::bindSkin(*m_main, app.controls());
     app.Open();

@@ -121,9 +121,11 @@ bool TSplashForm_Login_VokM2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LoadFromSkinData(TMainForm& mainForm, TSplashForm_Login_VokM2& backdrop,
-                      const QByteArray& stream) {
-    const StreamReadResult skin = readComponentStream(stream);
-    if (!skin.complete)
+                      const base::Result<QByteArray>& stream) {
+    StreamReadResult skin;
+    if (!stream)
+        runlog::WriteLog(QStringLiteral("读取皮肤失败 ") + stream.error());
+    else if (skin = readComponentStream(*stream); !skin.complete)
         runlog::WriteLog(QStringLiteral("皮肤读取不完整 ") + skin.error);
     mainForm.setUpdatesEnabled(false);
     mainForm.LoadFromComponent(skin.root);

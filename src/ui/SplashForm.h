@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "ui/MainForm.h"
 
 #include <QImage>
@@ -59,8 +60,9 @@ bool screenHasAlpha();
 
 // Loads a skin stream into the main window and lays both windows out:
 // controls, alpha images moved behind, the backdrop on the main window's
-// bounds. A damaged skin leaves what could be read.
+// bounds. A damaged skin leaves what could be read; a skin that could not be
+// read leaves the bare window. Either is logged, once.
 void LoadFromSkinData(TMainForm& mainForm, TSplashForm_Login_VokM2& backdrop,
-                      const QByteArray& stream);
+                      const base::Result<QByteArray>& stream);
 
 } // namespace ui

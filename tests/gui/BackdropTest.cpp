@@ -1,4 +1,5 @@
 #include "skin/ComponentText.h"
+#include "support/RunLogCapture.h"
 #include "ui/Labels.h"
 #include "ui/SplashForm.h"
 
@@ -97,4 +98,15 @@ TEST(Backdrop, ADamagedSkinKeepsWhatWasRead) {
     TMainForm empty;
     LoadFromSkinData(empty, backdrop, QByteArray("garbage"));
     EXPECT_TRUE(empty.controls().isEmpty());
+}
+
+TEST(Backdrop, ASkinThatCannotBeReadLeavesTheBareWindowAndSaysWhyOnce) {
+    testsupport::RunLogCapture log;
+    TMainForm main;
+    TSplashForm_Login_VokM2 backdrop(&main);
+    LoadFromSkinData(main, backdrop,
+                     base::Result<QByteArray>::failure(QStringLiteral("no skin appended")));
+    EXPECT_TRUE(main.SkinLoaded);
+    EXPECT_TRUE(main.controls().isEmpty());
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("读取皮肤失败 no skin appended")});
 }
