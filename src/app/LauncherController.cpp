@@ -76,7 +76,7 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
 
     m_catalogue.setView(this);
     connect(&m_gate, &gate::GateLink::serverConnecting, this,
-            [this](const catalogue::TServerItem* server) { m_catalogue.markAvailable(server); });
+            [this](const catalogue::ServerEntry* server) { m_catalogue.markAvailable(server); });
     m_gameStart.setAccountInputs(&m_controls);
     m_packages.setProgressListener(&m_status);
     connect(&m_packages, &update::PackageDownloader::runStarting, this,
@@ -116,7 +116,7 @@ update::DownloadEnvironment LauncherController::packageEnvironment() const {
     update::DownloadEnvironment run;
     run.gameFolder = m_startup.gameFolder() ? m_startup.gameFolder()->g_sTarnPath() : QString();
     run.gameType = m_catalogue.gameType();
-    const catalogue::TServerInfo& model = m_catalogue.model();
+    const catalogue::ServerConfiguration& model = m_catalogue.model();
     run.WinUrl = model.Modinfo().WinUrl();
     run.Ver = model.Modinfo().Ver();
     run.sAppName = m_exeInfo.sAppName;

@@ -78,10 +78,10 @@ public:
     StatusPanel& status() { return m_status; }
     SkinControls& controls() { return m_controls; }
     PlayerActions& actions() { return m_actions; }
-    localsettings::TLocalSettings& localSettings() { return m_local; }
+    localsettings::LocalSettings& localSettings() { return m_local; }
     runlog::IPromptSink& prompts() { return m_prompts; }
     os::RegistryRecord& registry() { return m_registry; }
-    const config::TExecutableStructure& exeInfo() const { return m_exeInfo; }
+    const config::OperatorConfiguration& exeInfo() const { return m_exeInfo; }
     gate::GateLink& gateLink() { return m_gate; }
     platform::PlatformClient& platformClient() { return m_platform; }
     const update::OnDemandItems& onDemandItems() const { return m_onDemandItems; }
@@ -101,11 +101,11 @@ private:
     const config::KeyRing m_keys;
     Environment m_env;
     mutable config::AppendedConfig m_appendedConfig;
-    gate::TServerConnectList m_addressCache;
-    localsettings::TLocalSettings m_local;
-    config::TExecutableStructure m_exeInfo;
+    gate::AddressCache m_addressCache;
+    localsettings::LocalSettings m_local;
+    config::OperatorConfiguration m_exeInfo;
     gate::SixBitCodec m_codec;
-    gate::TMessageCoder m_coder;
+    gate::MessageCoder m_coder;
     os::RegistryRecord m_registry;
     MessageBoxPrompts m_prompts;
     RunningClients m_runningClients;

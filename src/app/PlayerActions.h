@@ -36,8 +36,8 @@ public:
         platform::AccountServices& accountServices;
         platform::ThirdLogin& thirdLogin;
         update::PackageDownloader& packages;
-        const catalogue::TServerInfo& serverInfo;
-        localsettings::TLocalSettings& local;
+        const catalogue::ServerConfiguration& serverInfo;
+        localsettings::LocalSettings& local;
         MessageBoxPrompts& prompts;
         const SkinControls& controls;
         const StartupSequence& startup;

@@ -32,13 +32,13 @@ public:
     struct Dependencies {
         const LauncherEnvironment& env;
         const config::BuildSettings& settings;
-        const config::TExecutableStructure& exeInfo;
+        const config::OperatorConfiguration& exeInfo;
         const QString& gameType;
         net::HttpClient& http;
         catalogue::CatalogueRetrieval& catalogue;
-        const catalogue::TServerInfo& serverInfo;
+        const catalogue::ServerConfiguration& serverInfo;
         os::RegistryRecord& registry;
-        localsettings::TLocalSettings& local;
+        localsettings::LocalSettings& local;
         const localsettings::IResolutionComboboxes& resolutionBoxes;
         launch::GameStart& gameStart;
         update::PackageDownloader& packages;

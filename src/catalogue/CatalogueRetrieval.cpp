@@ -27,7 +27,7 @@ QString stamped(const QString& rest) {
 } // namespace
 
 CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings,
-                                       localsettings::TLocalSettings& localSettings,
+                                       localsettings::LocalSettings& localSettings,
                                        runlog::IPrintSink& printer, net::HttpClient& http,
                                        ConfigurationReader readConfiguration, QObject* parent)
     : QObject(parent), m_settings(settings), m_model(settings.ModSubstitution),
@@ -41,8 +41,8 @@ CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings,
             &CatalogueRetrieval::serverListFetchFailed);
 }
 
-void CatalogueRetrieval::markAvailable(const TServerItem* server) {
-    TServerList& servers = m_model.ServerList();
+void CatalogueRetrieval::markAvailable(const ServerEntry* server) {
+    ServerEntries& servers = m_model.ServerList();
     for (int i = 0; i < servers.Count(); ++i)
         if (servers.Items(i) == server)
             servers.Items(i)->Active = true;
@@ -107,7 +107,7 @@ void CatalogueRetrieval::runLocalTestMode() {
     WriteLog(QStringLiteral("CheckServerInfo 7"));
     m_model.setResFolder(kDefaultResFolder);
     for (const char* host : {"127.0.0.1", "192.168.0.1", "192.168.1.1"}) {
-        TServerItem* server = m_model.ServerList().Add();
+        ServerEntry* server = m_model.ServerList().Add();
         server->GroupName = QStringLiteral("本地测试");
         server->Host = QString::fromLatin1(host);
         server->Port = 7000;

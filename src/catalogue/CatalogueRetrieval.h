@@ -25,21 +25,21 @@ namespace catalogue {
 class CatalogueRetrieval : public QObject {
     Q_OBJECT
 public:
-    using ConfigurationReader = std::function<base::Result<config::TExecutableStructure>()>;
+    using ConfigurationReader = std::function<base::Result<config::OperatorConfiguration>()>;
 
     // `http` is the client of the thread the retrieval runs on; the server
     // list's worker thread has a client of its own.
     CatalogueRetrieval(const config::BuildSettings& settings,
-                       localsettings::TLocalSettings& localSettings, runlog::IPrintSink& printer,
+                       localsettings::LocalSettings& localSettings, runlog::IPrintSink& printer,
                        net::HttpClient& http, ConfigurationReader readConfiguration,
                        QObject* parent = nullptr);
 
     // The server model is the catalogue's; the others read it.
-    const TServerInfo& model() const { return m_model; }
+    const ServerConfiguration& model() const { return m_model; }
     // Before the first check: what it fetches must then be signed by `trust`'s key.
     void trustUpdatesSignedWith(UpdateTrust trust) { m_model.setUpdateTrust(std::move(trust)); }
     // The launcher connects to `server`: it is drawn as available again.
-    void markAvailable(const TServerItem* server);
+    void markAvailable(const ServerEntry* server);
 
     void setView(ICatalogueView* view) { m_view = view; }
     // The game client's kind, as the mod information names it.
@@ -57,7 +57,7 @@ public:
     // The tree asked for a deferred connection to its selected server; reading clears it.
     bool takeConnectionRequest() { return std::exchange(m_connectionRequested, false); }
     // The server FillServerTree chose as default, if any.
-    const TServerItem* defaultServer() const { return m_defaultServer; }
+    const ServerEntry* defaultServer() const { return m_defaultServer; }
     // Server list fetches still on their worker threads.
     int pendingServerLists() const { return m_pendingServerLists; }
 
@@ -82,16 +82,16 @@ private:
     void print(const QString& text, runlog::MessageKind type = runlog::MessageKind::Normal);
 
     const config::BuildSettings& m_settings;
-    TServerInfo m_model;
+    ServerConfiguration m_model;
     QString m_gameType = QStringLiteral("vq");
-    localsettings::TLocalSettings& m_localSettings;
+    localsettings::LocalSettings& m_localSettings;
     runlog::IPrintSink& m_printer;
     net::HttpClient& m_http;
     ConfigurationReader m_readConfiguration;
     ICatalogueView* m_view = nullptr;
     CatalogueTiming m_timing;
     bool m_connectionRequested = false;
-    const TServerItem* m_defaultServer = nullptr;
+    const ServerEntry* m_defaultServer = nullptr;
     int m_pendingServerLists = 0;
     bool m_abandoned = false;
     ServerListFetch m_serverLists;

@@ -2,14 +2,14 @@
 
 namespace catalogue {
 
-TuCollectionItem::TuCollectionItem(TuCollection* collection) : m_collection(collection) {}
+CollectionItem::CollectionItem(ItemCollection* collection) : m_collection(collection) {}
 
-TuCollectionItem::~TuCollectionItem() {
+CollectionItem::~CollectionItem() {
     if (m_node)
         m_node->remove();
 }
 
-void TuCollectionItem::setName(const QString& name) {
+void CollectionItem::setName(const QString& name) {
     if (name == m_name)
         return;
     m_name = name;
@@ -19,7 +19,7 @@ void TuCollectionItem::setName(const QString& name) {
         m_listItem->setCaption(name);
 }
 
-void TuCollectionItem::setImageIndex(int index) {
+void CollectionItem::setImageIndex(int index) {
     if (index == m_imageIndex)
         return;
     m_imageIndex = index;
@@ -33,7 +33,7 @@ void TuCollectionItem::setImageIndex(int index) {
     }
 }
 
-void TuCollectionItem::setNode(ITreeNode* node) {
+void CollectionItem::setNode(ITreeNode* node) {
     if (m_node && m_node != node)
         m_node->remove();
     m_node = node;
@@ -43,7 +43,7 @@ void TuCollectionItem::setNode(ITreeNode* node) {
     }
 }
 
-void TuCollectionItem::setListItem(IListRow* row) {
+void CollectionItem::setListItem(IListRow* row) {
     m_listItem = row;
     if (!row)
         return;
@@ -53,7 +53,7 @@ void TuCollectionItem::setListItem(IListRow* row) {
     row->setData(this);
 }
 
-void TuCollectionItem::AssignTo(TuCollectionItem* dest) const {
+void CollectionItem::AssignTo(CollectionItem* dest) const {
     if (!dest)
         return;
     dest->m_name = m_name;
@@ -64,67 +64,67 @@ void TuCollectionItem::AssignTo(TuCollectionItem* dest) const {
         dest->m_listItem->setCaption(m_name);
 }
 
-void NodeItemLink::set(TuCollectionItem* item) {
-    m_item = item ? item->m_lifetime : std::weak_ptr<TuCollectionItem*>();
+void NodeItemLink::set(CollectionItem* item) {
+    m_item = item ? item->m_lifetime : std::weak_ptr<CollectionItem*>();
 }
 
-TuCollectionItem* NodeItemLink::get() const {
-    const std::shared_ptr<TuCollectionItem*> alive = m_item.lock();
+CollectionItem* NodeItemLink::get() const {
+    const std::shared_ptr<CollectionItem*> alive = m_item.lock();
     return alive ? *alive : nullptr;
 }
 
 void NodeItemLink::release(const ITreeNode* node) const {
-    if (TuCollectionItem* item = get())
+    if (CollectionItem* item = get())
         item->releaseNode(node);
 }
 
-TuCollection::TuCollection(void* owner, ItemFactory itemClass)
+ItemCollection::ItemCollection(void* owner, ItemFactory itemClass)
     : m_owner(owner), m_factory(std::move(itemClass)) {}
 
-TuCollection::~TuCollection() {
+ItemCollection::~ItemCollection() {
     m_owner = nullptr;
     m_items.clear();
 }
 
-TuCollectionItem* TuCollection::GetItem(int index) const {
+CollectionItem* ItemCollection::GetItem(int index) const {
     return index >= 0 && index < Count() ? m_items[static_cast<size_t>(index)].get() : nullptr;
 }
 
-void TuCollection::showItem(TuCollectionItem* item) {
+void ItemCollection::showItem(CollectionItem* item) {
     if (m_fillToTreeView && m_node)
         item->setNode(m_node->addChild(item->Name(), item));
 }
 
-TuCollectionItem* TuCollection::Add() {
+CollectionItem* ItemCollection::Add() {
     return Insert(Count());
 }
 
-TuCollectionItem* TuCollection::Insert(int index) {
+CollectionItem* ItemCollection::Insert(int index) {
     index = std::clamp(index, 0, Count());
     auto created = m_factory(this);
-    TuCollectionItem* item = created.get();
+    CollectionItem* item = created.get();
     m_items.insert(m_items.begin() + index, std::move(created));
     showItem(item);
     return item;
 }
 
-void TuCollection::Clear() {
+void ItemCollection::Clear() {
     m_items.clear();
 }
 
-TuCollectionItem* TuCollection::FindByName(const QString& name) const {
+CollectionItem* ItemCollection::FindByName(const QString& name) const {
     for (const auto& item : m_items)
         if (item->Name() == name)
             return item.get();
     return nullptr;
 }
 
-bool TuCollection::TryGetByName(const QString& name, TuCollectionItem*& item) const {
+bool ItemCollection::TryGetByName(const QString& name, CollectionItem*& item) const {
     item = FindByName(name);
     return item != nullptr;
 }
 
-void TuCollection::setNode(ITreeNode* node) {
+void ItemCollection::setNode(ITreeNode* node) {
     if (!node) {
         for (const auto& item : m_items)
             item->setNode(nullptr);
@@ -140,13 +140,13 @@ void TuCollection::setNode(ITreeNode* node) {
         showItem(item.get());
 }
 
-void TuCollection::RefreshItems() {
+void ItemCollection::RefreshItems() {
     for (const auto& item : m_items)
         item->Refresh();
 }
 
-void TuCollection::AddListItem(IListRows* rows, TuCollectionItem* item, int imageIndex,
-                               const QString& caption) {
+void ItemCollection::AddListItem(IListRows* rows, CollectionItem* item, int imageIndex,
+                                 const QString& caption) {
     IListRow* row = rows->add();
     item->m_listItem = row;
     row->setCaption(caption);
@@ -154,7 +154,7 @@ void TuCollection::AddListItem(IListRows* rows, TuCollectionItem* item, int imag
     row->setImageIndex(imageIndex);
 }
 
-void TuCollection::SetListItems(IListRows* rows) {
+void ItemCollection::SetListItems(IListRows* rows) {
     if (!rows)
         return;
     rows->beginUpdate();

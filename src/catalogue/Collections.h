@@ -9,18 +9,18 @@
 
 namespace catalogue {
 
-class TuCollection;
+class ItemCollection;
 
 // An item with a name, an enable flag and an image index that keeps a bound
 // tree node and list row in step with itself.
-class TuCollectionItem {
+class CollectionItem {
 public:
-    explicit TuCollectionItem(TuCollection* collection);
-    virtual ~TuCollectionItem();
-    TuCollectionItem(const TuCollectionItem&) = delete;
-    TuCollectionItem& operator=(const TuCollectionItem&) = delete;
+    explicit CollectionItem(ItemCollection* collection);
+    virtual ~CollectionItem();
+    CollectionItem(const CollectionItem&) = delete;
+    CollectionItem& operator=(const CollectionItem&) = delete;
 
-    TuCollection* collection() const { return m_collection; }
+    ItemCollection* collection() const { return m_collection; }
 
     const QString& Name() const { return m_name; }
     virtual void setName(const QString& name);
@@ -38,7 +38,7 @@ public:
     virtual void SetListItems(IListRows*) {}
     virtual bool CanFillView() const { return false; }
     // Copies name and Enable onto `dest` when it is a collection item too.
-    virtual void AssignTo(TuCollectionItem* dest) const;
+    virtual void AssignTo(CollectionItem* dest) const;
 
     // A node that goes with its tree (the tree was cleared) lets go of its item.
     void releaseNode(const ITreeNode* node) {
@@ -47,7 +47,7 @@ public:
     }
 
 protected:
-    friend class TuCollection;
+    friend class ItemCollection;
     friend class NodeItemLink;
     QString m_name;
     ITreeNode* m_node = nullptr;
@@ -56,45 +56,45 @@ protected:
     bool m_enable = true;
 
 private:
-    TuCollection* m_collection;
+    ItemCollection* m_collection;
     // Tells the nodes that refer to this item whether it still exists.
-    std::shared_ptr<TuCollectionItem*> m_lifetime = std::make_shared<TuCollectionItem*>(this);
+    std::shared_ptr<CollectionItem*> m_lifetime = std::make_shared<CollectionItem*>(this);
 };
 
 // A tree node's or list row's reference to its item: empty once the item is
 // freed, so a node outliving its server never reads freed memory.
 class NodeItemLink {
 public:
-    void set(TuCollectionItem* item);
-    TuCollectionItem* get() const;
+    void set(CollectionItem* item);
+    CollectionItem* get() const;
     // The node goes: the item, when it is bound to it, forgets it.
     void release(const ITreeNode* node) const;
 
 private:
-    std::weak_ptr<TuCollectionItem*> m_item;
+    std::weak_ptr<CollectionItem*> m_item;
 };
 
 // An ordered collection that owns its items and can hang them as child nodes
 // under a bound tree node.
-class TuCollection {
+class ItemCollection {
 public:
-    using ItemFactory = std::function<std::unique_ptr<TuCollectionItem>(TuCollection*)>;
+    using ItemFactory = std::function<std::unique_ptr<CollectionItem>(ItemCollection*)>;
 
-    TuCollection(void* owner, ItemFactory itemClass);
-    virtual ~TuCollection();
-    TuCollection(const TuCollection&) = delete;
-    TuCollection& operator=(const TuCollection&) = delete;
+    ItemCollection(void* owner, ItemFactory itemClass);
+    virtual ~ItemCollection();
+    ItemCollection(const ItemCollection&) = delete;
+    ItemCollection& operator=(const ItemCollection&) = delete;
 
     void* Owner() const { return m_owner; }
     int Count() const { return static_cast<int>(m_items.size()); }
-    TuCollectionItem* GetItem(int index) const;
+    CollectionItem* GetItem(int index) const;
 
-    TuCollectionItem* Add();
-    TuCollectionItem* Insert(int index);
+    CollectionItem* Add();
+    CollectionItem* Insert(int index);
     void Clear();
     // Names compared exactly; the first match wins.
-    TuCollectionItem* FindByName(const QString& name) const;
-    bool TryGetByName(const QString& name, TuCollectionItem*& item) const;
+    CollectionItem* FindByName(const QString& name) const;
+    bool TryGetByName(const QString& name, CollectionItem*& item) const;
 
     ITreeNode* Node() const { return m_node; }
     virtual void setNode(ITreeNode* node);
@@ -102,7 +102,7 @@ public:
     void setImageIndex(int index) { m_imageIndex = index; }
 
     virtual void RefreshItems();
-    virtual void AddListItem(IListRows* rows, TuCollectionItem* item, int imageIndex,
+    virtual void AddListItem(IListRows* rows, CollectionItem* item, int imageIndex,
                              const QString& caption);
     virtual void SetListItems(IListRows* rows);
 
@@ -111,21 +111,21 @@ protected:
     ITreeNode* m_node = nullptr;
 
 private:
-    void showItem(TuCollectionItem* item);
+    void showItem(CollectionItem* item);
 
     int m_imageIndex = 7;
     void* m_owner;
     ItemFactory m_factory;
-    std::vector<std::unique_ptr<TuCollectionItem>> m_items;
+    std::vector<std::unique_ptr<CollectionItem>> m_items;
 };
 
 // A collection of one item class with typed access.
-template <typename Item> class TypedCollection : public TuCollection {
+template <typename Item> class TypedCollection : public ItemCollection {
 public:
     explicit TypedCollection(void* owner)
-        : TuCollection(owner, [](TuCollection* c) { return std::make_unique<Item>(c); }) {}
+        : ItemCollection(owner, [](ItemCollection* c) { return std::make_unique<Item>(c); }) {}
 
-    Item* Add() { return static_cast<Item*>(TuCollection::Add()); }
+    Item* Add() { return static_cast<Item*>(ItemCollection::Add()); }
     Item* Items(int index) { return static_cast<Item*>(GetItem(index)); }
     // Through a const collection the items are read only.
     const Item* Items(int index) const { return static_cast<const Item*>(GetItem(index)); }

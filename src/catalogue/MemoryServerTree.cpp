@@ -30,12 +30,12 @@ void expand(const std::vector<std::unique_ptr<MemoryTreeNode>>& list) {
 } // namespace
 
 MemoryTreeNode::MemoryTreeNode(MemoryTreeNode* parent, MemoryServerTree* tree, QString text,
-                               TuCollectionItem* data)
+                               CollectionItem* data)
     : m_parent(parent), m_tree(tree), m_text(std::move(text)) {
     m_data.set(data);
 }
 
-ITreeNode* MemoryTreeNode::addChild(const QString& text, TuCollectionItem* data) {
+ITreeNode* MemoryTreeNode::addChild(const QString& text, CollectionItem* data) {
     m_children.push_back(std::make_unique<MemoryTreeNode>(this, m_tree, text, data));
     return m_children.back().get();
 }

@@ -13,7 +13,7 @@ namespace catalogue {
 class MemoryTreeNode : public ITreeNode {
 public:
     MemoryTreeNode(MemoryTreeNode* parent, class MemoryServerTree* tree, QString text,
-                   TuCollectionItem* data);
+                   CollectionItem* data);
     ~MemoryTreeNode() override { m_data.release(this); }
     MemoryTreeNode(const MemoryTreeNode&) = delete;
     MemoryTreeNode& operator=(const MemoryTreeNode&) = delete;
@@ -22,9 +22,9 @@ public:
     void setText(const QString& text) override { m_text = text; }
     void setImageIndex(int index) override { imageIndex = index; }
     void setSelectedIndex(int index) override { selectedIndex = index; }
-    const TuCollectionItem* data() const override { return m_data.get(); }
-    void setData(TuCollectionItem* item) override { m_data.set(item); }
-    ITreeNode* addChild(const QString& text, TuCollectionItem* data) override;
+    const CollectionItem* data() const override { return m_data.get(); }
+    void setData(CollectionItem* item) override { m_data.set(item); }
+    ITreeNode* addChild(const QString& text, CollectionItem* data) override;
     void remove() override;
 
     MemoryTreeNode* parent() const { return m_parent; }

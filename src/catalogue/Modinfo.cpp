@@ -24,8 +24,8 @@ QString UnscrambleModText(const QString& text, const QHash<char16_t, QChar>& sub
     return result;
 }
 
-bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
-                           const QHash<char16_t, QChar>& substitution) {
+bool ModInfo::InitModinfo(const QString& Source, QString& GameType,
+                          const QHash<char16_t, QChar>& substitution) {
     updates = QJsonValue(QJsonValue::Undefined);
     if (Source.isEmpty())
         return false;
@@ -53,16 +53,16 @@ bool TModinfo::InitModinfo(const QString& Source, QString& GameType,
     const QJsonArray modData = json.value(QLatin1String("modData")).toArray();
     if (!modData.isEmpty()) {
         const QJsonObject first = modData.first().toObject();
-        const std::pair<const char*, QString TModDateItem::*> members[] = {
-            {"id", &TModDateItem::id},
-            {"name", &TModDateItem::name},
-            {"logo", &TModDateItem::logo},
-            {"srvlist", &TModDateItem::srvlist},
-            {"operid", &TModDateItem::operid},
-            {"winURL", &TModDateItem::winURL},
-            {"noticeURL", &TModDateItem::noticeURL},
-            {"homeURL", &TModDateItem::homeURL},
-            {"helpURL", &TModDateItem::helpURL},
+        const std::pair<const char*, QString ModDate::*> members[] = {
+            {"id", &ModDate::id},
+            {"name", &ModDate::name},
+            {"logo", &ModDate::logo},
+            {"srvlist", &ModDate::srvlist},
+            {"operid", &ModDate::operid},
+            {"winURL", &ModDate::winURL},
+            {"noticeURL", &ModDate::noticeURL},
+            {"homeURL", &ModDate::homeURL},
+            {"helpURL", &ModDate::helpURL},
         };
         for (const auto& [name, member] : members)
             ModeItemAray.*member = readText(first, QString::fromLatin1(name));

@@ -6,13 +6,13 @@
 
 namespace catalogue {
 
-struct TModDateItem {
+struct ModDate {
     QString id, name, logo, srvlist, operid, winURL, noticeURL, homeURL, helpURL;
 };
 
 // The mod information document: which game type the launcher serves and
 // where the server list and the client packages are.
-class TModinfo {
+class ModInfo {
 public:
     QString resURL;
     QString resVer;
@@ -20,7 +20,7 @@ public:
     qint32 urlsuffix = 0;
     qint32 currVersion = 0;
     qint32 reviewVersion = 0;
-    TModDateItem ModeItemAray;
+    ModDate ModeItemAray;
     // The optional "updates" member as given; undefined when absent.
     QJsonValue updates;
 

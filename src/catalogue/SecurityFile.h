@@ -7,9 +7,9 @@
 namespace catalogue {
 
 // An entry of the configuration's security files: stored and loaded with it, used by nothing.
-class TSecurityFile : public TuCollectionItem {
+class SecurityFile : public CollectionItem {
 public:
-    using TuCollectionItem::TuCollectionItem;
+    using CollectionItem::CollectionItem;
 
     QString FileName;
     QString Password;

@@ -38,8 +38,8 @@ template <typename Item> void addItemBase(JsonProperties<Item>& list) {
         [](Item& i, const QString& v) { i.setName(v); }));
 }
 
-const JsonProperties<TServerItem>& serverProperties() {
-    using S = TServerItem;
+const JsonProperties<ServerEntry>& serverProperties() {
+    using S = ServerEntry;
     static const auto list = [] {
         JsonProperties<S> l = {
             integerProperty("Port", &S::Port),
@@ -69,8 +69,8 @@ const JsonProperties<TServerItem>& serverProperties() {
     return list;
 }
 
-const JsonProperties<TUpdateItem>& updateItemProperties() {
-    using U = TUpdateItem;
+const JsonProperties<UpdateItem>& updateItemProperties() {
+    using U = UpdateItem;
     static const auto list = [] {
         JsonProperties<U> l = {
             textProperty("Url", &U::Url),
@@ -88,8 +88,8 @@ const JsonProperties<TUpdateItem>& updateItemProperties() {
     return list;
 }
 
-const JsonProperties<TSecurityFile>& securityFileProperties() {
-    using F = TSecurityFile;
+const JsonProperties<SecurityFile>& securityFileProperties() {
+    using F = SecurityFile;
     static const auto list = [] {
         JsonProperties<F> l = {textProperty("FileName", &F::FileName),
                                textProperty("Password", &F::Password)};
@@ -100,18 +100,18 @@ const JsonProperties<TSecurityFile>& securityFileProperties() {
 }
 
 template <typename Item>
-JsonProperty<TServerInfo> collectionProperty(const char* name,
-                                             TypedCollection<Item>& (TServerInfo::*collection)(),
-                                             const JsonProperties<Item>& itemProperties) {
+JsonProperty<ServerConfiguration>
+collectionProperty(const char* name, TypedCollection<Item>& (ServerConfiguration::*collection)(),
+                   const JsonProperties<Item>& itemProperties) {
     return {QString::fromLatin1(name),
-            [=](const TServerInfo& info) {
-                auto& items = (const_cast<TServerInfo&>(info).*collection)();
+            [=](const ServerConfiguration& info) {
+                auto& items = (const_cast<ServerConfiguration&>(info).*collection)();
                 QJsonArray array;
                 for (int i = 0; i < items.Count(); ++i)
                     array.append(saveProperties(*items.Items(i), itemProperties));
                 return QJsonValue(array);
             },
-            [=](TServerInfo& info, const QJsonValue& value) {
+            [=](ServerConfiguration& info, const QJsonValue& value) {
                 if (!value.isArray())
                     return QStringLiteral("must be an array");
                 auto& items = (info.*collection)();
@@ -130,15 +130,15 @@ JsonProperty<TServerInfo> collectionProperty(const char* name,
             }};
 }
 
-const JsonProperties<TServerInfo>& infoProperties() {
-    using I = TServerInfo;
+const JsonProperties<ServerConfiguration>& infoProperties() {
+    using I = ServerConfiguration;
     static const JsonProperties<I> list = {
-        collectionProperty<TUpdateItem>("UpdateItems", &I::UpdateItems, updateItemProperties()),
+        collectionProperty<UpdateItem>("UpdateItems", &I::UpdateItems, updateItemProperties()),
         textProperty("LoginURL", &I::LoginURL),
         textProperty("PayURL", &I::PayURL),
         textProperty("HomeURL", &I::HomeURL),
         textProperty("ContactURL", &I::ContactURL),
-        collectionProperty<TServerItem>("ServerList", &I::ServerList, serverProperties()),
+        collectionProperty<ServerEntry>("ServerList", &I::ServerList, serverProperties()),
         textProperty<I>(
             "ResFolder", [](const I& i) { return i.ResFolder(); },
             [](I& i, const QString& v) { i.setResFolder(v); }),
@@ -160,8 +160,8 @@ const JsonProperties<TServerInfo>& infoProperties() {
         boolProperty("AutoClientType", &I::AutoClientType),
         integerProperty("MaxClient", &I::MaxClient),
         integerProperty("AssistantKind", &I::AssistantKind),
-        collectionProperty<TSecurityFile>("SecurityFiles", &I::SecurityFiles,
-                                          securityFileProperties()),
+        collectionProperty<SecurityFile>("SecurityFiles", &I::SecurityFiles,
+                                         securityFileProperties()),
         boolProperty("CreateShortCut", &I::CreateShortCut),
         textProperty("ClientFileName", &I::ClientFileName),
         boolProperty("IDLetterNum", &I::IDLetterNum),
@@ -187,25 +187,25 @@ const JsonProperties<TServerInfo>& infoProperties() {
 
 } // namespace
 
-TServerInfo::TServerInfo(QHash<char16_t, QChar> substitution)
+ServerConfiguration::ServerConfiguration(QHash<char16_t, QChar> substitution)
     : m_substitution(std::move(substitution)),
-      m_securityFiles(std::make_unique<TSecurityFiles>(this)),
-      m_serverList(std::make_unique<TServerList>(this)),
-      m_updateItems(std::make_unique<TUpdateItems>(this)), m_srvlist(std::make_unique<TSrvlist>()),
-      m_modinfo(std::make_unique<TModinfo>()) {}
+      m_securityFiles(std::make_unique<SecurityFileList>(this)),
+      m_serverList(std::make_unique<ServerEntries>(this)),
+      m_updateItems(std::make_unique<UpdateItemList>(this)),
+      m_srvlist(std::make_unique<ServerListDocument>()), m_modinfo(std::make_unique<ModInfo>()) {}
 
-TServerInfo::~TServerInfo() = default;
+ServerConfiguration::~ServerConfiguration() = default;
 
-void TServerInfo::setResFolder(const QString& folder) {
+void ServerConfiguration::setResFolder(const QString& folder) {
     m_resFolder = folder.isEmpty() ? kDefaultResFolder : folder;
 }
 
-int TServerInfo::FileCount() const {
+int ServerConfiguration::FileCount() const {
     return m_updateItems->Count();
 }
 
 namespace {
-int countOfType(const TUpdateItems& items, UpdateCategory type) {
+int countOfType(const UpdateItemList& items, UpdateCategory type) {
     int count = 0;
     for (int i = 0; i < items.Count(); ++i)
         count += items.Items(i)->DownType == type ? 1 : 0;
@@ -213,17 +213,17 @@ int countOfType(const TUpdateItems& items, UpdateCategory type) {
 }
 } // namespace
 
-int TServerInfo::SysFileCount() const {
+int ServerConfiguration::SysFileCount() const {
     return countOfType(*m_updateItems, UpdateCategory::System);
 }
-int TServerInfo::BgFileCount() const {
+int ServerConfiguration::BgFileCount() const {
     return countOfType(*m_updateItems, UpdateCategory::Background);
 }
-int TServerInfo::DownIfNeedFileCount() const {
+int ServerConfiguration::DownIfNeedFileCount() const {
     return countOfType(*m_updateItems, UpdateCategory::OnDemand);
 }
 
-void TServerInfo::Clear() {
+void ServerConfiguration::Clear() {
     m_updateItems->Clear();
     m_serverList->Clear();
     LoginURL.clear();
@@ -243,7 +243,7 @@ void TServerInfo::Clear() {
     m_acceptedSerial.reset();
 }
 
-bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
+bool ServerConfiguration::LoadModInfoFromJSONString(const QString& Source, QString& GameType) {
     m_modInfoMd5 = crypto::MD5UpperHex(Source);
     WriteLog(QStringLiteral("ModInfo ") + runlog::logExcerpt(Source));
     const bool result = m_modinfo->InitModinfo(Source, GameType, m_substitution);
@@ -256,7 +256,7 @@ bool TServerInfo::LoadModInfoFromJSONString(const QString& Source, QString& Game
     return result;
 }
 
-void TServerInfo::applyUpdates(const QJsonValue& updates) {
+void ServerConfiguration::applyUpdates(const QJsonValue& updates) {
     if (updates.isUndefined()) {
         if (m_trust.required())
             WriteLog(QStringLiteral("updates 拒绝: the mod information carries no signed updates"));
@@ -297,17 +297,17 @@ void TServerInfo::applyUpdates(const QJsonValue& updates) {
                  .arg(LoginVerURL.isEmpty() ? QStringLiteral("-") : LoginVerURL));
 }
 
-bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
+bool ServerConfiguration::LoadServerListFromJSONString(const QString& Source) {
     WriteLog(QStringLiteral("LoadServerListFromString Begin"));
     m_srvLstMd5 = crypto::MD5UpperHex(Source);
     WriteLog(QStringLiteral("SrvLstMd5 ") + m_srvLstMd5);
     const bool result = m_srvlist->InitServerLst(Source);
     WriteLog(QStringLiteral("LoadServerListFromString For Begin  %1").arg(m_srvlist->Count()));
     for (int g = 0; g < m_srvlist->Count(); ++g) {
-        const TServerGroupItem* group = m_srvlist->Items(g);
+        const ServerListGroup* group = m_srvlist->Items(g);
         WriteLog(QStringLiteral(" %1-%2").arg(g).arg(group->Count()));
         for (int e = group->Count() - 1; e >= 0; --e) {
-            const TServerItem_JSON* entry = group->Items(e);
+            const ServerListEntry* entry = group->Items(e);
             auto port = decimalInteger(entry->Port);
             const auto state = decimalInteger(entry->State);
             if (port && state && !entry->portxy.isEmpty())
@@ -319,7 +319,7 @@ bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
                              .arg(group->Name, entry->Srvname));
                 continue;
             }
-            TServerItem* server = m_serverList->Add();
+            ServerEntry* server = m_serverList->Add();
             server->GroupName = group->Name;
             server->DisplayName = entry->Srvname;
             server->Host = entry->Host;
@@ -334,34 +334,34 @@ bool TServerInfo::LoadServerListFromJSONString(const QString& Source) {
     return result;
 }
 
-QJsonObject TServerInfo::toJson() const {
+QJsonObject ServerConfiguration::toJson() const {
     return saveProperties(*this, infoProperties());
 }
 
-base::Status TServerInfo::fromJson(const QJsonObject& json) {
+base::Status ServerConfiguration::fromJson(const QJsonObject& json) {
     // Checked on a scratch model first, so a refused text changes nothing here.
     const QString where = QStringLiteral("server configuration");
-    TServerInfo scratch;
+    ServerConfiguration scratch;
     const auto checked = loadProperties(scratch, json, infoProperties(), where);
     if (!checked)
         return checked;
     return loadProperties(*this, json, infoProperties(), where);
 }
 
-bool TServerInfo::SaveToSteam(QIODevice& stream) const {
+bool ServerConfiguration::SaveToSteam(QIODevice& stream) const {
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
     return stream.write(bytes) == bytes.size();
 }
 
-base::Status TServerInfo::LoadFromStream(QIODevice& stream) {
+base::Status ServerConfiguration::LoadFromStream(QIODevice& stream) {
     return LoadFromString(QString::fromUtf8(stream.readAll()));
 }
 
-base::Status TServerInfo::SaveToFile(const QString& fileName) const {
+base::Status ServerConfiguration::SaveToFile(const QString& fileName) const {
     return os::AtomicFile::write(fileName, SaveToString().toUtf8());
 }
 
-base::Status TServerInfo::LoadFromFile(const QString& fileName) {
+base::Status ServerConfiguration::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return base::Status::failure(
@@ -369,11 +369,11 @@ base::Status TServerInfo::LoadFromFile(const QString& fileName) {
     return LoadFromStream(file);
 }
 
-QString TServerInfo::SaveToString() const {
+QString ServerConfiguration::SaveToString() const {
     return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }
 
-base::Status TServerInfo::LoadFromString(const QString& text) {
+base::Status ServerConfiguration::LoadFromString(const QString& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

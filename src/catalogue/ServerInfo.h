@@ -21,28 +21,28 @@ namespace catalogue {
 // player's. Stored by the names "dsNormal", "ds1024" and "ds800", in this order.
 enum class GameScreenSize { Kept, Size1024x768, Size800x600 };
 
-using TServerList = TypedCollection<TServerItem>;
-using TUpdateItems = TypedCollection<TUpdateItem>;
-using TSecurityFiles = TypedCollection<TSecurityFile>;
+using ServerEntries = TypedCollection<ServerEntry>;
+using UpdateItemList = TypedCollection<UpdateItem>;
+using SecurityFileList = TypedCollection<SecurityFile>;
 
 // The launcher's server configuration: servers, update items, display
 // defaults, the launcher's own update fields and the two catalogue documents.
-class TServerInfo {
+class ServerConfiguration {
 public:
     // `substitution` is the table of scrambled mod information documents.
-    explicit TServerInfo(QHash<char16_t, QChar> substitution = {});
-    ~TServerInfo();
-    TServerInfo(const TServerInfo&) = delete;
-    TServerInfo& operator=(const TServerInfo&) = delete;
+    explicit ServerConfiguration(QHash<char16_t, QChar> substitution = {});
+    ~ServerConfiguration();
+    ServerConfiguration(const ServerConfiguration&) = delete;
+    ServerConfiguration& operator=(const ServerConfiguration&) = delete;
 
-    TUpdateItems& UpdateItems() { return *m_updateItems; }
-    TServerList& ServerList() { return *m_serverList; }
-    TSecurityFiles& SecurityFiles() { return *m_securityFiles; }
-    TModinfo& Modinfo() { return *m_modinfo; }
-    const TModinfo& Modinfo() const { return *m_modinfo; }
-    TSrvlist& Srvlist() { return *m_srvlist; }
-    const TServerList& ServerList() const { return *m_serverList; }
-    const TUpdateItems& UpdateItems() const { return *m_updateItems; }
+    UpdateItemList& UpdateItems() { return *m_updateItems; }
+    ServerEntries& ServerList() { return *m_serverList; }
+    SecurityFileList& SecurityFiles() { return *m_securityFiles; }
+    ModInfo& Modinfo() { return *m_modinfo; }
+    const ModInfo& Modinfo() const { return *m_modinfo; }
+    ServerListDocument& Srvlist() { return *m_srvlist; }
+    const ServerEntries& ServerList() const { return *m_serverList; }
+    const UpdateItemList& UpdateItems() const { return *m_updateItems; }
 
     QString LoginURL;
     QString PayURL;
@@ -146,11 +146,11 @@ private:
     QHash<QString, QString> m_packageDigests;
     std::optional<qint64> m_acceptedSerial;
     // Declared so that destruction frees the documents first, the security files last.
-    std::unique_ptr<TSecurityFiles> m_securityFiles;
-    std::unique_ptr<TServerList> m_serverList;
-    std::unique_ptr<TUpdateItems> m_updateItems;
-    std::unique_ptr<TSrvlist> m_srvlist;
-    std::unique_ptr<TModinfo> m_modinfo;
+    std::unique_ptr<SecurityFileList> m_securityFiles;
+    std::unique_ptr<ServerEntries> m_serverList;
+    std::unique_ptr<UpdateItemList> m_updateItems;
+    std::unique_ptr<ServerListDocument> m_srvlist;
+    std::unique_ptr<ModInfo> m_modinfo;
 };
 
 inline const QString kDefaultResFolder = QStringLiteral("VokResource\\");

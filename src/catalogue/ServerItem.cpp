@@ -2,7 +2,7 @@
 
 namespace catalogue {
 
-QString TServerItem::StateText() const {
+QString ServerEntry::StateText() const {
     switch (State) {
     case 1:
         return QStringLiteral("-新服");
@@ -17,9 +17,9 @@ QString TServerItem::StateText() const {
     }
 }
 
-void TServerItem::AssignTo(TuCollectionItem* dest) const {
-    TuCollectionItem::AssignTo(dest);
-    auto* server = dynamic_cast<TServerItem*>(dest);
+void ServerEntry::AssignTo(CollectionItem* dest) const {
+    CollectionItem::AssignTo(dest);
+    auto* server = dynamic_cast<ServerEntry*>(dest);
     if (!server)
         return;
     server->Port = Port;

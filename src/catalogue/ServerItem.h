@@ -8,9 +8,9 @@
 namespace catalogue {
 
 // One game server, that is one login gate.
-class TServerItem : public TuCollectionItem {
+class ServerEntry : public CollectionItem {
 public:
-    using TuCollectionItem::TuCollectionItem;
+    using CollectionItem::CollectionItem;
 
     qint32 Port = 0;
     QString Host;
@@ -28,7 +28,7 @@ public:
     void setImageIndex(int index) override { m_imageIndex = index; }
 
     QString StateText() const;
-    void AssignTo(TuCollectionItem* dest) const override;
+    void AssignTo(CollectionItem* dest) const override;
 
 private:
     int m_imageIndex = -1;

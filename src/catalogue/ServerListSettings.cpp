@@ -2,8 +2,8 @@
 
 namespace catalogue {
 
-void ApplyServerListSettings(const TServerInfo& model,
-                             localsettings::TLocalSettings& localSettings) {
+void ApplyServerListSettings(const ServerConfiguration& model,
+                             localsettings::LocalSettings& localSettings) {
     localSettings.FullScreen = model.FullScreen;
     localSettings.WaitVBlank = model.VBlank;
     localSettings.Do3D = model.Do3D;

@@ -7,7 +7,7 @@ namespace catalogue {
 
 // The display settings a server list carries become the defaults; the
 // player's own saved settings are read over them.
-void ApplyServerListSettings(const TServerInfo& model,
-                             localsettings::TLocalSettings& localSettings);
+void ApplyServerListSettings(const ServerConfiguration& model,
+                             localsettings::LocalSettings& localSettings);
 
 } // namespace catalogue

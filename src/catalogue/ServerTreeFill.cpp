@@ -5,18 +5,18 @@
 
 namespace catalogue {
 
-TreeDefault FillTree(IServerTree& tree, TServerList& servers, qint32 selectedId) {
+TreeDefault FillTree(IServerTree& tree, ServerEntries& servers, qint32 selectedId) {
     TreeDefault chosen;
     tree.beginUpdate();
     tree.clear();
     const int images = tree.imageCount();
-    for (const QList<TServerItem*>& group : GroupServers(servers)) {
+    for (const QList<ServerEntry*>& group : GroupServers(servers)) {
         ITreeNode* groupNode = tree.addTopLevel(group.constFirst()->GroupName);
         if (images > 0) {
             groupNode->setImageIndex(0);
             groupNode->setSelectedIndex(0);
         }
-        for (TServerItem* server : group) {
+        for (ServerEntry* server : group) {
             ITreeNode* node =
                 groupNode->addChild(server->DisplayName + server->StateText(), server);
             // Bound, so that freeing the server (a new document clears the model)

@@ -7,7 +7,7 @@ namespace catalogue {
 
 // The default server FillTree chose and where it sits, all null when none.
 struct TreeDefault {
-    TServerItem* server = nullptr;
+    ServerEntry* server = nullptr;
     ITreeNode* node = nullptr;
     ITreeNode* group = nullptr;
 };
@@ -15,6 +15,6 @@ struct TreeDefault {
 // Refills the tree with the servers under their group nodes, each node bound
 // to its server. The default is the server of `selectedId`, or the first one
 // when no server was ever selected (`selectedId` 0).
-TreeDefault FillTree(IServerTree& tree, TServerList& servers, qint32 selectedId);
+TreeDefault FillTree(IServerTree& tree, ServerEntries& servers, qint32 selectedId);
 
 } // namespace catalogue

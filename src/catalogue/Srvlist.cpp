@@ -9,39 +9,39 @@ namespace catalogue {
 
 using runlog::WriteLog;
 
-TServerItem_JSON::TServerItem_JSON(QString color, QString host, QString srvid, QString srvname,
-                                   QString port, QString beta_, QString state, QString urlsuffix_,
-                                   QString proxyPort, qint32 tag, qint32 mainsrvid_)
+ServerListEntry::ServerListEntry(QString color, QString host, QString srvid, QString srvname,
+                                 QString port, QString beta_, QString state, QString urlsuffix_,
+                                 QString proxyPort, qint32 tag, qint32 mainsrvid_)
     : Color(std::move(color)), Host(std::move(host)), Srvid(std::move(srvid)),
       Srvname(std::move(srvname)), Port(std::move(port)), portxy(std::move(proxyPort)),
       beta(std::move(beta_)), State(std::move(state)), urlsuffix(std::move(urlsuffix_)),
       mainsrvid(mainsrvid_), Tag(tag) {}
 
-TServerGroupItem::TServerGroupItem(QString name, qint32 tag, qint32 hide)
+ServerListGroup::ServerListGroup(QString name, qint32 tag, qint32 hide)
     : Name(std::move(name)), Tag(tag), Hide(hide) {}
 
-void TServerGroupItem::AddItem(std::unique_ptr<TServerItem_JSON> item) {
+void ServerListGroup::AddItem(std::unique_ptr<ServerListEntry> item) {
     FserverData.push_back(std::move(item));
 }
 
-TServerItem_JSON* TServerGroupItem::Items(int index) const {
+ServerListEntry* ServerListGroup::Items(int index) const {
     return index >= 0 && index < Count() ? FserverData[static_cast<size_t>(index)].get() : nullptr;
 }
 
-TServerGroupItem* TSrvlist::Items(int index) const {
+ServerListGroup* ServerListDocument::Items(int index) const {
     return index >= 0 && index < Count() ? m_group[static_cast<size_t>(index)].get() : nullptr;
 }
 
-void TSrvlist::AddItem(std::unique_ptr<TServerGroupItem> group) {
+void ServerListDocument::AddItem(std::unique_ptr<ServerListGroup> group) {
     m_group.push_back(std::move(group));
 }
 
-void TSrvlist::Clear() {
+void ServerListDocument::Clear() {
     while (!m_group.empty())
         m_group.pop_back();
 }
 
-bool TSrvlist::InitServerLst(const QString& GameList) {
+bool ServerListDocument::InitServerLst(const QString& GameList) {
     WriteLog(QStringLiteral("InitServerLst Begin"));
     if (GameList.isEmpty())
         return false;
@@ -67,9 +67,9 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
 
     for (const QJsonValue& value : json.value(QLatin1String("serverGroup")).toArray()) {
         const QJsonObject group = value.toObject();
-        AddItem(std::make_unique<TServerGroupItem>(readText(group, QStringLiteral("name")),
-                                                   readInteger(group, QStringLiteral("tag")),
-                                                   readInteger(group, QStringLiteral("hide"))));
+        AddItem(std::make_unique<ServerListGroup>(readText(group, QStringLiteral("name")),
+                                                  readInteger(group, QStringLiteral("tag")),
+                                                  readInteger(group, QStringLiteral("hide"))));
     }
     Fcustom.hideCopyright = readInteger(json.value(QLatin1String("custom")).toObject(),
                                         QStringLiteral("hideCopyright"));
@@ -98,7 +98,7 @@ bool TSrvlist::InitServerLst(const QString& GameList) {
                 host = srvip;
             if (++servers <= kServersLogged)
                 WriteLog(QStringLiteral("InitServerLst child node servip ") + host);
-            group->AddItem(std::make_unique<TServerItem_JSON>(
+            group->AddItem(std::make_unique<ServerListEntry>(
                 readText(entry, QStringLiteral("name_color")), host,
                 readText(entry, QStringLiteral("srvid")),
                 readText(entry, QStringLiteral("srvname")), readText(entry, QStringLiteral("port")),

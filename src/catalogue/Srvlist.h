@@ -6,16 +6,16 @@
 
 namespace catalogue {
 
-struct TcustomRec {
+struct ServerListCustom {
     qint32 hideCopyright = 0;
 };
 
 // One "serverData" element of a group.
-class TServerItem_JSON {
+class ServerListEntry {
 public:
-    TServerItem_JSON(QString color, QString host, QString srvid, QString srvname, QString port,
-                     QString beta, QString state, QString urlsuffix, QString proxyPort, qint32 tag,
-                     qint32 mainsrvid);
+    ServerListEntry(QString color, QString host, QString srvid, QString srvname, QString port,
+                    QString beta, QString state, QString urlsuffix, QString proxyPort, qint32 tag,
+                    qint32 mainsrvid);
 
     QString Color;
     QString Host;
@@ -33,25 +33,25 @@ public:
 };
 
 // One "serverGroup" element with the entries that name its tag.
-class TServerGroupItem {
+class ServerListGroup {
 public:
-    TServerGroupItem(QString name, qint32 tag, qint32 hide);
+    ServerListGroup(QString name, qint32 tag, qint32 hide);
 
     QString Name;
     qint32 Tag = 0;
     qint32 Hide = 0;
 
-    void AddItem(std::unique_ptr<TServerItem_JSON> item);
+    void AddItem(std::unique_ptr<ServerListEntry> item);
     int Count() const { return static_cast<int>(FserverData.size()); }
-    TServerItem_JSON* Items(int index) const; // nothing outside the range
+    ServerListEntry* Items(int index) const; // nothing outside the range
     void Clear() { FserverData.clear(); }
 
 private:
-    std::vector<std::unique_ptr<TServerItem_JSON>> FserverData;
+    std::vector<std::unique_ptr<ServerListEntry>> FserverData;
 };
 
 // The server list document read into groups of entries.
-class TSrvlist {
+class ServerListDocument {
 public:
     QString FresURL;
     QString FsceneURL;
@@ -59,11 +59,11 @@ public:
     QString FresVer;
     QString Frefer;
     QString FsrvRoot;
-    TcustomRec Fcustom;
+    ServerListCustom Fcustom;
 
     int Count() const { return static_cast<int>(m_group.size()); }
-    TServerGroupItem* Items(int index) const; // nothing outside the range
-    void AddItem(std::unique_ptr<TServerGroupItem> group);
+    ServerListGroup* Items(int index) const; // nothing outside the range
+    void AddItem(std::unique_ptr<ServerListGroup> group);
     void Clear();
 
     // False for an empty text (groups kept), one that is not JSON or a JSON
@@ -71,7 +71,7 @@ public:
     bool InitServerLst(const QString& GameList);
 
 private:
-    std::vector<std::unique_ptr<TServerGroupItem>> m_group;
+    std::vector<std::unique_ptr<ServerListGroup>> m_group;
 };
 
 } // namespace catalogue

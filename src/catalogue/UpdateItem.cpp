@@ -2,9 +2,9 @@
 
 namespace catalogue {
 
-void TUpdateItem::AssignTo(TuCollectionItem* dest) const {
-    TuCollectionItem::AssignTo(dest);
-    auto* item = dynamic_cast<TUpdateItem*>(dest);
+void UpdateItem::AssignTo(CollectionItem* dest) const {
+    CollectionItem::AssignTo(dest);
+    auto* item = dynamic_cast<UpdateItem*>(dest);
     if (!item)
         return;
     item->Url = Url;

@@ -16,9 +16,9 @@ enum class DownloadKind : int { Http, BaiduNetDisk, NetDisk360, Ftp, Album };
 enum class UpdateCategory { System, Background, OnDemand };
 
 // A file the launcher keeps current: where to fetch it, its digest, where it goes.
-class TUpdateItem : public TuCollectionItem {
+class UpdateItem : public CollectionItem {
 public:
-    using TuCollectionItem::TuCollectionItem;
+    using CollectionItem::CollectionItem;
 
     QString Url;
     QString Code;
@@ -29,7 +29,7 @@ public:
     DownloadKind DownKind = DownloadKind::Http;
     UpdateCategory DownType = UpdateCategory::System;
 
-    void AssignTo(TuCollectionItem* dest) const override;
+    void AssignTo(CollectionItem* dest) const override;
 };
 
 } // namespace catalogue

@@ -4,7 +4,7 @@
 
 namespace catalogue {
 
-class TuCollectionItem;
+class CollectionItem;
 
 // A node of a tree view as the catalogue model drives it. Nodes belong to
 // their tree; remove() deletes the node and its children from it.
@@ -15,9 +15,9 @@ public:
     virtual void setText(const QString& text) = 0;
     virtual void setImageIndex(int index) = 0;
     virtual void setSelectedIndex(int index) = 0;
-    virtual const TuCollectionItem* data() const = 0;
-    virtual void setData(TuCollectionItem* item) = 0;
-    virtual ITreeNode* addChild(const QString& text, TuCollectionItem* data) = 0;
+    virtual const CollectionItem* data() const = 0;
+    virtual void setData(CollectionItem* item) = 0;
+    virtual ITreeNode* addChild(const QString& text, CollectionItem* data) = 0;
     virtual void remove() = 0;
 };
 
@@ -28,7 +28,7 @@ public:
     virtual void setCaption(const QString& caption) = 0;
     virtual void setImageIndex(int index) = 0;
     virtual void setStateIndex(int index) = 0;
-    virtual void setData(TuCollectionItem* item) = 0;
+    virtual void setData(CollectionItem* item) = 0;
 };
 
 // The rows of a list view.

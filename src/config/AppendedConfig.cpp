@@ -37,7 +37,7 @@ QByteArray Trailer::toBytes() const {
     return bytes;
 }
 
-QByteArray EncryptConfigBlock(const TExecutableStructure& record, const KeyRing& keys) {
+QByteArray EncryptConfigBlock(const OperatorConfiguration& record, const KeyRing& keys) {
     const QByteArray inner =
         blowfishEncrypt(record.toBytes(), keys.ConfigInnerKey(), keys.nonceSource());
     return blowfishEncrypt(inner, keys.ConfigOuterKey(), keys.nonceSource());
@@ -54,10 +54,10 @@ QByteArray decipherConfigBlock(QByteArrayView block, const KeyRing& keys) {
 
 } // namespace
 
-TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& keys) {
+OperatorConfiguration DecryptConfigBlock(QByteArrayView block, const KeyRing& keys) {
     QByteArray plain = decipherConfigBlock(block, keys);
-    plain.resize(TExecutableStructure::kSize, '\0');
-    return TExecutableStructure::fromBytes(plain);
+    plain.resize(OperatorConfiguration::kSize, '\0');
+    return OperatorConfiguration::fromBytes(plain);
 }
 
 namespace {
@@ -184,22 +184,22 @@ base::Result<AppendedLayout> AppendedConfig::ReadLayout() {
     return readLayout(file);
 }
 
-base::Result<TExecutableStructure> AppendedConfig::ReadExeInfo() {
+base::Result<OperatorConfiguration> AppendedConfig::ReadExeInfo() {
     os::SharedReadFile file;
     if (!file.open(m_path))
-        return readError<TExecutableStructure>(file);
+        return readError<OperatorConfiguration>(file);
     const auto layout = readLayout(file);
     if (!layout)
-        return base::Result<TExecutableStructure>::failure(layout.error());
+        return base::Result<OperatorConfiguration>::failure(layout.error());
     const auto block = file.readAt(layout->configOffset, kConfigBlockSize);
     if (!block)
-        return readError<TExecutableStructure>(file);
+        return readError<OperatorConfiguration>(file);
     QByteArray plain = decipherConfigBlock(*block, m_keys);
     if (plain.size() < kMinimumPlainSize)
-        return base::Result<TExecutableStructure>::failure(
+        return base::Result<OperatorConfiguration>::failure(
             QStringLiteral("%1: the launcher configuration is damaged").arg(m_path));
-    plain.resize(TExecutableStructure::kSize, '\0');
-    return TExecutableStructure::fromBytes(plain);
+    plain.resize(OperatorConfiguration::kSize, '\0');
+    return OperatorConfiguration::fromBytes(plain);
 }
 
 QByteArray UpdateKeySection::encode(QByteArrayView publicKey) {
@@ -225,7 +225,7 @@ base::Result<std::optional<QByteArray>> AppendedConfig::ReadUpdateKey() {
     return R(section->first(UpdateKeySection::kKeySize));
 }
 
-base::Result<TExecutableStructure> AppendedConfig::LoadExeInfo() {
+base::Result<OperatorConfiguration> AppendedConfig::LoadExeInfo() {
     runlog::WriteLog(QStringLiteral("LoadExeInfo ") + m_path);
     auto info = ReadExeInfo();
     if (!info)

@@ -50,8 +50,8 @@ struct UpdateKeySection {
 };
 
 // The record enciphered with the inner, then the outer configuration key.
-QByteArray EncryptConfigBlock(const TExecutableStructure& record, const KeyRing& keys);
-TExecutableStructure DecryptConfigBlock(QByteArrayView block, const KeyRing& keys);
+QByteArray EncryptConfigBlock(const OperatorConfiguration& record, const KeyRing& keys);
+OperatorConfiguration DecryptConfigBlock(QByteArrayView block, const KeyRing& keys);
 
 // The certificate table (Authenticode area) named by a PE image's headers;
 // {0, 0} for a file that is not a PE image or has no such table.
@@ -73,9 +73,9 @@ public:
     // Computed once and remembered.
     base::Result<qint32> LocateTrailer(os::SharedReadFile& file);
     base::Result<AppendedLayout> ReadLayout();
-    base::Result<TExecutableStructure> ReadExeInfo();
+    base::Result<OperatorConfiguration> ReadExeInfo();
     // As ReadExeInfo, with the run-log lines of the controller's first read.
-    base::Result<TExecutableStructure> LoadExeInfo();
+    base::Result<OperatorConfiguration> LoadExeInfo();
     // The public key update documents must be signed with; none when the
     // operator packed the launcher without one.
     base::Result<std::optional<QByteArray>> ReadUpdateKey();

@@ -2,8 +2,8 @@
 
 namespace config {
 
-const RecordFields<TExecutableStructure>& TExecutableStructure::fields() {
-    using R = TExecutableStructure;
+const RecordFields<OperatorConfiguration>& OperatorConfiguration::fields() {
+    using R = OperatorConfiguration;
     static const RecordFields<R> table = {
         {"sTitle", 101, TextField<R>{&R::sTitle, 100}},
         {"ServerListURL", 202, TextField<R>{&R::ServerListURL, 255}},
@@ -31,11 +31,11 @@ const RecordFields<TExecutableStructure>& TExecutableStructure::fields() {
     return table;
 }
 
-TExecutableStructure TExecutableStructure::fromBytes(QByteArrayView bytes) {
-    return decodeRecord<TExecutableStructure>(bytes);
+OperatorConfiguration OperatorConfiguration::fromBytes(QByteArrayView bytes) {
+    return decodeRecord<OperatorConfiguration>(bytes);
 }
 
-QByteArray TExecutableStructure::toBytes() const {
+QByteArray OperatorConfiguration::toBytes() const {
     return encodeRecord(*this);
 }
 

@@ -5,7 +5,7 @@
 namespace config {
 
 // The operator's configuration record appended to the launcher (2332 bytes).
-struct TExecutableStructure {
+struct OperatorConfiguration {
     static constexpr qsizetype kSize = 2332;
 
     QString sTitle;
@@ -31,9 +31,9 @@ struct TExecutableStructure {
     QString sSdkAppKey;
     QString sSdkChannel;
 
-    static const RecordFields<TExecutableStructure>& fields();
+    static const RecordFields<OperatorConfiguration>& fields();
     // `bytes` holds at least kSize bytes.
-    static TExecutableStructure fromBytes(QByteArrayView bytes);
+    static OperatorConfiguration fromBytes(QByteArrayView bytes);
     QByteArray toBytes() const;
 };
 

@@ -27,7 +27,7 @@ int windowsSocketsCode(QAbstractSocket::SocketError error) {
     }
 }
 
-TuClientSocket::TuClientSocket(QObject* parent)
+GateSocket::GateSocket(QObject* parent)
     : QObject(parent), m_socket(new QTcpSocket(this)), m_connectTimer(new QTimer(this)) {
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
@@ -60,12 +60,12 @@ TuClientSocket::TuClientSocket(QObject* parent)
     });
 }
 
-void TuClientSocket::reportError(int code) {
+void GateSocket::reportError(int code) {
     if (OnError)
         OnError(code);
 }
 
-void TuClientSocket::Open() {
+void GateSocket::Open() {
     if (m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_closing = true;
         m_socket->abort();
@@ -75,7 +75,7 @@ void TuClientSocket::Open() {
     m_socket->connectToHost(Address, Port);
 }
 
-void TuClientSocket::Close() {
+void GateSocket::Close() {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_closing = true;
@@ -85,7 +85,7 @@ void TuClientSocket::Close() {
         OnDisconnect();
 }
 
-bool TuClientSocket::SendText(const QByteArray& bytes) {
+bool GateSocket::SendText(const QByteArray& bytes) {
     if (!Active()) {
         reportError(kErrorNotSocket);
         return false;

@@ -18,10 +18,10 @@ int windowsSocketsCode(QAbstractSocket::SocketError error);
 
 // The event-driven client socket of the gate link, on QTcpSocket. Its events
 // arrive on the thread that owns it.
-class TuClientSocket : public QObject {
+class GateSocket : public QObject {
     Q_OBJECT
 public:
-    explicit TuClientSocket(QObject* parent = nullptr);
+    explicit GateSocket(QObject* parent = nullptr);
 
     QString Address;
     quint16 Port = 0;

@@ -2,8 +2,8 @@
 
 namespace gate {
 
-const config::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
-    using R = TDefaultMessage;
+const config::RecordFields<MessageHeader>& MessageHeader::fields() {
+    using R = MessageHeader;
     static const config::RecordFields<R> table = {
         {"Recog", 0, &R::Recog}, {"Ident", 4, &R::Ident},    {"Param", 6, &R::Param},
         {"Tag", 8, &R::Tag},     {"Series", 10, &R::Series},
@@ -11,11 +11,11 @@ const config::RecordFields<TDefaultMessage>& TDefaultMessage::fields() {
     return table;
 }
 
-TDefaultMessage TDefaultMessage::fromBytes(QByteArrayView bytes) {
-    return config::decodeRecord<TDefaultMessage>(bytes);
+MessageHeader MessageHeader::fromBytes(QByteArrayView bytes) {
+    return config::decodeRecord<MessageHeader>(bytes);
 }
 
-QByteArray TDefaultMessage::toBytes() const {
+QByteArray MessageHeader::toBytes() const {
     return config::encodeRecord(*this);
 }
 

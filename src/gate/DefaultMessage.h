@@ -5,7 +5,7 @@
 namespace gate {
 
 // The 12-byte header of every gate message.
-struct TDefaultMessage {
+struct MessageHeader {
     static constexpr qsizetype kSize = 12;
 
     qint32 Recog = 0;
@@ -14,14 +14,14 @@ struct TDefaultMessage {
     quint16 Tag = 0;
     quint16 Series = 0;
 
-    static const config::RecordFields<TDefaultMessage>& fields();
-    static TDefaultMessage fromBytes(QByteArrayView bytes); // at least kSize bytes
+    static const config::RecordFields<MessageHeader>& fields();
+    static MessageHeader fromBytes(QByteArrayView bytes); // at least kSize bytes
     QByteArray toBytes() const;
 
-    friend bool operator==(const TDefaultMessage&, const TDefaultMessage&) = default;
+    friend bool operator==(const MessageHeader&, const MessageHeader&) = default;
 };
 
 // Same fields at the same places.
-using TDefaultMessage2 = TDefaultMessage;
+using TDefaultMessage2 = MessageHeader;
 
 } // namespace gate

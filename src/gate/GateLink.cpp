@@ -66,8 +66,8 @@ QString message509(qint32 recog) {
     }
 }
 
-const catalogue::TServerItem* connectableServer(const catalogue::TuCollectionItem* item) {
-    const auto* server = dynamic_cast<const catalogue::TServerItem*>(item);
+const catalogue::ServerEntry* connectableServer(const catalogue::CollectionItem* item) {
+    const auto* server = dynamic_cast<const catalogue::ServerEntry*>(item);
     return server && !server->Host.isEmpty() && server->Port > 0 ? server : nullptr;
 }
 
@@ -75,7 +75,7 @@ const catalogue::TServerItem* connectableServer(const catalogue::TuCollectionIte
 
 GateLink::GateLink(Dependencies dependencies, std::function<bool()> checkVer,
                    std::function<void()> stopThirdLoginPoll, QObject* parent)
-    : QObject(parent), m_deps(dependencies), m_clientSocket(new TuClientSocket(this)),
+    : QObject(parent), m_deps(dependencies), m_clientSocket(new GateSocket(this)),
       m_checkVer(std::move(checkVer)), m_stopThirdLoginPoll(std::move(stopThirdLoginPoll)) {
     m_clientSocket->OnConnect = [this] { onConnect(); };
     m_clientSocket->OnDisconnect = [this] { onDisconnect(); };
@@ -112,7 +112,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     WriteLog(QStringLiteral("TreeMouseDown 2 "));
     EnableAccountButtons(false);
     WriteLog(QStringLiteral("TreeMouseDown 3 "));
-    const catalogue::TServerItem* server = connectableServer(node->data());
+    const catalogue::ServerEntry* server = connectableServer(node->data());
     if (!server) {
         print(QStringLiteral("请选择服务器..."), runlog::MessageKind::Warning);
         return;
@@ -121,7 +121,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     if (m_tryConnecting)
         m_clientSocket->Close();
 
-    TServerConnectInfo* record = m_deps.addressCache.GetServer(server->Host);
+    CachedAddress* record = m_deps.addressCache.GetServer(server->Host);
     if (!record) {
         record = m_deps.addressCache.AddDomain(server->Host);
         record->Port = server->Port;
@@ -152,7 +152,7 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
     rememberServerId(server, QStringLiteral("TreeMouseDown SrvID=%1"));
 }
 
-bool GateLink::startConnection(const catalogue::TServerItem* server, const QString& address,
+bool GateLink::startConnection(const catalogue::ServerEntry* server, const QString& address,
                                bool logSteps) {
     Q_EMIT serverConnecting(server);
     m_chosen.name = server->DisplayName;
@@ -184,7 +184,7 @@ bool GateLink::startConnection(const catalogue::TServerItem* server, const QStri
     return true;
 }
 
-void GateLink::rememberServerId(const catalogue::TServerItem* server, const QString& logLine) {
+void GateLink::rememberServerId(const catalogue::ServerEntry* server, const QString& logLine) {
     const auto id = catalogue::decimalInteger(server->Srvid);
     if (!id)
         return;
@@ -262,17 +262,17 @@ GateLink::SplitResult GateLink::SplitGateFrame(const QByteArray& text) {
     return {left.left(bang), left.mid(bang + 1)};
 }
 
-void GateLink::showReply(const TDefaultMessage& header, const QString& text,
+void GateLink::showReply(const MessageHeader& header, const QString& text,
                          runlog::PromptIcon icon) {
     m_deps.prompts.MessageBox(text, kReplyCaption, icon);
     Q_EMIT replyHandled(header, text);
 }
 
 void GateLink::HandleGateMessage(const QByteArray& frame) {
-    if (frame.startsWith('+') || frame.size() < TMessageCoder::kHeaderTextSize)
+    if (frame.startsWith('+') || frame.size() < MessageCoder::kHeaderTextSize)
         return;
-    const TDefaultMessage header =
-        m_deps.coder.DecodeMessage(frame.left(TMessageCoder::kHeaderTextSize));
+    const MessageHeader header =
+        m_deps.coder.DecodeMessage(frame.left(MessageCoder::kHeaderTextSize));
     using runlog::PromptIcon;
     switch (header.Ident) {
     case 504:

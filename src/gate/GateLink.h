@@ -28,9 +28,9 @@ public:
     struct Dependencies {
         const config::BuildSettings& settings;
         const config::KeyRing& keys;
-        TMessageCoder& coder;
-        TServerConnectList& addressCache;
-        localsettings::TLocalSettings& localSettings;
+        MessageCoder& coder;
+        AddressCache& addressCache;
+        localsettings::LocalSettings& localSettings;
         runlog::IPrintSink& printer;
         runlog::IPromptSink& prompts;
     };
@@ -61,7 +61,7 @@ public:
     static SplitResult SplitGateFrame(const QByteArray& text);
 
     const catalogue::ChosenServer& chosenServer() const { return m_chosen; }
-    TuClientSocket& socket() { return *m_clientSocket; }
+    GateSocket& socket() { return *m_clientSocket; }
     bool connected() const { return m_connected; }
     bool tryConnecting() const { return m_tryConnecting; }
     quint8 sequenceDigit() const { return m_code; }
@@ -69,27 +69,27 @@ public:
 
 Q_SIGNALS:
     // A reply 504 to 509 was handled; `message` is what its message box said.
-    void replyHandled(const gate::TDefaultMessage& header, const QString& message);
+    void replyHandled(const gate::MessageHeader& header, const QString& message);
     void socketError(int code);
     void connectionChanged(bool connected);
     // A connection to `server` is being made; the catalogue draws it as available.
-    void serverConnecting(const catalogue::TServerItem* server);
+    void serverConnecting(const catalogue::ServerEntry* server);
 
 private:
-    bool startConnection(const catalogue::TServerItem* server, const QString& address,
+    bool startConnection(const catalogue::ServerEntry* server, const QString& address,
                          bool logSteps);
-    void rememberServerId(const catalogue::TServerItem* server, const QString& logLine);
+    void rememberServerId(const catalogue::ServerEntry* server, const QString& logLine);
     void onConnect();
     void onDisconnect();
     void onError(int& code);
     void onRead();
     void HandleGateMessage(const QByteArray& frame);
     bool AnswerGateToken(const QByteArray& tokenFrame);
-    void showReply(const TDefaultMessage& header, const QString& text, runlog::PromptIcon icon);
+    void showReply(const MessageHeader& header, const QString& text, runlog::PromptIcon icon);
     void print(const QString& text, runlog::MessageKind type);
 
     Dependencies m_deps;
-    TuClientSocket* m_clientSocket;
+    GateSocket* m_clientSocket;
     IAccountButtons* m_buttons = nullptr;
     IAccountDialogs* m_dialogs = nullptr;
     std::function<bool()> m_checkVer;

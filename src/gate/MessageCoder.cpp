@@ -21,11 +21,11 @@ constexpr qsizetype kAesBlock = 16;
 
 } // namespace
 
-void TMessageCoder::ContextDeleter::operator()(EVP_CIPHER_CTX* ctx) const {
+void MessageCoder::ContextDeleter::operator()(EVP_CIPHER_CTX* ctx) const {
     EVP_CIPHER_CTX_free(ctx);
 }
 
-TMessageCoder::TMessageCoder(const SixBitCodec& codec, const QByteArray& password)
+MessageCoder::MessageCoder(const SixBitCodec& codec, const QByteArray& password)
     : m_codec(codec), m_ecKey128(EVP_CIPHER_CTX_new()), m_dcKey128(EVP_CIPHER_CTX_new()) {
     if (!m_ecKey128 || !m_dcKey128)
         fatal("out of memory for AES contexts");
@@ -34,9 +34,9 @@ TMessageCoder::TMessageCoder(const SixBitCodec& codec, const QByteArray& passwor
     setPassWord(password);
 }
 
-TMessageCoder::~TMessageCoder() = default;
+MessageCoder::~MessageCoder() = default;
 
-void TMessageCoder::setPassWord(const QByteArray& password) {
+void MessageCoder::setPassWord(const QByteArray& password) {
     if (password == m_password)
         return;
     m_password = password;
@@ -50,7 +50,7 @@ void TMessageCoder::setPassWord(const QByteArray& password) {
         fatal("AES-128 key setup failed");
 }
 
-QByteArray TMessageCoder::runBlocks(QByteArray buffer, const Context& context) const {
+QByteArray MessageCoder::runBlocks(QByteArray buffer, const Context& context) const {
     // ECB over both halves is exactly "each block on its own".
     int written = 0;
     auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
@@ -60,19 +60,19 @@ QByteArray TMessageCoder::runBlocks(QByteArray buffer, const Context& context) c
     return buffer;
 }
 
-TDefaultMessage TMessageCoder::DecodeMessage(QByteArrayView text) const {
+MessageHeader MessageCoder::DecodeMessage(QByteArrayView text) const {
     QByteArray buffer = m_codec.decode(text).left(kBufferSize);
     buffer.resize(kBufferSize, '\0');
-    return TDefaultMessage::fromBytes(runBlocks(buffer, m_dcKey128));
+    return MessageHeader::fromBytes(runBlocks(buffer, m_dcKey128));
 }
 
-QByteArray TMessageCoder::EncodeMessage(const TDefaultMessage& message) const {
+QByteArray MessageCoder::EncodeMessage(const MessageHeader& message) const {
     QByteArray buffer = message.toBytes();
     buffer.resize(kBufferSize, '\0');
     return m_codec.encode(runBlocks(buffer, m_ecKey128));
 }
 
-void TMessageCoder::SetMessagePassword(const QString& keyText, const config::KeyRing& keys) {
+void MessageCoder::SetMessagePassword(const QString& keyText, const config::KeyRing& keys) {
     const QString password = keys.MasterDecryptString(os::toAnsi(keyText));
     if (!password.isEmpty())
         setPassWord(os::toAnsi(password));

@@ -17,22 +17,22 @@ namespace gate {
 // Reads (and, for the tools and the test gate, writes) the AES-128 encrypted
 // headers of gate messages. The key is the first 16 bytes of the password,
 // zero-padded.
-class TMessageCoder {
+class MessageCoder {
 public:
-    TMessageCoder(const SixBitCodec& codec, const QByteArray& password);
-    ~TMessageCoder();
-    TMessageCoder(const TMessageCoder&) = delete;
-    TMessageCoder& operator=(const TMessageCoder&) = delete;
+    MessageCoder(const SixBitCodec& codec, const QByteArray& password);
+    ~MessageCoder();
+    MessageCoder(const MessageCoder&) = delete;
+    MessageCoder& operator=(const MessageCoder&) = delete;
 
     const QByteArray& PassWord() const { return m_password; }
     void setPassWord(const QByteArray& password);
 
     // The text is decoded into 32 zero-filled bytes (extra bytes dropped),
     // each 16-byte half decrypted on its own; bytes 0 to 11 are the header.
-    TDefaultMessage DecodeMessage(QByteArrayView text) const;
+    MessageHeader DecodeMessage(QByteArrayView text) const;
     TDefaultMessage2 DecodeMessage2(QByteArrayView text) const { return DecodeMessage(text); }
     // 44 characters that DecodeMessage reads back; bytes 12 to 31 are zero.
-    QByteArray EncodeMessage(const TDefaultMessage& message) const;
+    QByteArray EncodeMessage(const MessageHeader& message) const;
     QByteArray EncodeMessage2(const TDefaultMessage2& message) const {
         return EncodeMessage(message);
     }

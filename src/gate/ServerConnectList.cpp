@@ -2,13 +2,13 @@
 
 namespace gate {
 
-TServerConnectInfo* TServerConnectList::AddDomain(const QString& domain) {
-    m_list.push_back(std::make_unique<TServerConnectInfo>());
+CachedAddress* AddressCache::AddDomain(const QString& domain) {
+    m_list.push_back(std::make_unique<CachedAddress>());
     m_list.back()->Domain = domain;
     return m_list.back().get();
 }
 
-TServerConnectInfo* TServerConnectList::GetServer(const QString& address) const {
+CachedAddress* AddressCache::GetServer(const QString& address) const {
     for (const auto& info : m_list)
         if (info->Domain == address || info->IP == address)
             return info.get();

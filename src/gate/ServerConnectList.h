@@ -7,7 +7,7 @@
 namespace gate {
 
 // One resolved gate host.
-class TServerConnectInfo {
+class CachedAddress {
 public:
     QString Domain;
     QString IP;
@@ -17,15 +17,15 @@ public:
 };
 
 // The gate address cache: a host is resolved at most once per run.
-class TServerConnectList {
+class AddressCache {
 public:
-    TServerConnectInfo* AddDomain(const QString& domain);
+    CachedAddress* AddDomain(const QString& domain);
     // The first record whose Domain or IP equals the text exactly.
-    TServerConnectInfo* GetServer(const QString& address) const;
+    CachedAddress* GetServer(const QString& address) const;
     int Count() const { return static_cast<int>(m_list.size()); }
 
 private:
-    std::vector<std::unique_ptr<TServerConnectInfo>> m_list;
+    std::vector<std::unique_ptr<CachedAddress>> m_list;
 };
 
 } // namespace gate

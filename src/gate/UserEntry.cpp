@@ -2,8 +2,8 @@
 
 namespace gate {
 
-const config::RecordFields<TUserEntry>& TUserEntry::fields() {
-    using R = TUserEntry;
+const config::RecordFields<UserEntry>& UserEntry::fields() {
+    using R = UserEntry;
     using T = config::TextField<R>;
     // Each field is as wide as its capacity plus the length byte.
     static const config::RecordFields<R> table = {
@@ -25,11 +25,11 @@ const config::RecordFields<TUserEntry>& TUserEntry::fields() {
     return table;
 }
 
-TUserEntry TUserEntry::fromBytes(QByteArrayView bytes) {
-    return config::decodeRecord<TUserEntry>(bytes);
+UserEntry UserEntry::fromBytes(QByteArrayView bytes) {
+    return config::decodeRecord<UserEntry>(bytes);
 }
 
-QByteArray TUserEntry::toBytes() const {
+QByteArray UserEntry::toBytes() const {
     return config::encodeRecord(*this);
 }
 

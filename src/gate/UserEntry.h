@@ -5,7 +5,7 @@
 namespace gate {
 
 // The protocol's 249-byte account record.
-struct TUserEntry {
+struct UserEntry {
     static constexpr qsizetype kSize = 249;
 
     QString sAccount;
@@ -23,8 +23,8 @@ struct TUserEntry {
     QString sQQ;
     QString sEMail;
 
-    static const config::RecordFields<TUserEntry>& fields();
-    static TUserEntry fromBytes(QByteArrayView bytes); // at least kSize bytes
+    static const config::RecordFields<UserEntry>& fields();
+    static UserEntry fromBytes(QByteArrayView bytes); // at least kSize bytes
     QByteArray toBytes() const;
 };
 

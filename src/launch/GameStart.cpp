@@ -89,7 +89,7 @@ void GameStart::launchGame() {
         refuse(QStringLiteral("不可打开更多的客户端！"));
         return;
     }
-    const TLaunchRecord record = buildLaunchRecord();
+    const LaunchRecord record = buildLaunchRecord();
     WriteEnvJson();
     signIn.UserId.clear();
 
@@ -106,10 +106,10 @@ void GameStart::launchGame() {
     m_endLauncher();
 }
 
-TLaunchRecord GameStart::buildLaunchRecord() const {
-    const localsettings::TLocalSettings& display = m_deps.localSettings;
-    const catalogue::TServerInfo& info = m_deps.serverInfo;
-    TLaunchRecord record;
+LaunchRecord GameStart::buildLaunchRecord() const {
+    const localsettings::LocalSettings& display = m_deps.localSettings;
+    const catalogue::ServerConfiguration& info = m_deps.serverInfo;
+    LaunchRecord record;
     record.ServerName = m_deps.chosenServer.name;
     record.ServerIP = m_deps.chosenServer.address;
     record.ServerKey = os::fromAnsi(m_deps.chosenServer.key);
@@ -135,7 +135,7 @@ QString GameStart::paramFilePath() const {
 }
 
 EnvObject GameStart::envObject(const QString& resolution) const {
-    const config::TExecutableStructure& exe = m_deps.exeInfo;
+    const config::OperatorConfiguration& exe = m_deps.exeInfo;
     const platform::SignInState& signIn = m_deps.signIn;
     const auto text = [](const QString& value) { return QJsonValue(value); };
     EnvObject object = {

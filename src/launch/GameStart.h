@@ -32,10 +32,10 @@ public:
         const config::BuildSettings& settings;
         const config::KeyRing& keys;
         platform::SignInState& signIn;
-        localsettings::TLocalSettings& localSettings;
+        localsettings::LocalSettings& localSettings;
         const catalogue::ChosenServer& chosenServer;
-        const catalogue::TServerInfo& serverInfo;
-        const config::TExecutableStructure& exeInfo;
+        const catalogue::ServerConfiguration& serverInfo;
+        const config::OperatorConfiguration& exeInfo;
         runlog::IPromptSink& prompts;
         runlog::IPrintSink& printer;
     };
@@ -64,7 +64,7 @@ public:
     void continueAfterSignIn();
     bool WriteEnvJson();
 
-    TLaunchRecord buildLaunchRecord() const;
+    LaunchRecord buildLaunchRecord() const;
     EnvObject envObject(const QString& resolution) const;
     QString paramFilePath() const;
 

@@ -4,8 +4,8 @@
 
 namespace launch {
 
-const config::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
-    using R = TLaunchRecord;
+const config::RecordFields<LaunchRecord>& LaunchRecord::fields() {
+    using R = LaunchRecord;
     using T = config::TextField<R>;
     static const config::RecordFields<R> table = {
         {"ServerName", 0, T{&R::ServerName, 30}},
@@ -30,24 +30,23 @@ const config::RecordFields<TLaunchRecord>& TLaunchRecord::fields() {
     return table;
 }
 
-TLaunchRecord TLaunchRecord::fromBytes(QByteArrayView bytes) {
-    return config::decodeRecord<TLaunchRecord>(bytes);
+LaunchRecord LaunchRecord::fromBytes(QByteArrayView bytes) {
+    return config::decodeRecord<LaunchRecord>(bytes);
 }
 
-QByteArray TLaunchRecord::toBytes() const {
+QByteArray LaunchRecord::toBytes() const {
     return config::encodeRecord(*this);
 }
 
-base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64,
-                                                const config::KeyRing& keys) {
+base::Result<LaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const config::KeyRing& keys) {
     const QByteArray plain =
         crypto::blowfishDecrypt(crypto::fromBase64Text(base64.trimmed()), keys.LaunchKey());
-    if (plain.size() != TLaunchRecord::kSize)
-        return base::Result<TLaunchRecord>::failure(
+    if (plain.size() != LaunchRecord::kSize)
+        return base::Result<LaunchRecord>::failure(
             QStringLiteral("the text deciphers to %1 bytes, not a %2-byte launch record")
                 .arg(plain.size())
-                .arg(TLaunchRecord::kSize));
-    return TLaunchRecord::fromBytes(plain);
+                .arg(LaunchRecord::kSize));
+    return LaunchRecord::fromBytes(plain);
 }
 
 } // namespace launch

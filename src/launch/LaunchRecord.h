@@ -6,7 +6,7 @@
 namespace launch {
 
 // The 764-byte record handed to the game client on its command line.
-struct TLaunchRecord {
+struct LaunchRecord {
     static constexpr qsizetype kSize = 764;
 
     QString ServerName;
@@ -28,14 +28,14 @@ struct TLaunchRecord {
     quint8 AssistantKind = 0;
     QString Extra;
 
-    static const config::RecordFields<TLaunchRecord>& fields();
-    static TLaunchRecord fromBytes(QByteArrayView bytes); // at least kSize bytes
+    static const config::RecordFields<LaunchRecord>& fields();
+    static LaunchRecord fromBytes(QByteArrayView bytes); // at least kSize bytes
     // All bytes outside the fields are zero.
     QByteArray toBytes() const;
 };
 
 // The Base64 text of the command line back into the record; fails when the
 // text does not decipher to exactly one record.
-base::Result<TLaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const config::KeyRing& keys);
+base::Result<LaunchRecord> DecryptLaunchRecord(QByteArrayView base64, const config::KeyRing& keys);
 
 } // namespace launch

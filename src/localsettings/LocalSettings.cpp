@@ -37,12 +37,12 @@ const QString kSerial = QStringLiteral("Serial");
 
 } // namespace
 
-TLocalSettings::TLocalSettings(QString folder, QString title, const config::KeyRing& keys,
-                               QString cacheFolder)
+LocalSettings::LocalSettings(QString folder, QString title, const config::KeyRing& keys,
+                             QString cacheFolder)
     : m_folder(std::move(folder)), m_title(std::move(title)), m_keys(keys),
       m_cacheFolder(cacheFolder.isEmpty() ? m_folder : std::move(cacheFolder)) {}
 
-void TLocalSettings::adoptEarlierFiles(const QString& earlierFolder) const {
+void LocalSettings::adoptEarlierFiles(const QString& earlierFolder) const {
     const QString earlierSettings = earlierFolder + m_title + QStringLiteral(".ini");
     const QString earlierCache = earlierFolder + m_title + QStringLiteral(".txt");
     const std::pair<QString, QString> moves[] = {{earlierSettings, settingsFilePath()},
@@ -60,7 +60,7 @@ void TLocalSettings::adoptEarlierFiles(const QString& earlierFolder) const {
     }
 }
 
-const QStringList& TLocalSettings::resolutionList() {
+const QStringList& LocalSettings::resolutionList() {
     static const QStringList list = {
         QStringLiteral("1920x1080"), QStringLiteral("1600x1024"), QStringLiteral("1600x900"),
         QStringLiteral("1440x900"),  QStringLiteral("1366x768"),  QStringLiteral("1280x800"),
@@ -70,18 +70,18 @@ const QStringList& TLocalSettings::resolutionList() {
     return list;
 }
 
-QString TLocalSettings::filePath(const QString& extension) const {
+QString LocalSettings::filePath(const QString& extension) const {
     return m_folder + m_title + extension;
 }
 
-QString TLocalSettings::settingsFilePath() const {
+QString LocalSettings::settingsFilePath() const {
     return filePath(QStringLiteral(".ini"));
 }
-QString TLocalSettings::cacheFilePath() const {
+QString LocalSettings::cacheFilePath() const {
     return m_cacheFolder + m_title + QStringLiteral(".txt");
 }
 
-void TLocalSettings::ReadSettings() {
+void LocalSettings::ReadSettings() {
     const os::ProfileFile file(settingsFilePath());
     if (!file.exists()) {
         runlog::WriteLog(QStringLiteral("读取配置文件失败 ") + file.path());
@@ -101,7 +101,7 @@ void TLocalSettings::ReadSettings() {
 
 // What the player chose in the settings dialog. Written only once chosen, so
 // the server configuration keeps giving the defaults until then.
-void TLocalSettings::readDisplayChoice(const os::ProfileFile& file) {
+void LocalSettings::readDisplayChoice(const os::ProfileFile& file) {
     const QString& section = kCurrent.section;
     if (file.readInteger(section, kDisplayChosen, 0) == 0)
         return;
@@ -113,7 +113,7 @@ void TLocalSettings::readDisplayChoice(const os::ProfileFile& file) {
         static_cast<quint8>(file.readInteger(section, kInterfaceStyle, InterfaceStyle));
 }
 
-void TLocalSettings::SaveSettings() const {
+void LocalSettings::SaveSettings() const {
     const qint32 serverId = SelectedServerId != 0 ? SelectedServerId : m_readServerId;
     QDir().mkpath(m_folder);
     os::ProfileFile file(settingsFilePath());
@@ -137,12 +137,12 @@ void TLocalSettings::SaveSettings() const {
         runlog::WriteLog(QStringLiteral("保存配置文件失败 ") + saved.error());
 }
 
-qint64 TLocalSettings::ReadUpdateSerial() const {
+qint64 LocalSettings::ReadUpdateSerial() const {
     const os::ProfileFile file(settingsFilePath());
     return std::max<qint64>(0, file.readString(kUpdatesSection, kSerial).toLongLong());
 }
 
-void TLocalSettings::SaveUpdateSerial(qint64 serial) const {
+void LocalSettings::SaveUpdateSerial(qint64 serial) const {
     QDir().mkpath(m_folder);
     os::ProfileFile file(settingsFilePath());
     const base::Status saved =
@@ -151,7 +151,7 @@ void TLocalSettings::SaveUpdateSerial(qint64 serial) const {
         runlog::WriteLog(QStringLiteral("保存配置文件失败 ") + saved.error());
 }
 
-void TLocalSettings::ReadServerListCache() {
+void LocalSettings::ReadServerListCache() {
     QFile file(cacheFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -160,7 +160,7 @@ void TLocalSettings::ReadServerListCache() {
         CachedServerList = list;
 }
 
-void TLocalSettings::SaveServerListCache() const {
+void LocalSettings::SaveServerListCache() const {
     QDir().mkpath(m_cacheFolder);
     const base::Status saved =
         os::AtomicFile::write(cacheFilePath(), encodeServerListCache(CachedServerList, m_keys));
@@ -168,7 +168,7 @@ void TLocalSettings::SaveServerListCache() const {
         runlog::WriteLog(QStringLiteral("保存服务器列表缓存失败 ") + saved.error());
 }
 
-void TLocalSettings::FillResolutionList(const IResolutionComboboxes& form) {
+void LocalSettings::FillResolutionList(const IResolutionComboboxes& form) {
     runlog::WriteLog(QStringLiteral("载入分辨率 窗体控件数量:%1  分辨率序号:%2")
                          .arg(form.componentCount())
                          .arg(ResolutionIndex));
@@ -181,7 +181,7 @@ void TLocalSettings::FillResolutionList(const IResolutionComboboxes& form) {
     }
 }
 
-void TLocalSettings::ResolutionComboboxChange(const IResolutionCombobox& combobox) {
+void LocalSettings::ResolutionComboboxChange(const IResolutionCombobox& combobox) {
     if (combobox.currentIndex() >= 0) {
         ResolutionIndex = combobox.currentIndex();
         g_sResolution = combobox.currentText();

@@ -31,12 +31,12 @@ public:
 // The player's remembered choices, display settings and last good server
 // list, with the two files that keep them: the settings in the per-user
 // configuration folder, the server list in the cache folder.
-class TLocalSettings {
+class LocalSettings {
 public:
     // Files are <folder><title>.ini and <cacheFolder><title>.txt (in `folder`
     // too when no cache folder is given); the folders end in a separator.
-    TLocalSettings(QString folder, QString title, const config::KeyRing& keys,
-                   QString cacheFolder = {});
+    LocalSettings(QString folder, QString title, const config::KeyRing& keys,
+                  QString cacheFolder = {});
 
     // Moves the files an earlier version kept in `earlierFolder` (the
     // temporary folder, emptied at every reboot) to their places, unless

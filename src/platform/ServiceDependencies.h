@@ -13,8 +13,8 @@ namespace platform {
 struct ServiceDependencies {
     PlatformClient& client;
     SignInState& state;
-    const config::TExecutableStructure& exeInfo;
-    const localsettings::TLocalSettings& localSettings;
+    const config::OperatorConfiguration& exeInfo;
+    const localsettings::LocalSettings& localSettings;
     runlog::IPromptSink& prompts;
 };
 

@@ -45,10 +45,9 @@ public:
     }
     // The item views draw one image for both states.
     void setSelectedIndex(int) override {}
-    const catalogue::TuCollectionItem* data() const override { return m_data.get(); }
-    void setData(catalogue::TuCollectionItem* item) override { m_data.set(item); }
-    catalogue::ITreeNode* addChild(const QString& text,
-                                   catalogue::TuCollectionItem* data) override {
+    const catalogue::CollectionItem* data() const override { return m_data.get(); }
+    void setData(catalogue::CollectionItem* item) override { m_data.set(item); }
+    catalogue::ITreeNode* addChild(const QString& text, catalogue::CollectionItem* data) override {
         Node* child = m_tree->wrap(new QTreeWidgetItem(m_item, {text}));
         child->setData(data);
         return child;
@@ -82,7 +81,7 @@ QColor TuTreeView::itemColor(const QTreeWidgetItem* item) {
     const auto* tree = qobject_cast<const TuTreeView*>(item->treeWidget());
     const catalogue::ITreeNode* node =
         tree ? tree->nodeOf(const_cast<QTreeWidgetItem*>(item)) : nullptr;
-    const auto* server = dynamic_cast<const catalogue::TServerItem*>(node ? node->data() : nullptr);
+    const auto* server = dynamic_cast<const catalogue::ServerEntry*>(node ? node->data() : nullptr);
     return server && server->Active ? QColor(Qt::green) : QColor(Qt::red);
 }
 

@@ -50,7 +50,7 @@ void SelfUpdate::fail(const QString& reason) {
     m_progress.Print(QStringLiteral("登陆器更新失败"), runlog::MessageKind::Error);
 }
 
-bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
+bool SelfUpdate::UpdateMySelf(const catalogue::ServerConfiguration& serverInfo) {
     if (serverInfo.LoginVerURL.isEmpty())
         return false;
     // Without a digest nothing could tell the new launcher from the old one,
@@ -77,7 +77,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
         return false;
     }
 
-    catalogue::TUpdateItem item(nullptr);
+    catalogue::UpdateItem item(nullptr);
     item.Url = serverInfo.LoginVerURL;
     item.Zip = serverInfo.LoginVerZip;
     item.DownKind = serverInfo.LoginVerKind;
@@ -85,24 +85,24 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     item.FileName = serverInfo.LoginVerFile;
     item.Code = serverInfo.LoginVerMD5;
 
-    auto created = TUpdateTool::CreateTool(item, m_env.services);
+    auto created = UpdateTool::CreateTool(item, m_env.services);
     if (!created || !*created) {
         WriteLog(QStringLiteral("UpdateMySelf: 无法建立更新工具 ") +
                  (created ? QStringLiteral("(下载方式 %1)").arg(static_cast<int>(item.DownKind))
                           : created.error()));
         return false;
     }
-    TUpdateTool& tool = **created;
+    UpdateTool& tool = **created;
     tool.setHomePath(home);
     if (serverInfo.DigestsRequired())
         tool.requireSha256(serverInfo.LoginVerSHA256);
-    tool.OnProgress = [this](const catalogue::TUpdateItem*, qint64 total, qint64 position) {
+    tool.OnProgress = [this](const catalogue::UpdateItem*, qint64 total, qint64 position) {
         m_progress.fileProgressed(position, total);
     };
-    tool.OnPrint = [this](const catalogue::TUpdateItem*, const QString& text) {
+    tool.OnPrint = [this](const catalogue::UpdateItem*, const QString& text) {
         m_progress.Print(text, runlog::MessageKind::Normal);
     };
-    tool.OnCheckNeedUpdateEvent = [this](const catalogue::TUpdateItem* updateItem, bool& need) {
+    tool.OnCheckNeedUpdateEvent = [this](const catalogue::UpdateItem* updateItem, bool& need) {
         const auto digest = crypto::MD5FileHex(m_env.runningFile);
         if (!digest)
             WriteLog(QStringLiteral("UpdateMySelf: 无法读取登陆器 ") + digest.error());
@@ -127,7 +127,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::TServerInfo& serverInfo) {
     return installFetched(tool, item);
 }
 
-bool SelfUpdate::installFetched(TUpdateTool& tool, const catalogue::TUpdateItem& item) {
+bool SelfUpdate::installFetched(UpdateTool& tool, const catalogue::UpdateItem& item) {
     QStringList sources;
     const base::Status extracted = tool.ExtractFiles(sources);
     // An unpacking folder of its own is removed here unless the script takes it over.

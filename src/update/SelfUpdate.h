@@ -26,12 +26,12 @@ public:
     // True when a new launcher was fetched and checked and the swap script
     // started: the caller ends the launcher at once. False in every other
     // case, with nothing replaced and no temporary file left behind.
-    bool UpdateMySelf(const catalogue::TServerInfo& serverInfo);
+    bool UpdateMySelf(const catalogue::ServerConfiguration& serverInfo);
 
 private:
     // What follows the download: check, swap script. False when the new
     // launcher may not be installed.
-    bool installFetched(TUpdateTool& tool, const catalogue::TUpdateItem& item);
+    bool installFetched(UpdateTool& tool, const catalogue::UpdateItem& item);
     void fail(const QString& reason);
 
     ProgressListener& m_progress;

@@ -7,7 +7,7 @@ namespace update {
 namespace {
 
 // The items that will run, so the steps end full when all have.
-int runCount(const catalogue::TUpdateItems& items, catalogue::UpdateCategory type) {
+int runCount(const catalogue::UpdateItemList& items, catalogue::UpdateCategory type) {
     int count = 0;
     for (int index = 0; index < items.Count(); ++index)
         count += items.Items(index)->Enable() && items.Items(index)->DownType == type;
@@ -16,18 +16,18 @@ int runCount(const catalogue::TUpdateItems& items, catalogue::UpdateCategory typ
 
 } // namespace
 
-UpdateItemRunner::UpdateItemRunner(const catalogue::TServerInfo& serverInfo,
+UpdateItemRunner::UpdateItemRunner(const catalogue::ServerConfiguration& serverInfo,
                                    UpdateServices services)
     : m_serverInfo(serverInfo), m_services(std::move(services)) {}
 
-void UpdateItemRunner::wire(TUpdateTool& tool) {
+void UpdateItemRunner::wire(UpdateTool& tool) {
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
     tool.setHomePath(withSeparator(m_homePath));
     tool.setResourcePath(withSeparator(m_serverInfo.ResFolder()));
-    tool.OnProgress = [&progress](const TUpdateItem*, qint64 total, qint64 position) {
+    tool.OnProgress = [&progress](const UpdateItem*, qint64 total, qint64 position) {
         progress.fileProgressed(position, total);
     };
-    tool.OnPrint = [&progress](const TUpdateItem*, const QString& text) {
+    tool.OnPrint = [&progress](const UpdateItem*, const QString& text) {
         // The tools' lines carry no kind; a failure must not read as progress.
         const bool failure = text.startsWith(QStringLiteral("更新失败"));
         progress.Print(text, failure ? runlog::MessageKind::Error : runlog::MessageKind::Normal);
@@ -37,24 +37,24 @@ void UpdateItemRunner::wire(TUpdateTool& tool) {
 base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::UpdateCategory downType) {
     using R = base::Result<QStringList>;
     ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
-    const catalogue::TUpdateItems& items = m_serverInfo.UpdateItems();
+    const catalogue::UpdateItemList& items = m_serverInfo.UpdateItems();
     const int count = runCount(items, downType);
     int done = 0;
     progress.stepsChanged(done, count);
     QStringList failed;
     for (int index = 0; index < items.Count(); ++index) {
-        const TUpdateItem* item = items.Items(index);
+        const UpdateItem* item = items.Items(index);
         if (!item->Enable() || item->DownType != downType)
             continue;
         if (stopRequested && stopRequested())
             break;
         progress.fileStarted(item->FileName);
-        auto created = TUpdateTool::CreateTool(*item, m_services);
+        auto created = UpdateTool::CreateTool(*item, m_services);
         if (!created) {
             progress.finished(base::Status::failure(created.error()));
             return R::failure(created.error());
         }
-        if (std::unique_ptr<TUpdateTool> tool = std::move(created.value())) {
+        if (std::unique_ptr<UpdateTool> tool = std::move(created.value())) {
             wire(*tool);
             if (m_serverInfo.DigestsRequired())
                 tool->requireSha256(item->SHA256);

@@ -11,7 +11,7 @@ namespace update {
 // and reports to the progress listener. A failing item never stops the run.
 class UpdateItemRunner {
 public:
-    UpdateItemRunner(const catalogue::TServerInfo& serverInfo, UpdateServices services);
+    UpdateItemRunner(const catalogue::ServerConfiguration& serverInfo, UpdateServices services);
 
     const QString& HomePath() const { return m_homePath; }
     void setHomePath(const QString& path) { m_homePath = path; }
@@ -27,9 +27,9 @@ public:
     void setProgressListener(ProgressListener* listener) { m_progress = listener; }
 
 private:
-    void wire(TUpdateTool& tool);
+    void wire(UpdateTool& tool);
 
-    const catalogue::TServerInfo& m_serverInfo;
+    const catalogue::ServerConfiguration& m_serverInfo;
     UpdateServices m_services;
     ProgressListener* m_progress = nullptr;
     QString m_homePath;

@@ -76,29 +76,29 @@ void removeStaleTemporaryFiles() {
         runlog::WriteLog(QStringLiteral("删除残留临时文件 %1 个").arg(removed));
 }
 
-base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(const TUpdateItem& updateItem,
-                                                                   const UpdateServices& services) {
-    using R = base::Result<std::unique_ptr<TUpdateTool>>;
+base::Result<std::unique_ptr<UpdateTool>> UpdateTool::CreateTool(const UpdateItem& updateItem,
+                                                                 const UpdateServices& services) {
+    using R = base::Result<std::unique_ptr<UpdateTool>>;
     const auto temp = createTemporaryFile();
     if (!temp)
         return R::failure(temp.error());
-    std::unique_ptr<TUpdateTool> tool;
+    std::unique_ptr<UpdateTool> tool;
     switch (updateItem.DownKind) {
     case catalogue::DownloadKind::Http:
-        tool.reset(new THttpUpdateTool(updateItem, *temp, services.http));
+        tool.reset(new HttpUpdateTool(updateItem, *temp, services.http));
         break;
     case catalogue::DownloadKind::BaiduNetDisk:
-        tool.reset(new TBAIDUStoreUpdateTool(updateItem, *temp, services.http));
+        tool.reset(new BaiduShareUpdateTool(updateItem, *temp, services.http));
         break;
     case catalogue::DownloadKind::NetDisk360:
         tool.reset(
-            new T360StoreUpdateTool(updateItem, *temp, services.http, services.NetDisk360Url));
+            new NetDisk360UpdateTool(updateItem, *temp, services.http, services.NetDisk360Url));
         break;
     case catalogue::DownloadKind::Ftp:
-        tool.reset(new TFtpUpdateTool(updateItem, *temp));
+        tool.reset(new FtpUpdateTool(updateItem, *temp));
         break;
     case catalogue::DownloadKind::Album:
-        tool.reset(new TAlbumUpdateTool(updateItem, *temp, services.http, services.AlbumDetailUrl));
+        tool.reset(new AlbumUpdateTool(updateItem, *temp, services.http, services.AlbumDetailUrl));
         break;
     default:
         QFile::remove(*temp);
@@ -107,19 +107,19 @@ base::Result<std::unique_ptr<TUpdateTool>> TUpdateTool::CreateTool(const TUpdate
     return R(std::move(tool));
 }
 
-TUpdateTool::TUpdateTool(const TUpdateItem& updateItem, QString tempFileName)
+UpdateTool::UpdateTool(const UpdateItem& updateItem, QString tempFileName)
     : m_updateItem(updateItem), m_tempFileName(std::move(tempFileName)) {}
 
-TUpdateTool::~TUpdateTool() {
+UpdateTool::~UpdateTool() {
     if (m_deleteTempFile)
         DeleteFile();
 }
 
-void TUpdateTool::setHomePath(const QString& path) {
+void UpdateTool::setHomePath(const QString& path) {
     m_homePath = path;
 }
 
-base::Result<QString> TUpdateTool::FullPath() const {
+base::Result<QString> UpdateTool::FullPath() const {
     using R = base::Result<QString>;
     QString path = m_updateItem.Path;
     QStringList parts;
@@ -142,7 +142,7 @@ base::Result<QString> TUpdateTool::FullPath() const {
     return full;
 }
 
-base::Result<QString> TUpdateTool::FullName() const {
+base::Result<QString> UpdateTool::FullName() const {
     using R = base::Result<QString>;
     const auto folder = FullPath();
     if (!folder)
@@ -155,17 +155,17 @@ base::Result<QString> TUpdateTool::FullName() const {
     return QString(*folder + joined(*name));
 }
 
-void TUpdateTool::print(const QString& text) const {
+void UpdateTool::print(const QString& text) const {
     if (OnPrint)
         OnPrint(&m_updateItem, text);
 }
 
-void TUpdateTool::progress(qint64 total, qint64 position) const {
+void UpdateTool::progress(qint64 total, qint64 position) const {
     if (OnProgress)
         OnProgress(&m_updateItem, total, position);
 }
 
-base::Result<bool> TUpdateTool::CheckNeedUpdate() {
+base::Result<bool> UpdateTool::CheckNeedUpdate() {
     using R = base::Result<bool>;
     if (OnCheckNeedUpdateEvent) {
         bool need = false;
@@ -186,7 +186,7 @@ base::Result<bool> TUpdateTool::CheckNeedUpdate() {
     return digest->compare(m_updateItem.Code, Qt::CaseInsensitive) != 0;
 }
 
-base::Status TUpdateTool::Download() {
+base::Status UpdateTool::Download() {
     // A destination outside the launcher's folder is refused before anything is fetched.
     if (const auto name = FullName(); !name) {
         print(QStringLiteral("更新失败：%1（目标不在登陆器目录内）").arg(m_updateItem.FileName));
@@ -220,7 +220,7 @@ base::Status TUpdateTool::Download() {
     return base::success();
 }
 
-base::Status TUpdateTool::checkRequiredSha256() const {
+base::Status UpdateTool::checkRequiredSha256() const {
     if (!m_requiredSha256)
         return base::success();
     if (!crypto::isSha256Hex(*m_requiredSha256))
@@ -234,7 +234,7 @@ base::Status TUpdateTool::checkRequiredSha256() const {
     return base::success();
 }
 
-base::Status TUpdateTool::Setup() {
+base::Status UpdateTool::Setup() {
     using S = base::Status;
     if (!m_fileIsOk || m_tempFileName.isEmpty() || !QFileInfo::exists(m_tempFileName))
         return base::success();
@@ -264,7 +264,7 @@ base::Status TUpdateTool::Setup() {
     return installed;
 }
 
-base::Status TUpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
+base::Status UpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
     using S = base::Status;
     for (const QString& member : members) {
         const QString source = m_extractPath + QDir::toNativeSeparators(member);
@@ -285,7 +285,7 @@ base::Status TUpdateTool::installMembers(const QStringList& members, const QStri
     return base::success();
 }
 
-base::Result<QStringList> TUpdateTool::unpackArchive() {
+base::Result<QStringList> UpdateTool::unpackArchive() {
     using R = base::Result<QStringList>;
     m_fileList.clear();
     m_extractPath =
@@ -311,7 +311,7 @@ base::Result<QStringList> TUpdateTool::unpackArchive() {
     return names;
 }
 
-base::Status TUpdateTool::ExtractFiles(QStringList& List) {
+base::Status UpdateTool::ExtractFiles(QStringList& List) {
     if (!m_updateItem.Zip) {
         m_extractPath =
             withSeparator(QDir::toNativeSeparators(QFileInfo(m_tempFileName).absolutePath()));
@@ -329,7 +329,7 @@ base::Status TUpdateTool::ExtractFiles(QStringList& List) {
     return base::success();
 }
 
-void TUpdateTool::DeleteFile() {
+void UpdateTool::DeleteFile() {
     if (!m_tempFileName.isEmpty() && QFileInfo::exists(m_tempFileName))
         QFile::remove(m_tempFileName);
 }

@@ -16,12 +16,12 @@ class HttpClient;
 
 namespace update {
 
-using catalogue::TUpdateItem;
+using catalogue::UpdateItem;
 
-using TPrintEvent = std::function<void(const TUpdateItem* UpdateItem, const QString& Value)>;
+using TPrintEvent = std::function<void(const UpdateItem* item, const QString& Value)>;
 using TProgressEvent =
-    std::function<void(const TUpdateItem* UpdateItem, qint64 AllSize, qint64 APosition)>;
-using TCheckNeedUpdateEvent = std::function<void(const TUpdateItem* UpdateItem, bool& Need)>;
+    std::function<void(const UpdateItem* item, qint64 AllSize, qint64 APosition)>;
+using TCheckNeedUpdateEvent = std::function<void(const UpdateItem* item, bool& Need)>;
 
 // What the tools fetch with: the HTTP client of the thread they run on, and
 // the outside services some download kinds resolve their links through.
@@ -40,16 +40,16 @@ struct UpdateServices {
 // home folder. Lives for one item: created, configured, run once, destroyed.
 // A failure result stands for an operation that could not complete (a file
 // that cannot be read, written or fetched); the caller decides what follows.
-class TUpdateTool {
+class UpdateTool {
 public:
     // The tool for the item's download kind; null for an unknown kind. Fails
     // when the temporary file cannot be created. The item must outlive the tool.
-    static base::Result<std::unique_ptr<TUpdateTool>> CreateTool(const TUpdateItem& updateItem,
-                                                                 const UpdateServices& services);
+    static base::Result<std::unique_ptr<UpdateTool>> CreateTool(const UpdateItem& updateItem,
+                                                                const UpdateServices& services);
 
-    virtual ~TUpdateTool();
-    TUpdateTool(const TUpdateTool&) = delete;
-    TUpdateTool& operator=(const TUpdateTool&) = delete;
+    virtual ~UpdateTool();
+    UpdateTool(const UpdateTool&) = delete;
+    UpdateTool& operator=(const UpdateTool&) = delete;
 
     const QString& HomePath() const { return m_homePath; }
     void setHomePath(const QString& path);
@@ -102,12 +102,12 @@ public:
     TCheckNeedUpdateEvent OnCheckNeedUpdateEvent;
 
 protected:
-    TUpdateTool(const TUpdateItem& updateItem, QString tempFileName);
+    UpdateTool(const UpdateItem& updateItem, QString tempFileName);
 
     void print(const QString& text) const;
     void progress(qint64 total, qint64 position) const;
 
-    const TUpdateItem& m_updateItem;
+    const UpdateItem& m_updateItem;
     bool m_fileIsOk = false;
     // Set by DoDownload with its false: the item's failure carries it, so it is logged once.
     QString m_transferFailure;

@@ -6,18 +6,18 @@
 
 namespace update {
 
-TAlbumItem::~TAlbumItem() {
+AlbumPicture::~AlbumPicture() {
     FileStream.reset();
     if (!m_fileName.isEmpty())
         QFile::remove(m_fileName);
 }
 
-TAlbumUpdateTool::TAlbumUpdateTool(const TUpdateItem& updateItem, QString tempFileName,
-                                   net::HttpClient& http, QString albumDetailUrl)
-    : TUpdateTool(updateItem, std::move(tempFileName)), m_http(http),
+AlbumUpdateTool::AlbumUpdateTool(const UpdateItem& updateItem, QString tempFileName,
+                                 net::HttpClient& http, QString albumDetailUrl)
+    : UpdateTool(updateItem, std::move(tempFileName)), m_http(http),
       m_albumDetailUrl(std::move(albumDetailUrl)) {}
 
-void TAlbumUpdateTool::Prepare() {
+void AlbumUpdateTool::Prepare() {
     QString page;
     if (!GetHttpText(m_http, m_updateItem.Url, page))
         return;
@@ -28,10 +28,10 @@ void TAlbumUpdateTool::Prepare() {
     if (!GetHttpText(m_http, m_albumDetailUrl + signature, list))
         return;
     for (const QString& url : AlbumPartUrls(list))
-        m_items.push_back(std::make_unique<TAlbumItem>(url));
+        m_items.push_back(std::make_unique<AlbumPicture>(url));
 }
 
-base::Result<bool> TAlbumUpdateTool::DoDownload() {
+base::Result<bool> AlbumUpdateTool::DoDownload() {
     using R = base::Result<bool>;
     m_position = 0;
     // The picture count is known once the list is read.

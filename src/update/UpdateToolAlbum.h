@@ -10,12 +10,12 @@ namespace update {
 
 // One picture of an album download, held in a temporary file of its own
 // that goes with it.
-class TAlbumItem {
+class AlbumPicture {
 public:
-    explicit TAlbumItem(QString url) : Url(std::move(url)) {}
-    ~TAlbumItem();
-    TAlbumItem(const TAlbumItem&) = delete;
-    TAlbumItem& operator=(const TAlbumItem&) = delete;
+    explicit AlbumPicture(QString url) : Url(std::move(url)) {}
+    ~AlbumPicture();
+    AlbumPicture(const AlbumPicture&) = delete;
+    AlbumPicture& operator=(const AlbumPicture&) = delete;
 
     QString m_fileName;
     std::unique_ptr<QFile> FileStream;
@@ -24,10 +24,10 @@ public:
 
 // The item's file is carried, slice by slice, in the pictures of an online
 // photo album; the slices are joined in the order of the pictures' names.
-class TAlbumUpdateTool : public TUpdateTool {
+class AlbumUpdateTool : public UpdateTool {
 public:
-    TAlbumUpdateTool(const TUpdateItem& updateItem, QString tempFileName, net::HttpClient& http,
-                     QString albumDetailUrl);
+    AlbumUpdateTool(const UpdateItem& updateItem, QString tempFileName, net::HttpClient& http,
+                    QString albumDetailUrl);
 
     // The number of pictures.
     qint64 Size() const override { return static_cast<qint64>(m_items.size()); }
@@ -40,7 +40,7 @@ private:
     net::HttpClient& m_http;
     QString m_albumDetailUrl;
     qint64 m_position = 0;
-    std::vector<std::unique_ptr<TAlbumItem>> m_items;
+    std::vector<std::unique_ptr<AlbumPicture>> m_items;
 };
 
 } // namespace update

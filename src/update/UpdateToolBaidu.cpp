@@ -4,7 +4,7 @@
 
 namespace update {
 
-void TBAIDUStoreUpdateTool::Prepare() {
+void BaiduShareUpdateTool::Prepare() {
     QString page;
     if (!GetHttpText(m_http, m_updateItem.Url, page))
         return;
@@ -15,9 +15,9 @@ void TBAIDUStoreUpdateTool::Prepare() {
     m_urlChecked = true;
 }
 
-base::Result<bool> TBAIDUStoreUpdateTool::DoDownload() {
+base::Result<bool> BaiduShareUpdateTool::DoDownload() {
     if (m_urlChecked)
-        return THttpUpdateTool::DoDownload();
+        return HttpUpdateTool::DoDownload();
     print(m_updateItem.FileName + QStringLiteral("下载失败"));
     return false;
 }

@@ -6,9 +6,9 @@ namespace update {
 
 // The item's address is a Baidu netdisk share page whose download link is
 // fetched over plain HTTP.
-class TBAIDUStoreUpdateTool : public THttpUpdateTool {
+class BaiduShareUpdateTool : public HttpUpdateTool {
 public:
-    using THttpUpdateTool::THttpUpdateTool;
+    using HttpUpdateTool::HttpUpdateTool;
 
     // The resolved link is the tool's own: the item, read again by a later
     // run, keeps naming the share page.

@@ -6,10 +6,10 @@ namespace update {
 
 // FTP items have no transfer: one that needs updating always fails, one
 // whose file is current passes silently.
-class TFtpUpdateTool : public TUpdateTool {
+class FtpUpdateTool : public UpdateTool {
 public:
-    TFtpUpdateTool(const TUpdateItem& updateItem, QString tempFileName)
-        : TUpdateTool(updateItem, std::move(tempFileName)) {}
+    FtpUpdateTool(const UpdateItem& updateItem, QString tempFileName)
+        : UpdateTool(updateItem, std::move(tempFileName)) {}
 
     qint64 Size() const override { return 0; }
     base::Result<bool> DoDownload() override { return false; }

@@ -7,11 +7,11 @@
 
 namespace update {
 
-THttpUpdateTool::THttpUpdateTool(const TUpdateItem& updateItem, QString tempFileName,
-                                 net::HttpClient& http)
-    : TUpdateTool(updateItem, std::move(tempFileName)), m_http(http), m_url(updateItem.Url) {}
+HttpUpdateTool::HttpUpdateTool(const UpdateItem& updateItem, QString tempFileName,
+                               net::HttpClient& http)
+    : UpdateTool(updateItem, std::move(tempFileName)), m_http(http), m_url(updateItem.Url) {}
 
-base::Result<bool> THttpUpdateTool::DoDownload() {
+base::Result<bool> HttpUpdateTool::DoDownload() {
     m_position = 0;
     m_transferFailure.clear();
     QFile file(TempFileName());

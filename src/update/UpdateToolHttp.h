@@ -8,9 +8,9 @@ namespace update {
 
 // Fetches the item's address over plain HTTP into the temporary file,
 // reporting progress against the announced length.
-class THttpUpdateTool : public TUpdateTool {
+class HttpUpdateTool : public UpdateTool {
 public:
-    THttpUpdateTool(const TUpdateItem& updateItem, QString tempFileName, net::HttpClient& http);
+    HttpUpdateTool(const UpdateItem& updateItem, QString tempFileName, net::HttpClient& http);
 
     qint64 Size() const override { return m_allSize; }
     base::Result<bool> DoDownload() override;

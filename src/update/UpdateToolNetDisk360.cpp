@@ -6,12 +6,12 @@
 
 namespace update {
 
-T360StoreUpdateTool::T360StoreUpdateTool(const TUpdateItem& updateItem, QString tempFileName,
-                                         net::HttpClient& http, QString serviceUrl)
-    : THttpUpdateTool(updateItem, std::move(tempFileName), http),
+NetDisk360UpdateTool::NetDisk360UpdateTool(const UpdateItem& updateItem, QString tempFileName,
+                                           net::HttpClient& http, QString serviceUrl)
+    : HttpUpdateTool(updateItem, std::move(tempFileName), http),
       m_serviceUrl(std::move(serviceUrl)) {}
 
-void T360StoreUpdateTool::Prepare() {
+void NetDisk360UpdateTool::Prepare() {
     QString page;
     if (!GetHttpText(m_http, m_updateItem.Url, page))
         return;
@@ -33,9 +33,9 @@ void T360StoreUpdateTool::Prepare() {
     m_urlChecked = true;
 }
 
-base::Result<bool> T360StoreUpdateTool::DoDownload() {
+base::Result<bool> NetDisk360UpdateTool::DoDownload() {
     if (m_urlChecked)
-        return THttpUpdateTool::DoDownload();
+        return HttpUpdateTool::DoDownload();
     print(m_updateItem.FileName + QStringLiteral("下载失败"));
     return false;
 }

@@ -6,10 +6,10 @@ namespace update {
 
 // The item's address is a 360 netdisk share page; the service named by
 // `serviceUrl` answers with the download link, fetched over plain HTTP.
-class T360StoreUpdateTool : public THttpUpdateTool {
+class NetDisk360UpdateTool : public HttpUpdateTool {
 public:
-    T360StoreUpdateTool(const TUpdateItem& updateItem, QString tempFileName, net::HttpClient& http,
-                        QString serviceUrl);
+    NetDisk360UpdateTool(const UpdateItem& updateItem, QString tempFileName, net::HttpClient& http,
+                         QString serviceUrl);
 
     void Prepare() override;
     base::Result<bool> DoDownload() override;

@@ -8,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(fuzzBytes(data, size));
     const QHash<char16_t, QChar> substitution{{u'a', QLatin1Char('{')}, {u'b', QLatin1Char('"')}};
     QString gameType;
-    catalogue::TModinfo().InitModinfo(text, gameType, substitution);
-    catalogue::TSrvlist().InitServerLst(text);
-    catalogue::TServerInfo info;
+    catalogue::ModInfo().InitModinfo(text, gameType, substitution);
+    catalogue::ServerListDocument().InitServerLst(text);
+    catalogue::ServerConfiguration info;
     info.LoadModInfoFromJSONString(text, gameType);
     info.LoadServerListFromJSONString(text);
     info.LoadFromString(text);

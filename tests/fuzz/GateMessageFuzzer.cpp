@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     static const gate::SixBitCodec codec(settings.GateAlphabet);
-    static const gate::TMessageCoder coder(codec, settings.GateDefaultPassword);
+    static const gate::MessageCoder coder(codec, settings.GateDefaultPassword);
     QByteArray rest = fuzzBytes(data, size).toByteArray();
     for (int frames = 0; frames < 64; ++frames) {
         const auto split = gate::GateLink::SplitGateFrame(rest);
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!split.frame)
             break;
         const QByteArray& frame = *split.frame;
-        coder.DecodeMessage(frame.left(gate::TMessageCoder::kHeaderTextSize));
-        codec.DecodeString(frame.mid(gate::TMessageCoder::kHeaderTextSize));
+        coder.DecodeMessage(frame.left(gate::MessageCoder::kHeaderTextSize));
+        codec.DecodeString(frame.mid(gate::MessageCoder::kHeaderTextSize));
         if (split.rest.size() == rest.size())
             break;
         rest = split.rest;

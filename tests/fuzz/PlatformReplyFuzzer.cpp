@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     static const config::KeyRing keys{settings};
-    static const config::TExecutableStructure exe;
-    static const localsettings::TLocalSettings local(QStringLiteral("/nonexistent"),
-                                                     QStringLiteral("fuzz"), keys);
+    static const config::OperatorConfiguration exe;
+    static const localsettings::LocalSettings local(QStringLiteral("/nonexistent"),
+                                                    QStringLiteral("fuzz"), keys);
     static AlwaysOk prompts;
     static net::HttpClient http;
     platform::SignInState state;

@@ -54,7 +54,7 @@ TEST(ClientAppDownload, AFreshGameFolderFillsAtTheFirstStart) {
                                     packages.url(QStringLiteral("/pkg/")))
                                .toUtf8());
 
-    config::TExecutableStructure record;
+    config::OperatorConfiguration record;
     record.sTitle = QStringLiteral("下载测试");
     record.sAppName = QStringLiteral("Demo");
     record.ServerListURL = catalogue.url(QStringLiteral("/gw"));

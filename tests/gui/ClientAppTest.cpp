@@ -161,8 +161,8 @@ TEST_F(ClientAppTest, AFailedCatalogueStillPreparesTheGameFolderAndTheResolution
     EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("GameClient0"))).exists());
     const auto boxes = controls<ui::TuResolutionCombobox>();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->count(), localsettings::TLocalSettings::resolutionList().size());
-    EXPECT_EQ(boxes[0]->currentIndex(), localsettings::TLocalSettings::kDefaultResolutionIndex);
+    EXPECT_EQ(boxes[0]->count(), localsettings::LocalSettings::resolutionList().size());
+    EXPECT_EQ(boxes[0]->currentIndex(), localsettings::LocalSettings::kDefaultResolutionIndex);
 }
 
 TEST_F(ClientAppTest, RepairIsRefusedWithAMessageWithoutTheCatalogueAddress) {
@@ -191,8 +191,8 @@ TEST_F(ClientAppTest, TheLocalSettingsAreSavedWhenTheControllerGoes) {
     m_app->localSettings().SavedAccount = QStringLiteral("player");
     m_app.reset();
     const config::KeyRing keys(config::BuildSettings::compiledIn());
-    localsettings::TLocalSettings reread(m_dir.path() + QDir::separator(), QStringLiteral("测试"),
-                                         keys);
+    localsettings::LocalSettings reread(m_dir.path() + QDir::separator(), QStringLiteral("测试"),
+                                        keys);
     reread.ReadSettings();
     EXPECT_EQ(reread.ResolutionIndex, 3);
     EXPECT_EQ(reread.SavedAccount, QStringLiteral("player"));

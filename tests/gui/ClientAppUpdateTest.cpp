@@ -63,7 +63,7 @@ struct StartUp {
                                uR"({"modData":[{"srvlist":"%1"}],"updates":%2})"_s
                                    .arg(catalogue.url(u"/gsl/main/srv.json"_s), updates)
                                    .toUtf8());
-        config::TExecutableStructure record;
+        config::OperatorConfiguration record;
         record.sTitle = u"更新测试"_s;
         record.sAppName = u"Demo"_s;
         record.ServerListURL = catalogue.url(u"/gw"_s);

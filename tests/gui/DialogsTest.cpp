@@ -105,8 +105,8 @@ protected:
     const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
     peers::FakeAccountPlatform m_platform{m_settings.PlatformSignKey};
-    localsettings::TLocalSettings m_local;
-    config::TExecutableStructure m_exe;
+    localsettings::LocalSettings m_local;
+    config::OperatorConfiguration m_exe;
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;

@@ -304,9 +304,9 @@ TEST_F(SkinControlsTest, EveryControlClassKnowsItsOwnName) {
 TEST_F(SkinControlsTest, ServerTreeColoursGroupsAndServers) {
     load(QStringLiteral("object F: TMainForm\n  object Tree: TuTreeView\n  end\nend\n"));
     auto* tree = control<TuTreeView>("Tree");
-    catalogue::TServerInfo info;
-    catalogue::TServerItem* up = info.ServerList().Add();
-    catalogue::TServerItem* down = info.ServerList().Add();
+    catalogue::ServerConfiguration info;
+    catalogue::ServerEntry* up = info.ServerList().Add();
+    catalogue::ServerEntry* down = info.ServerList().Add();
     down->Active = false;
     catalogue::ITreeNode* group = tree->addTopLevel(QStringLiteral("一区"));
     catalogue::ITreeNode* upNode = group->addChild(QStringLiteral("up"), up);

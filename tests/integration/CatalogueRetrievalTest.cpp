@@ -54,7 +54,7 @@ protected:
 
     void useAddresses(const QString& main, const QString& backup1 = {},
                       const QString& backup2 = {}) {
-        config::TExecutableStructure config;
+        config::OperatorConfiguration config;
         config.ServerListURL = main;
         config.ServerListURL2 = backup1;
         config.ServerListURL3 = backup2;
@@ -90,8 +90,8 @@ protected:
     QTemporaryDir m_dir;
     peers::FakeCatalogueService m_service;
     RecordingPrinter m_printer;
-    localsettings::TLocalSettings m_local;
-    base::Result<config::TExecutableStructure> m_config = config::TExecutableStructure();
+    localsettings::LocalSettings m_local;
+    base::Result<config::OperatorConfiguration> m_config = config::OperatorConfiguration();
     View m_view;
     net::HttpClient m_http;
     CatalogueRetrieval m_retrieval;

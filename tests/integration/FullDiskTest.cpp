@@ -39,8 +39,8 @@ protected:
                                                 QByteArray(5000, 'n')));
     }
 
-    localsettings::TLocalSettings settings(const QString& folder) const {
-        return localsettings::TLocalSettings(folder + QDir::separator(), kTitle, keys);
+    localsettings::LocalSettings settings(const QString& folder) const {
+        return localsettings::LocalSettings(folder + QDir::separator(), kTitle, keys);
     }
 
     // One client run of the package downloader with the game folder given.
@@ -80,7 +80,7 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
            "WaitVBlank=0\r\n",
            true}},
          [&](const QString& folder) {
-             localsettings::TLocalSettings s = settings(folder);
+             localsettings::LocalSettings s = settings(folder);
              s.SavedAccount = QStringLiteral("someone else");
              s.SelectedServerId = 0;
              s.SaveSettings();
@@ -89,7 +89,7 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
          {{kTitle + QStringLiteral(".txt"),
            localsettings::encodeServerListCache(QStringLiteral("the last good list"), keys), true}},
          [&](const QString& folder) {
-             localsettings::TLocalSettings s = settings(folder);
+             localsettings::LocalSettings s = settings(folder);
              s.CachedServerList = QStringLiteral("a newer list");
              s.SaveServerListCache();
          }},

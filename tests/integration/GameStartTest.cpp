@@ -92,10 +92,10 @@ protected:
     QTemporaryDir m_dir;
     QString m_gameFolder;
     platform::SignInState m_signIn;
-    localsettings::TLocalSettings m_local;
+    localsettings::LocalSettings m_local;
     catalogue::ChosenServer m_chosen;
-    catalogue::TServerInfo m_info;
-    config::TExecutableStructure m_exe;
+    catalogue::ServerConfiguration m_info;
+    config::OperatorConfiguration m_exe;
     testsupport::RecordingPrompts m_prompts;
     testsupport::RecordingPrinter m_printer;
     Inputs m_inputs;

@@ -59,8 +59,8 @@ protected:
         m_serverKey = m_keys.MasterEncryptString(QStringLiteral("server-key-A"));
     }
 
-    catalogue::TServerItem* addServer(const QString& host, int port, const QString& srvid) {
-        catalogue::TServerItem* server = m_model.ServerList().Add();
+    catalogue::ServerEntry* addServer(const QString& host, int port, const QString& srvid) {
+        catalogue::ServerEntry* server = m_model.ServerList().Add();
         server->Host = host;
         server->Port = port;
         server->Srvid = srvid;
@@ -69,12 +69,12 @@ protected:
         return server;
     }
 
-    catalogue::ITreeNode* nodeFor(catalogue::TServerItem* server) {
+    catalogue::ITreeNode* nodeFor(catalogue::ServerEntry* server) {
         catalogue::ITreeNode* group = m_tree.addTopLevel(QStringLiteral("group"));
         return server ? group->addChild(server->DisplayName, server) : group;
     }
 
-    void connectAndHandshake(catalogue::TServerItem* server) {
+    void connectAndHandshake(catalogue::ServerEntry* server) {
         m_link.ConnectServer(nodeFor(server));
         ASSERT_TRUE(waitUntil([&] {
             return m_gate.acceptedAnswers() + m_gate.rejectedAnswers() == m_handshakes + 1;
@@ -87,14 +87,14 @@ protected:
     const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
     SixBitCodec m_codec{m_settings.GateAlphabet};
-    TMessageCoder m_coder{m_codec, m_settings.GateDefaultPassword};
-    TServerConnectList m_cache;
-    localsettings::TLocalSettings m_local;
+    MessageCoder m_coder{m_codec, m_settings.GateDefaultPassword};
+    AddressCache m_cache;
+    localsettings::LocalSettings m_local;
     testsupport::RecordingPrinter m_printer;
     testsupport::RecordingPrompts m_prompts;
     Buttons m_buttons;
     Dialogs m_dialogs;
-    catalogue::TServerInfo m_model;
+    catalogue::ServerConfiguration m_model;
     catalogue::MemoryServerTree m_tree;
     peers::FakeLoginGate m_gate{m_settings, m_keys};
     bool m_checkVer = false;
@@ -107,13 +107,13 @@ protected:
 } // namespace
 
 TEST_F(GateLinkTest, ConnectsAnswersTheTokenAndRecordsTheChosenServer) {
-    catalogue::TServerItem* server =
+    catalogue::ServerEntry* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("42"));
-    QList<const catalogue::TServerItem*> connecting;
+    QList<const catalogue::ServerEntry*> connecting;
     QObject::connect(&m_link, &GateLink::serverConnecting,
-                     [&](const catalogue::TServerItem* item) { connecting.append(item); });
+                     [&](const catalogue::ServerEntry* item) { connecting.append(item); });
     connectAndHandshake(server);
-    EXPECT_EQ(connecting, (QList<const catalogue::TServerItem*>{server}));
+    EXPECT_EQ(connecting, (QList<const catalogue::ServerEntry*>{server}));
     EXPECT_EQ(m_gate.acceptedAnswers(), 1);
     EXPECT_EQ(m_link.handshake(), Handshake::Answered);
     EXPECT_TRUE(m_gate.framesReceived().constFirst().startsWith("#0"));
@@ -235,7 +235,7 @@ TEST_F(GateLinkTest, SequenceDigitRunsZeroThenOneToNine) {
 }
 
 TEST_F(GateLinkTest, SameServerTwiceMakesNoNewConnection) {
-    catalogue::TServerItem* server =
+    catalogue::ServerEntry* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"));
     connectAndHandshake(server);
     QTemporaryDir logDir;
@@ -250,7 +250,7 @@ TEST_F(GateLinkTest, SameServerTwiceMakesNoNewConnection) {
     EXPECT_TRUE(m_buttons.enabled());
 
     // A second server on the same host shares the cache record, and its port.
-    catalogue::TServerItem* sibling =
+    catalogue::ServerEntry* sibling =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port() + 1, QStringLiteral("2"));
     m_link.ConnectServer(nodeFor(sibling));
     EXPECT_EQ(m_cache.Count(), 1);
@@ -338,7 +338,7 @@ TEST_F(GateLinkTest, TheQQAndWeChatButtonsJoinTheGroupOnlyWhenSwitchedOn) {
 }
 
 TEST_F(GateLinkTest, APressOnTheTreeConnectsTheServerUnderTheMouse) {
-    catalogue::TServerItem* server =
+    catalogue::ServerEntry* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("5"));
     catalogue::ITreeNode* group = m_tree.addTopLevel(QStringLiteral("group"));
     server->setNode(group->addChild(server->DisplayName, server));
@@ -363,7 +363,7 @@ TEST_F(GateLinkTest, APressOnTheTreeConnectsTheServerUnderTheMouse) {
 }
 
 TEST_F(GateLinkTest, AFrameCutByALostConnectionIsCompletedByTheNextOne) {
-    catalogue::TServerItem* server =
+    catalogue::ServerEntry* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"));
     connectAndHandshake(server);
     const QByteArray reply = m_gate.replyFrame(506, 1, "server-key-A");

@@ -120,7 +120,7 @@ TEST_F(LauncherToolTest, PackedLauncherReadsBackInTheLauncherAndInInspect) {
     EXPECT_EQ(json[u"trailer"][u"Archive64Size"].toInt(), 2000);
     EXPECT_EQ(json[u"trailer"][u"Flag"].toInt(), 99999999);
     EXPECT_EQ(json[u"config"].toObject(),
-              config::fieldsToJson(*info, config::TExecutableStructure::fields()));
+              config::fieldsToJson(*info, config::OperatorConfiguration::fields()));
     EXPECT_EQ(json[u"config"][u"sPromoteId"].toString(), QStringLiteral("p1"));
 }
 
@@ -179,7 +179,7 @@ TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
     EXPECT_EQ(env.json()[u"user_name"].toString(), QStringLiteral("玩家\"x\\"));
 
     // Launch record.
-    launch::TLaunchRecord record;
+    launch::LaunchRecord record;
     record.ServerName = QStringLiteral("一区");
     record.ServerPort = 7000;
     record.FullScreen = true;
@@ -187,7 +187,7 @@ TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
         runTool({QStringLiteral("launch-record"), QStringLiteral("decode"),
                  QString::fromLatin1(m_keys.EncryptLaunchRecord(record.toBytes()))});
     ASSERT_EQ(launchRecord.exitCode, 0) << launchRecord.err.constData();
-    EXPECT_EQ(launchRecord.json(), config::fieldsToJson(record, launch::TLaunchRecord::fields()));
+    EXPECT_EQ(launchRecord.json(), config::fieldsToJson(record, launch::LaunchRecord::fields()));
 
     // Gate header and text.
     const ToolRun header =

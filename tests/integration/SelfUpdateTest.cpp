@@ -104,7 +104,7 @@ public: // the cases of a table reach the fixture from outside
     FakeHttpServer server;
     net::HttpClient http;
     QProcess running;
-    catalogue::TServerInfo info;
+    catalogue::ServerConfiguration info;
     RecordingProgress printer;
 };
 

@@ -53,8 +53,8 @@ protected:
     const config::BuildSettings& m_settings = config::BuildSettings::compiledIn();
     const config::KeyRing m_keys{m_settings};
     QTemporaryDir m_dir;
-    localsettings::TLocalSettings m_local;
-    config::TExecutableStructure m_exe;
+    localsettings::LocalSettings m_local;
+    config::OperatorConfiguration m_exe;
     platform::SignInState m_state;
     testsupport::RecordingPrompts m_prompts;
     FakeHttpServer m_server;

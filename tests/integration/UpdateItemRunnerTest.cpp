@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using catalogue::TServerInfo;
-using catalogue::TUpdateItem;
+using catalogue::ServerConfiguration;
+using catalogue::UpdateItem;
 using peers::FakeHttpServer;
 using testsupport::readFileBytes;
 using testsupport::writeFileBytes;
@@ -37,9 +37,9 @@ protected:
                       FakeHttpServer::Reply(200, body, "application/octet-stream"));
     }
     QString home() const { return QDir::cleanPath(homeDir.path()) + u'/'; }
-    TUpdateItem* add(catalogue::DownloadKind kind, catalogue::UpdateCategory type,
-                     QAnyStringView path, QAnyStringView fileName, bool enabled = true) {
-        TUpdateItem* item = info.UpdateItems().Add();
+    UpdateItem* add(catalogue::DownloadKind kind, catalogue::UpdateCategory type,
+                    QAnyStringView path, QAnyStringView fileName, bool enabled = true) {
+        UpdateItem* item = info.UpdateItems().Add();
         item->DownKind = kind;
         item->DownType = type;
         item->Url = url(path);
@@ -89,7 +89,7 @@ protected:
     QHash<QString, FakeHttpServer::Reply> routes;
     FakeHttpServer server;
     net::HttpClient http;
-    TServerInfo info;
+    ServerConfiguration info;
 };
 
 } // namespace

@@ -18,13 +18,13 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
-using catalogue::TUpdateItem;
+using catalogue::UpdateItem;
 using peers::FakeHttpServer;
 using testsupport::BmpPicture;
 using testsupport::RarBuilder;
 using testsupport::readFileBytes;
 using testsupport::writeFileBytes;
-using update::TUpdateTool;
+using update::UpdateTool;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -110,35 +110,35 @@ protected:
         return {http, url(QStringLiteral("/netdisk360")),
                 url(QStringLiteral("/album/picture/detail/"))};
     }
-    std::unique_ptr<TUpdateTool> toolFor(TUpdateItem& item) {
-        auto tool = TUpdateTool::CreateTool(item, services());
+    std::unique_ptr<UpdateTool> toolFor(UpdateItem& item) {
+        auto tool = UpdateTool::CreateTool(item, services());
         EXPECT_TRUE(tool.ok());
         if (!tool.ok() || !*tool)
             return {};
-        std::unique_ptr<TUpdateTool> made = std::move(tool.value());
+        std::unique_ptr<UpdateTool> made = std::move(tool.value());
         made->setHomePath(home());
         made->setResourcePath(QStringLiteral("Res\\"));
         return made;
     }
-    ToolRun download(TUpdateItem& item) {
+    ToolRun download(UpdateItem& item) {
         ToolRun run;
         auto tool = toolFor(item);
         if (!tool)
             return run;
-        tool->OnPrint = [&](const TUpdateItem* got, const QString& text) {
+        tool->OnPrint = [&](const UpdateItem* got, const QString& text) {
             EXPECT_EQ(got, &item);
             run.prints.append(text);
         };
-        tool->OnProgress = [&](const TUpdateItem*, qint64 total, qint64 position) {
+        tool->OnProgress = [&](const UpdateItem*, qint64 total, qint64 position) {
             run.progress.append({total, position});
         };
         run.status = tool->Download();
         return run;
     }
-    static std::unique_ptr<TUpdateItem> item(catalogue::DownloadKind kind, QAnyStringView url,
-                                             QAnyStringView fileName, QAnyStringView path = {},
-                                             bool zip = false, const QString& code = {}) {
-        auto made = std::make_unique<TUpdateItem>(nullptr);
+    static std::unique_ptr<UpdateItem> item(catalogue::DownloadKind kind, QAnyStringView url,
+                                            QAnyStringView fileName, QAnyStringView path = {},
+                                            bool zip = false, const QString& code = {}) {
+        auto made = std::make_unique<UpdateItem>(nullptr);
         made->DownKind = kind;
         made->Url = url.toString();
         made->FileName = fileName.toString();
@@ -248,7 +248,7 @@ TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
         auto made = item(catalogue::DownloadKind::Http, url("/a.dll"), "a.dll", {}, false, c.code);
         auto tool = toolFor(*made);
         QStringList prints;
-        tool->OnPrint = [&](const TUpdateItem*, const QString& text) { prints.append(text); };
+        tool->OnPrint = [&](const UpdateItem*, const QString& text) { prints.append(text); };
         const auto needed = tool->CheckNeedUpdate();
         ASSERT_TRUE(needed.ok()) << c.name;
         EXPECT_EQ(*needed, c.need) << c.name;
@@ -256,7 +256,7 @@ TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
 
         // A check of the caller's own decides alone and prints nothing.
         prints.clear();
-        tool->OnCheckNeedUpdateEvent = [&](const TUpdateItem*, bool& need) { need = !c.need; };
+        tool->OnCheckNeedUpdateEvent = [&](const UpdateItem*, bool& need) { need = !c.need; };
         EXPECT_EQ(*tool->CheckNeedUpdate(), !c.need) << c.name;
         EXPECT_TRUE(prints.isEmpty()) << c.name;
     }
@@ -274,8 +274,8 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
         EXPECT_TRUE(QFileInfo::exists(tempFile));
         QStringList prints;
         QList<std::pair<qint64, qint64>> progress;
-        tool->OnPrint = [&](const TUpdateItem*, const QString& text) { prints.append(text); };
-        tool->OnProgress = [&](const TUpdateItem*, qint64 total, qint64 position) {
+        tool->OnPrint = [&](const UpdateItem*, const QString& text) { prints.append(text); };
+        tool->OnProgress = [&](const UpdateItem*, qint64 total, qint64 position) {
             progress.append({total, position});
         };
         ASSERT_TRUE(tool->Download().ok());
@@ -553,7 +553,7 @@ TEST_F(UpdateToolTest, TemporaryFilesOfKilledRunsAreRemovedAtTheNextStart) {
 
 TEST_F(UpdateToolTest, UnknownDownloadKindHasNoTool) {
     auto made = item(static_cast<catalogue::DownloadKind>(7), url("/x"), "x.dll");
-    const auto tool = TUpdateTool::CreateTool(*made, services());
+    const auto tool = UpdateTool::CreateTool(*made, services());
     ASSERT_TRUE(tool.ok());
     EXPECT_EQ(tool->get(), nullptr);
 }

@@ -4,7 +4,7 @@
 
 namespace testsupport {
 
-QByteArray packedLauncher(const config::TExecutableStructure& record) {
+QByteArray packedLauncher(const config::OperatorConfiguration& record) {
     const config::KeyRing keys(config::BuildSettings::compiledIn());
     QByteArray file(512, 'x');
     file.replace(0, 2, "MZ");

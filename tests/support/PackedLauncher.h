@@ -7,6 +7,6 @@
 namespace testsupport {
 
 // A launcher file carrying the operator's configuration, as the tool packs it.
-QByteArray packedLauncher(const config::TExecutableStructure& record);
+QByteArray packedLauncher(const config::OperatorConfiguration& record);
 
 } // namespace testsupport

@@ -42,8 +42,8 @@ qsizetype securityEntryOffset(LauncherFixture::Image kind) {
     return kind == LauncherFixture::PE32Plus ? 280 + 112 + 32 : 408;
 }
 
-TExecutableStructure sampleRecord() {
-    TExecutableStructure record;
+OperatorConfiguration sampleRecord() {
+    OperatorConfiguration record;
     record.sTitle = QStringLiteral("测试登陆器");
     record.ServerListURL = QStringLiteral("http://127.0.0.1:8080/list");
     record.sAppName = QStringLiteral("游戏");

@@ -14,8 +14,8 @@ QJsonObject object(const char* json) {
     return QJsonDocument::fromJson(json).object();
 }
 
-TServerInfo model() {
-    return TServerInfo(config::BuildSettings::compiledIn().ModSubstitution);
+ServerConfiguration model() {
+    return ServerConfiguration(config::BuildSettings::compiledIn().ModSubstitution);
 }
 
 // Each character of the text written with the first code unit that stands for it.
@@ -39,10 +39,10 @@ struct ServerRow {
     int state;
 };
 
-QList<ServerRow> rows(TServerInfo& info) {
+QList<ServerRow> rows(ServerConfiguration& info) {
     QList<ServerRow> list;
     for (int i = 0; i < info.ServerList().Count(); ++i) {
-        const TServerItem* s = info.ServerList().Items(i);
+        const ServerEntry* s = info.ServerList().Items(i);
         list.append({s->GroupName, s->DisplayName, s->Host, s->Port, s->Srvid, s->State});
     }
     return list;
@@ -71,7 +71,7 @@ TEST(JsonMembers, TextAndIntegerReadingRules) {
 }
 
 TEST(Modinfo, ReadsTheDocumentAndCopiesTheAddresses) {
-    TServerInfo info = model();
+    ServerConfiguration info = model();
     QString gameType = QStringLiteral("vq");
     ASSERT_TRUE(info.LoadModInfoFromJSONString(QStringLiteral(R"({
         "resURL":"http://res/","resVer":"3","refer":"r","urlsuffix":"17","currVersion":2.5,
@@ -80,7 +80,7 @@ TEST(Modinfo, ReadsTheDocumentAndCopiesTheAddresses) {
                     "homeURL":"http://home/","helpURL":"http://help/"},
                    {"srvlist":"http://second/"}]})"),
                                                gameType));
-    const TModinfo& m = info.Modinfo();
+    const ModInfo& m = info.Modinfo();
     EXPECT_EQ(gameType, QStringLiteral("vq25D"));
     EXPECT_EQ(m.urlsuffix, 17);
     EXPECT_EQ(m.currVersion, 2);
@@ -100,7 +100,7 @@ TEST(Modinfo, ReadsTheDocumentAndCopiesTheAddresses) {
 }
 
 TEST(Modinfo, RefusesEmptyAndNonJsonTextsButKeepsTheirDigest) {
-    TServerInfo info = model();
+    ServerConfiguration info = model();
     QString gameType = QStringLiteral("vq");
     EXPECT_FALSE(info.LoadModInfoFromJSONString(QString(), gameType));
     EXPECT_EQ(info.ModInfoMd5(), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
@@ -117,7 +117,7 @@ TEST(Modinfo, ReadsAScrambledDocument) {
     EXPECT_EQ(UnscrambleModText(scrambled, config::BuildSettings::compiledIn().ModSubstitution),
               plain);
 
-    TServerInfo info = model();
+    ServerConfiguration info = model();
     QString gameType = QStringLiteral("vq");
     ASSERT_TRUE(info.LoadModInfoFromJSONString(scrambled, gameType));
     EXPECT_EQ(gameType, QStringLiteral("vq25D"));
@@ -126,7 +126,7 @@ TEST(Modinfo, ReadsAScrambledDocument) {
 }
 
 TEST(ServerListDocument, TurnsEntriesIntoServers) {
-    TServerInfo info = model();
+    ServerConfiguration info = model();
     ASSERT_TRUE(info.LoadServerListFromJSONString(QStringLiteral(R"({
         "srvRoot":"zone9",
         "serverGroup":[{"tag":1,"name":"电信区"},{"tag":2,"name":"网通区"},{"tag":1,"name":"双线"}],
@@ -171,7 +171,7 @@ TEST(ServerListDocument, TurnsEntriesIntoServers) {
 }
 
 TEST(ServerListDocument, EmptyAndBrokenTextsAndMissingMembers) {
-    TServerInfo info = model();
+    ServerConfiguration info = model();
     const QString doc = QStringLiteral(
         R"({"serverGroup":[{"tag":1,"name":"G"}],"custom":{},"serverData":[{"tag":1,"srvname":"S","srvip":"h","port":"1","state":1}]})");
     ASSERT_TRUE(info.LoadServerListFromJSONString(doc));
@@ -234,7 +234,7 @@ TEST(Modinfo, UpdatesMemberCarriesUpdateItemsAndLauncherFields) {
     };
     for (const Case& c : cases) {
         testsupport::RunLogCapture log;
-        TServerInfo info = model();
+        ServerConfiguration info = model();
         QString gameType;
         const QString document =
             c.updates.isEmpty() ? QStringLiteral(R"({"resVer":"1"})")
@@ -259,12 +259,12 @@ TEST(CatalogueDocuments, LargeDocumentsLeaveTheRunLogSmall) {
             QStringLiteral(R"({"tag":1,"srvname":"S%1","srvip":"h%1","port":"1","state":1},)")
                 .arg(i);
     servers.chop(1);
-    TServerInfo info = model();
+    ServerConfiguration info = model();
     ASSERT_TRUE(info.LoadServerListFromJSONString(
         QStringLiteral(R"({"serverGroup":[{"tag":1,"name":"G"}],"custom":{},"serverData":[%1]})")
             .arg(servers)));
     EXPECT_EQ(info.ServerList().Count(), 5000);
-    TModinfo modinfo;
+    ModInfo modinfo;
     QString gameType;
     modinfo.InitModinfo(QStringLiteral(R"({"resURL":"%1"})").arg(QString(200000, u'x')), gameType,
                         config::BuildSettings::compiledIn().ModSubstitution);

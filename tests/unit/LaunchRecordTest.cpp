@@ -5,7 +5,7 @@
 using namespace launch;
 
 TEST(LaunchRecord, FieldsSitAtTheirOffsetsAndAllElseIsZero) {
-    TLaunchRecord r;
+    LaunchRecord r;
     r.ServerName = QString(40, QChar(u'区')); // 80 bytes in the code page, cut to 30
     r.ServerIP = QStringLiteral("127.0.0.1");
     r.ServerKey = QStringLiteral("KEYTEXT==");
@@ -47,7 +47,7 @@ TEST(LaunchRecord, FieldsSitAtTheirOffsetsAndAllElseIsZero) {
 
 TEST(LaunchRecord, EncipheredTextRoundTrips) {
     const config::KeyRing keys(config::BuildSettings::compiledIn());
-    TLaunchRecord r;
+    LaunchRecord r;
     r.ServerName = QStringLiteral("一区");
     r.ServerPort = 7100;
     r.WaitVBlank = true;

@@ -11,14 +11,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using localsettings::TLocalSettings;
+using localsettings::LocalSettings;
 
 namespace {
 
 class LocalSettingsTest : public ::testing::Test {
 protected:
-    TLocalSettings settings(const QString& title) {
-        return TLocalSettings(m_dir.path() + QDir::separator(), title, m_keys);
+    LocalSettings settings(const QString& title) {
+        return LocalSettings(m_dir.path() + QDir::separator(), title, m_keys);
     }
     void writeBytes(const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -54,7 +54,7 @@ struct FakeForm : localsettings::IResolutionComboboxes {
 } // namespace
 
 TEST_F(LocalSettingsTest, FirstRunKeepsTheDefaults) {
-    TLocalSettings s = settings(QStringLiteral("新登陆器"));
+    LocalSettings s = settings(QStringLiteral("新登陆器"));
     s.ReadSettings();
     s.ReadServerListCache();
     EXPECT_FALSE(s.FullScreen);
@@ -65,7 +65,7 @@ TEST_F(LocalSettingsTest, FirstRunKeepsTheDefaults) {
 }
 
 TEST_F(LocalSettingsTest, ReadsAFileWrittenByTheWindowsBuild) {
-    TLocalSettings s = settings(QStringLiteral("登陆器"));
+    LocalSettings s = settings(QStringLiteral("登陆器"));
     // Code page text, CRLF, names in another letter case.
     writeBytes(s.settingsFilePath(),
                os::toAnsi(QStringLiteral("[client]\r\naccount=玩家一\r\nsid=12\r\nRESOLUTION=3\r\n"
@@ -79,7 +79,7 @@ TEST_F(LocalSettingsTest, ReadsAFileWrittenByTheWindowsBuild) {
 }
 
 TEST_F(LocalSettingsTest, EarlierFormatIsReadAndKeptWhenSaving) {
-    TLocalSettings s = settings(QStringLiteral("老登陆器"));
+    LocalSettings s = settings(QStringLiteral("老登陆器"));
     writeBytes(s.settingsFilePath(),
                os::toAnsi(QStringLiteral("[客户端]\r\n默认账号=old\r\n默认服务器=5\r\n分辨率=2\r\n"
                                          "窗口化=1\r\n垂直同步=0\r\n")));
@@ -99,28 +99,28 @@ TEST_F(LocalSettingsTest, EarlierFormatIsReadAndKeptWhenSaving) {
               QStringLiteral("new"));
     EXPECT_EQ(file.readString(QStringLiteral("Client"), QStringLiteral("FullScreen")),
               QStringLiteral("1"));
-    TLocalSettings again = settings(QStringLiteral("老登陆器"));
+    LocalSettings again = settings(QStringLiteral("老登陆器"));
     again.ReadSettings();
     EXPECT_EQ(again.SavedAccount, QStringLiteral("new"));
 }
 
 TEST_F(LocalSettingsTest, ARunThatChoseNoServerKeepsTheSavedOne) {
-    TLocalSettings first = settings(QStringLiteral("登陆器"));
+    LocalSettings first = settings(QStringLiteral("登陆器"));
     first.SelectedServerId = 102;
     first.SaveSettings();
 
     // Closed before the server list loaded: nothing chosen in this run.
-    TLocalSettings second = settings(QStringLiteral("登陆器"));
+    LocalSettings second = settings(QStringLiteral("登陆器"));
     second.ReadSettings();
     second.SelectedServerId = 0;
     second.SaveSettings();
 
-    TLocalSettings third = settings(QStringLiteral("登陆器"));
+    LocalSettings third = settings(QStringLiteral("登陆器"));
     third.ReadSettings();
     EXPECT_EQ(third.SelectedServerId, 102);
     third.SelectedServerId = 7; // a server chosen in this run replaces it
     third.SaveSettings();
-    TLocalSettings fourth = settings(QStringLiteral("登陆器"));
+    LocalSettings fourth = settings(QStringLiteral("登陆器"));
     fourth.ReadSettings();
     EXPECT_EQ(fourth.SelectedServerId, 7);
 }
@@ -130,14 +130,14 @@ TEST_F(LocalSettingsTest, FilesOfTheTemporaryFolderMoveToTheirLastingPlaces) {
     const QString config =
         m_dir.filePath(QStringLiteral("config/game-launcher")) + QDir::separator();
     const QString cache = m_dir.filePath(QStringLiteral("cache/game-launcher")) + QDir::separator();
-    TLocalSettings old(earlier, QStringLiteral("登陆器"), m_keys);
+    LocalSettings old(earlier, QStringLiteral("登陆器"), m_keys);
     QDir().mkpath(earlier);
     old.SavedAccount = QStringLiteral("player");
     old.SaveSettings();
     old.CachedServerList = QStringLiteral("the list");
     old.SaveServerListCache();
 
-    TLocalSettings moved(config, QStringLiteral("登陆器"), m_keys, cache);
+    LocalSettings moved(config, QStringLiteral("登陆器"), m_keys, cache);
     moved.adoptEarlierFiles(earlier);
     moved.ReadSettings();
     moved.ReadServerListCache();
@@ -152,18 +152,18 @@ TEST_F(LocalSettingsTest, FilesOfTheTemporaryFolderMoveToTheirLastingPlaces) {
     old.SavedAccount = QStringLiteral("stale");
     old.SaveSettings();
     moved.adoptEarlierFiles(earlier);
-    TLocalSettings again(config, QStringLiteral("登陆器"), m_keys, cache);
+    LocalSettings again(config, QStringLiteral("登陆器"), m_keys, cache);
     again.ReadSettings();
     EXPECT_EQ(again.SavedAccount, QStringLiteral("player"));
 }
 
 TEST_F(LocalSettingsTest, TheDisplayThePlayerChoseWinsOverTheServersDefaults) {
-    catalogue::TServerInfo server(config::BuildSettings::compiledIn().ModSubstitution);
+    catalogue::ServerConfiguration server(config::BuildSettings::compiledIn().ModSubstitution);
     server.Do3D = true;
     server.DisplaySize = catalogue::GameScreenSize::Size1024x768;
 
     // Never chosen: the server's configuration gives the values.
-    TLocalSettings fresh = settings(QStringLiteral("登陆器"));
+    LocalSettings fresh = settings(QStringLiteral("登陆器"));
     fresh.SaveSettings();
     catalogue::ApplyServerListSettings(server, fresh);
     EXPECT_TRUE(fresh.Do3D);
@@ -175,7 +175,7 @@ TEST_F(LocalSettingsTest, TheDisplayThePlayerChoseWinsOverTheServersDefaults) {
     fresh.ScreenHeight = 900;
     fresh.DisplayChosen = true;
     fresh.SaveSettings();
-    TLocalSettings next = settings(QStringLiteral("登陆器"));
+    LocalSettings next = settings(QStringLiteral("登陆器"));
     next.ReadSettings();
     catalogue::ApplyServerListSettings(server, next);
     EXPECT_FALSE(next.Do3D);
@@ -203,7 +203,7 @@ TEST_F(LocalSettingsTest, ProfileWritesReplaceInPlaceAndKeepOtherLines) {
 
 TEST_F(LocalSettingsTest, ResolutionListFallsBackToTheDefaultIndex) {
     for (const int stored : {12, -1, 4}) {
-        TLocalSettings s = settings(QStringLiteral("res%1").arg(stored));
+        LocalSettings s = settings(QStringLiteral("res%1").arg(stored));
         s.ResolutionIndex = stored;
         FakeCombobox combobox;
         FakeForm form;
@@ -216,14 +216,14 @@ TEST_F(LocalSettingsTest, ResolutionListFallsBackToTheDefaultIndex) {
         EXPECT_EQ(s.g_sResolution, expected);
     }
     // Without a resolution list the index stays and no resolution is chosen.
-    TLocalSettings none = settings(QStringLiteral("none"));
+    LocalSettings none = settings(QStringLiteral("none"));
     none.ResolutionIndex = 12;
     none.FillResolutionList(FakeForm{});
     EXPECT_EQ(none.ResolutionIndex, 12);
     EXPECT_TRUE(none.g_sResolution.isEmpty());
 
     FakeCombobox chosen;
-    chosen.items = TLocalSettings::resolutionList();
+    chosen.items = LocalSettings::resolutionList();
     chosen.current = 0;
     none.ResolutionComboboxChange(chosen);
     EXPECT_EQ(none.ResolutionIndex, 0);
@@ -231,14 +231,14 @@ TEST_F(LocalSettingsTest, ResolutionListFallsBackToTheDefaultIndex) {
 }
 
 TEST_F(LocalSettingsTest, EachTitleHasItsOwnServerListCache) {
-    TLocalSettings first = settings(QStringLiteral("一"));
-    TLocalSettings second = settings(QStringLiteral("二"));
+    LocalSettings first = settings(QStringLiteral("一"));
+    LocalSettings second = settings(QStringLiteral("二"));
     first.CachedServerList = QStringLiteral(R"({"serverData":[1]})");
     first.SaveServerListCache();
     EXPECT_TRUE(readBytes(first.cacheFilePath()).endsWith("\r\n"));
     second.ReadServerListCache();
     EXPECT_TRUE(second.CachedServerList.isEmpty());
-    TLocalSettings reread = settings(QStringLiteral("一"));
+    LocalSettings reread = settings(QStringLiteral("一"));
     reread.ReadServerListCache();
     EXPECT_EQ(reread.CachedServerList, first.CachedServerList);
 

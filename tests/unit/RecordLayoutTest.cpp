@@ -20,7 +20,7 @@ TEST(ShortString, HoldsUpToItsCapacityInTheCodePage) {
 }
 
 TEST(ExecutableStructure, FieldsSitAtTheirOffsets) {
-    TExecutableStructure record;
+    OperatorConfiguration record;
     record.sTitle = QString(100, QLatin1Char('T'));
     record.ServerListURL3 = QStringLiteral("http://c/");
     record.nSkinSize = 0x01020304;
@@ -39,9 +39,9 @@ TEST(ExecutableStructure, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(static_cast<unsigned char>(bytes[2075]), 255);
     EXPECT_EQ(bytes[2331], 0);
 
-    const TExecutableStructure back = TExecutableStructure::fromBytes(bytes);
-    EXPECT_EQ(fieldsToJson(back, TExecutableStructure::fields()),
-              fieldsToJson(record, TExecutableStructure::fields()));
+    const OperatorConfiguration back = OperatorConfiguration::fromBytes(bytes);
+    EXPECT_EQ(fieldsToJson(back, OperatorConfiguration::fields()),
+              fieldsToJson(record, OperatorConfiguration::fields()));
 }
 
 TEST(ExecutableStructure, JsonMembersAreCheckedBeforeUse) {
@@ -59,9 +59,9 @@ TEST(ExecutableStructure, JsonMembersAreCheckedBeforeUse) {
         {R"({"nGMNum":2147483648})", "\"nGMNum\" must be a whole number"},
     };
     for (const auto& c : cases) {
-        TExecutableStructure record;
+        OperatorConfiguration record;
         const auto status = fieldsFromJson(record, QJsonDocument::fromJson(c.json).object(),
-                                           TExecutableStructure::fields());
+                                           OperatorConfiguration::fields());
         if (*c.problem == '\0') {
             EXPECT_TRUE(status.ok()) << c.json;
         } else {

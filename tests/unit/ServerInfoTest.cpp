@@ -9,13 +9,13 @@
 using namespace catalogue;
 
 TEST(ServerInfo, ClearReturnsToTheCreationValuesButKeepsTheLauncherSettings) {
-    const TServerInfo fresh;
-    TServerInfo info;
+    const ServerConfiguration fresh;
+    ServerConfiguration info;
     info.setResFolder(QString());
     EXPECT_EQ(info.ResFolder(), QStringLiteral("VokResource\\")); // never empty once set
 
     info.ServerList().Add();
-    TUpdateItem* item = info.UpdateItems().Add();
+    UpdateItem* item = info.UpdateItems().Add();
     item->DownType = UpdateCategory::Background;
     item->setEnable(false);
     info.UpdateItems().Add()->DownType = UpdateCategory::OnDemand;
@@ -50,8 +50,8 @@ TEST(ServerInfo, ClearReturnsToTheCreationValuesButKeepsTheLauncherSettings) {
 }
 
 TEST(ServerItem, StateTextImageIndexAndCopy) {
-    TServerInfo info;
-    TServerItem* server = info.ServerList().Add();
+    ServerConfiguration info;
+    ServerEntry* server = info.ServerList().Add();
     EXPECT_EQ(server->ImageIndex(), -1);
     for (const auto& [state, text] :
          {std::pair{0, ""}, {1, "-新服"}, {2, "-畅通"}, {3, "-爆满"}, {4, "-维护"}, {5, ""}}) {
@@ -61,7 +61,7 @@ TEST(ServerItem, StateTextImageIndexAndCopy) {
     server->Host = QStringLiteral("h");
     server->Srvid = QStringLiteral("7");
     server->setImageIndex(1);
-    TServerItem* copy = info.ServerList().Add();
+    ServerEntry* copy = info.ServerList().Add();
     server->AssignTo(copy);
     EXPECT_EQ(copy->Host, QStringLiteral("h"));
     EXPECT_EQ(copy->ImageIndex(), 1);
@@ -69,7 +69,7 @@ TEST(ServerItem, StateTextImageIndexAndCopy) {
     // Onto another class only the base fields go.
     server->setName(QStringLiteral("一区"));
     server->setEnable(false);
-    TUpdateItem* other = info.UpdateItems().Add();
+    UpdateItem* other = info.UpdateItems().Add();
     other->Url = QStringLiteral("http://kept/");
     server->AssignTo(other);
     EXPECT_EQ(other->Name(), QStringLiteral("一区"));
@@ -79,10 +79,10 @@ TEST(ServerItem, StateTextImageIndexAndCopy) {
 
 TEST(Collections, KeepBoundNodesInStep) {
     MemoryServerTree tree(4);
-    TServerInfo info;
-    TUpdateItems& items = info.UpdateItems();
+    ServerConfiguration info;
+    UpdateItemList& items = info.UpdateItems();
     EXPECT_EQ(items.ImageIndex(), 7);
-    TUpdateItem* first = items.Add();
+    UpdateItem* first = items.Add();
     EXPECT_EQ(first->ImageIndex(), 8);
     first->setName(QStringLiteral("one"));
 
@@ -95,7 +95,7 @@ TEST(Collections, KeepBoundNodesInStep) {
     EXPECT_EQ(tree.roots()[0]->imageIndex, 7);
 
     // A new item shows at once, with empty text until it is named.
-    TUpdateItem* second = items.Add();
+    UpdateItem* second = items.Add();
     ASSERT_EQ(tree.roots()[0]->children().size(), 2u);
     EXPECT_TRUE(tree.roots()[0]->children()[1]->text().isEmpty());
     second->setName(QStringLiteral("two"));
@@ -115,9 +115,9 @@ TEST(Collections, KeepBoundNodesInStep) {
 
 TEST(Collections, NodesNeverOutliveTheirItemsNorItemsTheirNodes) {
     MemoryServerTree tree;
-    TServerInfo info;
-    TServerItem* bound = info.ServerList().Add();
-    TServerItem* loose = info.ServerList().Add();
+    ServerConfiguration info;
+    ServerEntry* bound = info.ServerList().Add();
+    ServerEntry* loose = info.ServerList().Add();
     ITreeNode* group = tree.addTopLevel(QStringLiteral("group"));
     bound->setNode(group->addChild(QStringLiteral("bound"), bound));
     ITreeNode* looseNode = group->addChild(QStringLiteral("loose"), loose);
@@ -130,7 +130,7 @@ TEST(Collections, NodesNeverOutliveTheirItemsNorItemsTheirNodes) {
 
     // Clearing the tree frees the nodes: the server lets go of its node, so
     // binding it again does not remove the freed one a second time.
-    TServerItem* again = info.ServerList().Add();
+    ServerEntry* again = info.ServerList().Add();
     again->setNode(group->addChild(QStringLiteral("again"), again));
     tree.clear();
     EXPECT_EQ(again->Node(), nullptr);
@@ -139,21 +139,21 @@ TEST(Collections, NodesNeverOutliveTheirItemsNorItemsTheirNodes) {
 }
 
 TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
-    TServerInfo info;
+    ServerConfiguration info;
     info.LoginVerURL = QStringLiteral("http://update/launcher.exe");
     info.LoginVerKind = DownloadKind::Ftp;
     info.DisplaySize = GameScreenSize::Size800x600;
     info.MaxClient = 5;
     info.IDShowMail = false;
     info.setResFolder(QStringLiteral("Res\\"));
-    TUpdateItem* item = info.UpdateItems().Add();
+    UpdateItem* item = info.UpdateItems().Add();
     item->setName(QStringLiteral("patch"));
     item->Url = QStringLiteral("http://files/patch.rar");
     item->Zip = true;
     item->DownKind = DownloadKind::Album;
     item->DownType = UpdateCategory::OnDemand;
     item->setEnable(false);
-    TServerItem* server = info.ServerList().Add();
+    ServerEntry* server = info.ServerList().Add();
     server->Host = QStringLiteral("gate");
     server->Key = "S2V5";
     server->setImageIndex(1);
@@ -162,7 +162,7 @@ TEST(ServerInfo, PersistenceRestoresEveryPropertyAndCollection) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.json"));
     ASSERT_TRUE(info.SaveToFile(path));
-    TServerInfo back;
+    ServerConfiguration back;
     ASSERT_TRUE(back.LoadFromFile(path).ok());
     EXPECT_EQ(back.toJson(), info.toJson());
     EXPECT_EQ(back.UpdateItems().Items(0)->DownKind, DownloadKind::Album);
@@ -189,11 +189,11 @@ struct RecordedRow : IListRow {
     void setCaption(const QString& text) override { caption = text; }
     void setImageIndex(int index) override { image = index; }
     void setStateIndex(int index) override { state = index; }
-    void setData(TuCollectionItem* item) override { data = item; }
+    void setData(CollectionItem* item) override { data = item; }
     QString caption;
     int image = -1;
     int state = -1;
-    TuCollectionItem* data = nullptr;
+    CollectionItem* data = nullptr;
 };
 
 struct RecordedRows : IListRows {
@@ -207,10 +207,10 @@ struct RecordedRows : IListRows {
 } // namespace
 
 TEST(Collections, ListRowsFollowTheirItems) {
-    TServerInfo info;
-    TUpdateItems& items = info.UpdateItems();
+    ServerConfiguration info;
+    UpdateItemList& items = info.UpdateItems();
     items.Add()->setName(QStringLiteral("one"));
-    TUpdateItem* second = items.Add();
+    UpdateItem* second = items.Add();
     second->setName(QStringLiteral("two"));
     second->setImageIndex(5);
 

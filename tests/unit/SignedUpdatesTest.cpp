@@ -168,7 +168,7 @@ TEST(SignedUpdatesTest, ARefusedDocumentLeavesNoUpdateItemsAndAnAcceptedOneItsDi
                 .toJson());
     };
     QString gameType;
-    catalogue::TServerInfo keyed;
+    catalogue::ServerConfiguration keyed;
     keyed.setUpdateTrust({kTestPublicKey, 0});
     ASSERT_TRUE(keyed.LoadModInfoFromJSONString(modInfo(signedMember()), gameType));
     ASSERT_EQ(keyed.UpdateItems().Count(), 1);

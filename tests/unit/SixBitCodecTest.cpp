@@ -59,7 +59,7 @@ TEST(SixBitCodec, StringsTravelAsUtf8) {
 }
 
 TEST(UserEntry, FieldsSitAtTheirOffsets) {
-    gate::TUserEntry entry;
+    gate::UserEntry entry;
     entry.sAccount = QStringLiteral("player0001");
     entry.sEMail = QString(40, QLatin1Char('e'));
     entry.sMobilePhone = QStringLiteral("13800000000");
@@ -70,5 +70,5 @@ TEST(UserEntry, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(bytes[152], 11);
     EXPECT_EQ(bytes[208], 40);
     EXPECT_EQ(bytes.right(40), QByteArray(40, 'e'));
-    EXPECT_EQ(gate::TUserEntry::fromBytes(bytes).sMobilePhone, QStringLiteral("13800000000"));
+    EXPECT_EQ(gate::UserEntry::fromBytes(bytes).sMobilePhone, QStringLiteral("13800000000"));
 }

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         const auto record = launch::DecryptLaunchRecord(arguments.constFirst().toLatin1(), keys);
         if (record)
             check.insert(QStringLiteral("launchRecord"),
-                         config::fieldsToJson(*record, launch::TLaunchRecord::fields()));
+                         config::fieldsToJson(*record, launch::LaunchRecord::fields()));
         else
             errors.append(record.error());
     } else {

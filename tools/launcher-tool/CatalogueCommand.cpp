@@ -22,7 +22,7 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
     ToolCatalogue fetched(context, readOperatorConfig(args.required(QStringLiteral("--config"))),
                           args.value(settingsOption));
     catalogue::CatalogueRetrieval& retrieval = fetched.retrieval();
-    const catalogue::TServerInfo& model = fetched.model();
+    const catalogue::ServerConfiguration& model = fetched.model();
     const bool ok = retrieval.CheckServerInfo();
 
     if (retrieval.pendingServerLists() > 0) {
@@ -39,7 +39,7 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
     QJsonArray groups;
     for (const auto& group : catalogue::GroupServers(model.ServerList())) {
         QJsonArray servers;
-        for (const catalogue::TServerItem* server : group)
+        for (const catalogue::ServerEntry* server : group)
             servers.append(QJsonObject{{QStringLiteral("DisplayName"), server->DisplayName},
                                        {QStringLiteral("StateText"), server->StateText()},
                                        {QStringLiteral("Host"), server->Host},
@@ -53,7 +53,7 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
     QJsonObject updates;
     for (const QString& name : catalogue::kUpdatesMembers)
         updates.insert(name, configuration.value(name));
-    const catalogue::TServerItem* chosen = retrieval.defaultServer();
+    const catalogue::ServerEntry* chosen = retrieval.defaultServer();
     printJson({{QStringLiteral("ok"), ok},
                {QStringLiteral("gameType"), fetched.gameType()},
                {QStringLiteral("serverListUrl"), model.Modinfo().ServerLstUrl()},

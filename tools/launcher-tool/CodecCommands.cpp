@@ -91,7 +91,7 @@ void runLaunchRecord(const QStringList& words, const ToolContext& context) {
     const auto record = launch::DecryptLaunchRecord(text.toLatin1(), context.keys);
     if (!record)
         failInput(record.error());
-    printJson(config::fieldsToJson(*record, launch::TLaunchRecord::fields()));
+    printJson(config::fieldsToJson(*record, launch::LaunchRecord::fields()));
 }
 
 void runGate(const QStringList& words, const ToolContext& context) {
@@ -129,7 +129,7 @@ void runGate(const QStringList& words, const ToolContext& context) {
 
     const QByteArray password = args.has(passwordOption) ? args.value(passwordOption).toUtf8()
                                                          : context.settings.GateDefaultPassword;
-    const gate::TMessageCoder coder(codec, password);
+    const gate::MessageCoder coder(codec, password);
     const QString mode = args.positional.value(1);
     if (mode == QLatin1String("decode") && args.positional.size() == 3) {
         const QByteArray text = args.positional[2].toLatin1();
@@ -138,11 +138,11 @@ void runGate(const QStringList& words, const ToolContext& context) {
                 failInput(QStringLiteral("the header text has '%1', which is not in the gate "
                                          "alphabet")
                               .arg(QLatin1Char(c)));
-        printJson(config::fieldsToJson(coder.DecodeMessage(text), gate::TDefaultMessage::fields()));
+        printJson(config::fieldsToJson(coder.DecodeMessage(text), gate::MessageHeader::fields()));
     } else if (mode == QLatin1String("encode") && args.positional.size() == 2) {
         args.required(QStringLiteral("--recog"));
         args.required(QStringLiteral("--ident"));
-        gate::TDefaultMessage message;
+        gate::MessageHeader message;
         message.Recog =
             static_cast<qint32>(args.integer(QStringLiteral("--recog"), INT32_MIN, INT32_MAX, 0));
         message.Ident = static_cast<quint16>(args.integer(QStringLiteral("--ident"), 0, 65535, 0));

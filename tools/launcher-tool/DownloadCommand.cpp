@@ -103,7 +103,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     const bool firstAidRun = args.flag(firstAidFlag);
     if (firstAidRun != args.has(launcherOption))
         failUsage(QStringLiteral("--first-aid and --launcher go together"));
-    const config::TExecutableStructure config =
+    const config::OperatorConfiguration config =
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
@@ -112,7 +112,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
             {readUpdateKeyOption(args.value(updateKeyOption)), 0});
     if (!fetched.retrieval().CheckServerInfo())
         failInput(QStringLiteral("the mod information could not be fetched"));
-    const catalogue::TModinfo& modinfo = fetched.model().Modinfo();
+    const catalogue::ModInfo& modinfo = fetched.model().Modinfo();
 
     std::optional<config::AppendedConfig> launcher;
     PrintedPrompts prompts;

@@ -45,8 +45,8 @@ void runGateProbe(const Arguments& args, const ToolContext& context) {
     args.required(QStringLiteral("--port"));
     const qint64 timeoutMs = args.integer(QStringLiteral("--timeout-ms"), 1, 600000, 5000);
 
-    catalogue::TServerInfo model;
-    catalogue::TServerItem* server = model.ServerList().Add();
+    catalogue::ServerConfiguration model;
+    catalogue::ServerEntry* server = model.ServerList().Add();
     server->Host = host;
     server->Port = static_cast<qint32>(port);
     server->Key = os::toAnsi(args.value(QStringLiteral("--key")));
@@ -54,9 +54,9 @@ void runGateProbe(const Arguments& args, const ToolContext& context) {
     catalogue::ITreeNode* node = tree.addTopLevel(QString())->addChild(host, server);
 
     const gate::SixBitCodec codec(context.settings.GateAlphabet);
-    gate::TMessageCoder coder(codec, context.settings.GateDefaultPassword);
-    gate::TServerConnectList cache;
-    localsettings::TLocalSettings localSettings(
+    gate::MessageCoder coder(codec, context.settings.GateDefaultPassword);
+    gate::AddressCache cache;
+    localsettings::LocalSettings localSettings(
         os::tempFolder(), QStringLiteral("launcher-tool gate probe"), context.keys);
     ProbePrints prints;
     SilentPrompts prompts;
@@ -72,7 +72,7 @@ void runGateProbe(const Arguments& args, const ToolContext& context) {
                      [&](bool now) { connected |= now; });
     QObject::connect(&link, &gate::GateLink::socketError, &link, [&](int code) { error = code; });
     QObject::connect(&link, &gate::GateLink::replyHandled, &link,
-                     [&](const gate::TDefaultMessage& header, const QString& message) {
+                     [&](const gate::MessageHeader& header, const QString& message) {
                          replies.append(QJsonObject{{QStringLiteral("Ident"), header.Ident},
                                                     {QStringLiteral("Recog"), header.Recog},
                                                     {QStringLiteral("message"), message}});

@@ -4,9 +4,9 @@
 
 namespace {
 
-const config::RecordFields<config::TExecutableStructure>& operatorFields() {
+const config::RecordFields<config::OperatorConfiguration>& operatorFields() {
     static const auto fields = [] {
-        auto all = config::TExecutableStructure::fields();
+        auto all = config::OperatorConfiguration::fields();
         all.removeIf(
             [](const auto& field) { return QByteArrayView(field.name).startsWith("nSkin"); });
         return all;
@@ -16,8 +16,8 @@ const config::RecordFields<config::TExecutableStructure>& operatorFields() {
 
 } // namespace
 
-config::TExecutableStructure readOperatorConfig(const QString& path) {
-    config::TExecutableStructure record;
+config::OperatorConfiguration readOperatorConfig(const QString& path) {
+    config::OperatorConfiguration record;
     const auto parsed = config::fieldsFromJson(record, readJsonObject(path), operatorFields());
     if (!parsed)
         failInput(QStringLiteral("%1: %2").arg(path, parsed.error()));

@@ -4,4 +4,4 @@
 
 // The operator's CONFIG.json: the record's fields by name, the skin position
 // excepted (the tool fills it). Missing members are empty or 0.
-config::TExecutableStructure readOperatorConfig(const QString& path);
+config::OperatorConfiguration readOperatorConfig(const QString& path);

@@ -83,7 +83,7 @@ void runPack(const QStringList& words, const ToolContext& context) {
     const QString configPath = args.required(QStringLiteral("--config"));
     const QString outputPath = args.required(QStringLiteral("--output"));
 
-    config::TExecutableStructure record = readOperatorConfig(configPath);
+    config::OperatorConfiguration record = readOperatorConfig(configPath);
 
     refuseAlreadyPackedOrSigned(launcherPath);
     const QByteArray image = readFile(launcherPath);
@@ -139,7 +139,7 @@ void runInspect(const QStringList& words, const ToolContext& context) {
                      {QStringLiteral("Flag"), layout->trailer.Flag}}},
         {QStringLiteral("N"), layout->N},
         {QStringLiteral("config"),
-         config::fieldsToJson(*info, config::TExecutableStructure::fields())},
+         config::fieldsToJson(*info, config::OperatorConfiguration::fields())},
         {QStringLiteral("updateKey"),
          *updateKey ? QJsonValue(QString::fromLatin1((*updateKey)->toBase64())) : QJsonValue()},
     });

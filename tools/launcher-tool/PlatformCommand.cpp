@@ -47,7 +47,7 @@ QJsonObject stateJson(const platform::SignInState& s) {
 
 void signIn(const Arguments& args, const ToolContext& context) {
     const QString baseOption = QStringLiteral("--base-url");
-    const config::TExecutableStructure config =
+    const config::OperatorConfiguration config =
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString account = args.required(QStringLiteral("--account"));
     if (!args.flag(QStringLiteral("--password-stdin")))
@@ -57,7 +57,7 @@ void signIn(const Arguments& args, const ToolContext& context) {
     if (args.has(baseOption) && !platform::isWebAddress(args.value(baseOption)))
         failUsage(QStringLiteral("--base-url takes an http or https address"));
 
-    localsettings::TLocalSettings localSettings(
+    localsettings::LocalSettings localSettings(
         os::tempFolder(), QStringLiteral("launcher-tool platform"), context.keys);
     platform::SignInState state;
     CollectedPrompts prompts;

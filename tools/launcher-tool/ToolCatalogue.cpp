@@ -7,7 +7,7 @@
 
 namespace {
 
-const config::TExecutableStructure& titled(const config::TExecutableStructure& config) {
+const config::OperatorConfiguration& titled(const config::OperatorConfiguration& config) {
     if (config.sTitle.isEmpty())
         failInput(
             QStringLiteral("sTitle must not be empty: it names the settings and cache files"));
@@ -26,12 +26,12 @@ QString settingsFolderOf(QString folder) {
 
 } // namespace
 
-ToolCatalogue::ToolCatalogue(const ToolContext& context, config::TExecutableStructure config,
+ToolCatalogue::ToolCatalogue(const ToolContext& context, config::OperatorConfiguration config,
                              QString settingsFolder)
     : m_config(titled(config)),
       m_localSettings(settingsFolderOf(std::move(settingsFolder)), m_config.sTitle, context.keys),
       m_retrieval(context.settings, m_localSettings, m_prints, context.http,
-                  [this] { return base::Result<config::TExecutableStructure>(m_config); }) {
+                  [this] { return base::Result<config::OperatorConfiguration>(m_config); }) {
     m_localSettings.ReadSettings();
     m_localSettings.ReadServerListCache();
     m_retrieval.setView(&m_view);

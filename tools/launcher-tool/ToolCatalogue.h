@@ -14,11 +14,11 @@
 class ToolCatalogue {
 public:
     // Fails as bad input for a configuration without title or a missing folder.
-    ToolCatalogue(const ToolContext& context, config::TExecutableStructure config,
+    ToolCatalogue(const ToolContext& context, config::OperatorConfiguration config,
                   QString settingsFolder);
 
     catalogue::CatalogueRetrieval& retrieval() { return m_retrieval; }
-    const catalogue::TServerInfo& model() const { return m_retrieval.model(); }
+    const catalogue::ServerConfiguration& model() const { return m_retrieval.model(); }
     const QString& gameType() const { return m_retrieval.gameType(); }
     const QJsonArray& messages() const { return m_prints.lines; }
 
@@ -36,8 +36,8 @@ private:
         catalogue::MemoryServerTree tree;
     };
 
-    const config::TExecutableStructure m_config;
-    localsettings::TLocalSettings m_localSettings;
+    const config::OperatorConfiguration m_config;
+    localsettings::LocalSettings m_localSettings;
     CollectedPrints m_prints;
     ToolView m_view;
     catalogue::CatalogueRetrieval m_retrieval;

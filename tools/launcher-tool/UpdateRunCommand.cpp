@@ -67,7 +67,7 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     for (auto member = updates.begin(); member != updates.end(); ++member)
         if (!catalogue::kUpdatesMembers.contains(member.key()))
             failInput(QStringLiteral("%1 is no member of an updates object").arg(member.key()));
-    catalogue::TServerInfo model;
+    catalogue::ServerConfiguration model;
     if (const base::Status loaded = model.fromJson(updates); !loaded)
         failInput(loaded.error());
     model.setUpdateTrust(trust);

@@ -32,8 +32,8 @@ QByteArray FakeLoginGate::corruptTokenFrame() const {
 QByteArray FakeLoginGate::replyFrame(quint16 ident, qint32 recog,
                                      const QByteArray& serverKey) const {
     const gate::SixBitCodec codec(m_settings.GateAlphabet);
-    const gate::TMessageCoder coder(codec, serverKey);
-    gate::TDefaultMessage header;
+    const gate::MessageCoder coder(codec, serverKey);
+    gate::MessageHeader header;
     header.Recog = recog;
     header.Ident = ident;
     return '#' + coder.EncodeMessage(header) + '!';

@@ -24,7 +24,7 @@ public:
         QWidget& mainWindow;
         IAccountOperations& operations;
         runlog::IPromptSink& prompts;
-        localsettings::TLocalSettings& settings;
+        localsettings::LocalSettings& settings;
         platform::SignInState& signIn;
         TFrmSelPath::Inputs selPath;
     };

@@ -60,7 +60,7 @@ QCheckBox* checkBox(const char* objectName, const QString& text, QWidget* parent
 
 } // namespace
 
-TFrmSetting::TFrmSetting(localsettings::TLocalSettings& settings, const QStringList& resolutions,
+TFrmSetting::TFrmSetting(localsettings::LocalSettings& settings, const QStringList& resolutions,
                          runlog::IPromptSink& prompts, QWidget* parent)
     : LauncherDialog(prompts, parent), m_settings(settings) {
     setObjectName(QStringLiteral("TFrmSetting"));

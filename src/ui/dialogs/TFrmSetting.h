@@ -15,7 +15,7 @@ namespace ui {
 class TFrmSetting : public LauncherDialog {
 public:
     // `resolutions` fills the list once.
-    TFrmSetting(localsettings::TLocalSettings& settings, const QStringList& resolutions,
+    TFrmSetting(localsettings::LocalSettings& settings, const QStringList& resolutions,
                 runlog::IPromptSink& prompts, QWidget* parent);
 
     // The current game settings into the controls.
@@ -27,7 +27,7 @@ protected:
     void done(int result) override;
 
 private:
-    localsettings::TLocalSettings& m_settings;
+    localsettings::LocalSettings& m_settings;
     QCheckBox* chkMainI;
     QCheckBox* chkWindow;
     QComboBox* cbbScreenSize;
