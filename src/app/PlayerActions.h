@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MessageBoxPrompts.h"
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "gate/GateLink.h"
 #include "launch/GameStart.h"
 #include "localsettings/LocalSettings.h"

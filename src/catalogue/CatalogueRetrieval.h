@@ -2,10 +2,10 @@
 
 #include "catalogue/CatalogueView.h"
 #include "catalogue/GatewayRetry.h"
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "catalogue/ServerListFetch.h"
 #include "config/BuildSettings.h"
-#include "config/ExecutableStructure.h"
+#include "config/OperatorConfiguration.h"
 #include "localsettings/LocalSettings.h"
 #include "runlog/Print.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "localsettings/LocalSettings.h"
 
 namespace catalogue {

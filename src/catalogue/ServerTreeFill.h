@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueView.h"
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 
 namespace catalogue {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Result.h"
-#include "config/ExecutableStructure.h"
 #include "config/KeyRing.h"
+#include "config/OperatorConfiguration.h"
 
 #include <optional>
 

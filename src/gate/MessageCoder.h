@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate/DefaultMessage.h"
+#include "gate/MessageHeader.h"
 #include "gate/SixBitCodec.h"
 
 #include <QByteArray>

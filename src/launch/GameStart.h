@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogue/ChosenServer.h"
-#include "catalogue/ServerInfo.h"
-#include "config/ExecutableStructure.h"
+#include "catalogue/ServerConfiguration.h"
 #include "config/KeyRing.h"
+#include "config/OperatorConfiguration.h"
 #include "launch/LaunchRecord.h"
 #include "launch/ParamFile.h"
 #include "localsettings/LocalSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/ExecutableStructure.h"
+#include "config/OperatorConfiguration.h"
 #include "localsettings/LocalSettings.h"
 #include "platform/PlatformClient.h"
 #include "platform/SignInState.h"

@@ -1,6 +1,6 @@
 #include "ui/Lists.h"
 
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "ui/SkinValues.h"
 
 #include <QKeyEvent>

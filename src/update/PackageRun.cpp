@@ -1,6 +1,6 @@
 #include "update/PackageRun.h"
 
-#include "catalogue/Modinfo.h"
+#include "catalogue/ModInfo.h"
 #include "launch/ClientKind.h"
 #include "launch/ParamFile.h"
 #include "net/HttpClient.h"

@@ -1,6 +1,6 @@
 #include "update/QueuedPackage.h"
 
-#include "catalogue/Modinfo.h"
+#include "catalogue/ModInfo.h"
 #include "launch/ClientKind.h"
 #include "os/AtomicFile.h"
 #include "runlog/RunLog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "config/BuildSettings.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "FuzzInput.h"
-#include "catalogue/Modinfo.h"
-#include "catalogue/ServerInfo.h"
-#include "catalogue/Srvlist.h"
+#include "catalogue/ModInfo.h"
+#include "catalogue/ServerConfiguration.h"
+#include "catalogue/ServerListDocument.h"
 
 // The catalogue documents: game information, server list, the saved server info.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "skin/ComponentText.h"
 #include "ui/ActionButtons.h"
 #include "ui/CheckImageButton.h"

@@ -1,5 +1,5 @@
 #include "catalogue/JsonMembers.h"
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "config/BuildSettings.h"
 #include "support/RunLogCapture.h"
 

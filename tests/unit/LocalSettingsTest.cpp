@@ -1,6 +1,6 @@
 #include "localsettings/LocalSettings.h"
 
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "catalogue/ServerListSettings.h"
 #include "config/BuildSettings.h"
 #include "os/AnsiCodec.h"

@@ -1,6 +1,5 @@
-#include "catalogue/ServerInfo.h"
-
 #include "catalogue/MemoryServerTree.h"
+#include "catalogue/ServerConfiguration.h"
 
 #include <QTemporaryDir>
 #include <deque>

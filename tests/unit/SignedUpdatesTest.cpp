@@ -1,6 +1,6 @@
 #include "catalogue/SignedUpdates.h"
 
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "crypto/Ed25519.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/ExecutableStructure.h"
+#include "config/OperatorConfiguration.h"
 
 // The operator's CONFIG.json: the record's fields by name, the skin position
 // excepted (the tool fills it). Missing members are empty or 0.

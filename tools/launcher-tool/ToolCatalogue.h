@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "catalogue/CatalogueRetrieval.h"
 #include "catalogue/MemoryServerTree.h"
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 #include "localsettings/LocalSettings.h"
 
 #include <QJsonArray>

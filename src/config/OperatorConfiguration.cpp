@@ -1,4 +1,4 @@
-#include "config/ExecutableStructure.h"
+#include "config/OperatorConfiguration.h"
 
 namespace config {
 

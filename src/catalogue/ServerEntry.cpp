@@ -1,4 +1,4 @@
-#include "catalogue/ServerItem.h"
+#include "catalogue/ServerEntry.h"
 
 namespace catalogue {
 

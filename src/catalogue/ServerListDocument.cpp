@@ -1,4 +1,4 @@
-#include "catalogue/Srvlist.h"
+#include "catalogue/ServerListDocument.h"
 
 #include "catalogue/JsonMembers.h"
 #include "runlog/RunLog.h"

@@ -1,4 +1,4 @@
-#include "gate/ServerConnectList.h"
+#include "gate/AddressCache.h"
 
 namespace gate {
 

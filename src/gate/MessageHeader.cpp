@@ -1,4 +1,4 @@
-#include "gate/DefaultMessage.h"
+#include "gate/MessageHeader.h"
 
 namespace gate {
 

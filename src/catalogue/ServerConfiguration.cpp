@@ -1,4 +1,4 @@
-#include "catalogue/ServerInfo.h"
+#include "catalogue/ServerConfiguration.h"
 
 #include "catalogue/JsonMembers.h"
 #include "catalogue/JsonProperties.h"

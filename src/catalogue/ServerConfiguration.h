@@ -2,11 +2,11 @@
 
 #include "base/Result.h"
 #include "catalogue/Collections.h"
-#include "catalogue/Modinfo.h"
+#include "catalogue/ModInfo.h"
 #include "catalogue/SecurityFile.h"
-#include "catalogue/ServerItem.h"
+#include "catalogue/ServerEntry.h"
+#include "catalogue/ServerListDocument.h"
 #include "catalogue/SignedUpdates.h"
-#include "catalogue/Srvlist.h"
 #include "catalogue/UpdateItem.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "gate/ClientSocket.h"
+#include "gate/GateSocket.h"
 
 #include "gate/Diagnostics.h"
 

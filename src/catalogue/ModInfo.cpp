@@ -1,4 +1,4 @@
-#include "catalogue/Modinfo.h"
+#include "catalogue/ModInfo.h"
 
 #include "catalogue/JsonMembers.h"
 #include "os/AnsiCodec.h"
