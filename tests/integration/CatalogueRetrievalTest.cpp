@@ -61,6 +61,18 @@ protected:
         m_config = config;
     }
 
+    // A check whose mod information leads to a server list that is gone.
+    void checkWithAMissingServerList() {
+        m_service.serveGateway(QStringLiteral("/gateway"),
+                               {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+        m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                               modList(m_service.url(QStringLiteral("/gone.json"))));
+        m_service.failWith(QStringLiteral("/gone.json"), 404);
+        useAddresses(m_service.url(QStringLiteral("/gateway")));
+        ASSERT_TRUE(m_retrieval.CheckServerInfo());
+        waitForServerList();
+    }
+
     // Waits for the server list worker, serving the fake meanwhile.
     void waitForServerList() {
         if (m_retrieval.pendingServerLists() == 0)
@@ -201,14 +213,7 @@ TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
     ASSERT_EQ(m_view.tree.nodeCount(), 5);
     // A new mod information document clears the model before its server list
     // arrives; this one's never does.
-    m_service.serveGateway(QStringLiteral("/gateway"),
-                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
-    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
-                           modList(m_service.url(QStringLiteral("/gone.json"))));
-    m_service.failWith(QStringLiteral("/gone.json"), 404);
-    useAddresses(m_service.url(QStringLiteral("/gateway")));
-    ASSERT_TRUE(m_retrieval.CheckServerInfo());
-    waitForServerList();
+    ASSERT_NO_FATAL_FAILURE(checkWithAMissingServerList());
     EXPECT_EQ(treeTexts(), (QStringList{QStringLiteral("网通"), QStringLiteral("电信")}));
     EXPECT_EQ(m_view.tree.selected, nullptr);
     // The next list fills the tree afresh.
@@ -228,14 +233,7 @@ TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
 }
 
 TEST_F(CatalogueRetrievalTest, FailedServerListRequestPrintsNothingMore) {
-    m_service.serveGateway(QStringLiteral("/gateway"),
-                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
-    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
-                           modList(m_service.url(QStringLiteral("/gone.json"))));
-    m_service.failWith(QStringLiteral("/gone.json"), 404);
-    useAddresses(m_service.url(QStringLiteral("/gateway")));
-    ASSERT_TRUE(m_retrieval.CheckServerInfo());
-    waitForServerList();
+    ASSERT_NO_FATAL_FAILURE(checkWithAMissingServerList());
     EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
                                               QStringLiteral("开始请求服务器列表信息")}));
     EXPECT_EQ(m_view.tree.nodeCount(), 0);
