@@ -25,7 +25,7 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
       m_codec(settings.GateAlphabet), m_coder(m_codec, settings.GateDefaultPassword),
       m_registry(m_env.registryStorePath.isEmpty() ? os::RegistryRecord::defaultStorePath()
                                                    : m_env.registryStorePath),
-      m_controls(m_status, [this] { return m_startup.checking() || m_serverTreeHeld; }),
+      m_controls(m_status, [this] { return m_startup.checking() || m_packages.isRunning(); }),
       m_platform(settings, platform::signInState(), m_prompts, m_http),
       m_platformDependencies{m_platform, platform::signInState(), m_exeInfo, m_local, m_prompts},
       m_signIn(m_platformDependencies, {[this](const QString& url) { m_actions.OpenURL(url); },
@@ -79,10 +79,6 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
             [this](const catalogue::ServerEntry* server) { m_catalogue.markAvailable(server); });
     m_gameStart.setAccountInputs(&m_controls);
     m_packages.setProgressListener(&m_status);
-    connect(&m_packages, &update::PackageDownloader::runStarting, this,
-            [this] { m_serverTreeHeld = true; });
-    connect(&m_packages, &update::PackageDownloader::runEnded, this,
-            [this] { m_serverTreeHeld = false; });
     m_gameStart.setClientDownloading(
         [this] { return m_packages.isRunning() || m_packages.retryPending(); });
     wireControls();
@@ -97,7 +93,8 @@ LauncherController::~LauncherController() {
 void LauncherController::wireControls() {
     connect(&m_controls, &SkinControls::serverTreePressed, this,
             [this](ui::TuTreeView* tree, const QPoint& position) {
-                if (!m_closing && !m_serverTreeHeld)
+                // The downloader holds the server tree during a run.
+                if (!m_closing && !m_packages.isRunning())
                     m_gate.TreeMouseDown(tree, position);
             });
     connect(&m_controls, &SkinControls::resolutionChosen, this,

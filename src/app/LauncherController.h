@@ -111,8 +111,6 @@ private:
     RunningClients m_runningClients;
     StatusPanel m_status;
     bool m_closing = false;
-    // The downloader holds the server tree during a run.
-    bool m_serverTreeHeld = false;
     SkinControls m_controls;
 
     QPointer<ui::TMainForm> m_mainForm;

@@ -101,13 +101,10 @@ bool StartupSequence::queueOnDemandItems() {
     const QFileInfo launcher(m_deps.env.launcherPath);
     m_gameFolder->CreateGameShortcut(m_deps.serverInfo.CreateShortCut,
                                      launch::withTrailingSeparator(launcher.absolutePath()));
-    const catalogue::UpdateItemList& items = m_deps.serverInfo.UpdateItems();
-    for (int index = 0; index < items.Count(); ++index) {
-        const catalogue::UpdateItem* item = items.Items(index);
-        if (item->Enable() && item->DownType == catalogue::UpdateCategory::OnDemand)
-            m_deps.onDemandItems.AddFile(item->FileName, item->Url, item->DownKind, item->Zip,
-                                         false, item->Path);
-    }
+    for (const catalogue::UpdateItem* item :
+         m_deps.serverInfo.enabledItems(catalogue::UpdateCategory::OnDemand))
+        m_deps.onDemandItems.AddFile(item->FileName, item->Url, item->DownKind, item->Zip, false,
+                                     item->Path);
     return true;
 }
 

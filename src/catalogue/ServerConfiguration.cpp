@@ -223,6 +223,16 @@ int ServerConfiguration::DownIfNeedFileCount() const {
     return countOfType(*m_updateItems, UpdateCategory::OnDemand);
 }
 
+QList<const UpdateItem*> ServerConfiguration::enabledItems(UpdateCategory category) const {
+    QList<const UpdateItem*> items;
+    for (int i = 0; i < m_updateItems->Count(); ++i) {
+        const UpdateItem* item = std::as_const(*m_updateItems).Items(i);
+        if (item->Enable() && item->DownType == category)
+            items.append(item);
+    }
+    return items;
+}
+
 void ServerConfiguration::Clear() {
     m_updateItems->Clear();
     m_serverList->Clear();

@@ -108,6 +108,8 @@ public:
     int SysFileCount() const;
     int BgFileCount() const;
     int DownIfNeedFileCount() const;
+    // The enabled items of one category, in list order: the ones that run.
+    QList<const UpdateItem*> enabledItems(UpdateCategory category) const;
 
     void Clear();
     bool LoadModInfoFromJSONString(const QString& Source, QString& GameType);

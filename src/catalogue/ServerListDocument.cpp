@@ -21,11 +21,11 @@ ServerListGroup::ServerListGroup(QString name, qint32 tag, qint32 hide)
     : Name(std::move(name)), Tag(tag), Hide(hide) {}
 
 void ServerListGroup::AddItem(std::unique_ptr<ServerListEntry> item) {
-    FserverData.push_back(std::move(item));
+    m_entries.push_back(std::move(item));
 }
 
 ServerListEntry* ServerListGroup::Items(int index) const {
-    return index >= 0 && index < Count() ? FserverData[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].get() : nullptr;
 }
 
 ServerListGroup* ServerListDocument::Items(int index) const {

@@ -42,12 +42,12 @@ public:
     qint32 Hide = 0;
 
     void AddItem(std::unique_ptr<ServerListEntry> item);
-    int Count() const { return static_cast<int>(FserverData.size()); }
+    int Count() const { return static_cast<int>(m_entries.size()); }
     ServerListEntry* Items(int index) const; // nothing outside the range
-    void Clear() { FserverData.clear(); }
+    void Clear() { m_entries.clear(); }
 
 private:
-    std::vector<std::unique_ptr<ServerListEntry>> FserverData;
+    std::vector<std::unique_ptr<ServerListEntry>> m_entries;
 };
 
 // The server list document read into groups of entries.

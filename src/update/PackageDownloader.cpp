@@ -90,12 +90,8 @@ QString PackageDownloader::speedText(const QueuedPackage& file) {
         .arg((left + rate - 1) / rate);
 }
 
-ProgressListener& PackageDownloader::listener() const {
-    return m_progress ? *m_progress : ProgressListener::nobody();
-}
-
 void PackageDownloader::poll() {
-    ProgressListener& progress = listener();
+    ProgressListener& progress = *m_progress;
     progress.progressText(m_shared.statusText(), std::nullopt);
     switch (m_shared.stage.load()) {
     case DownloadStage::Downloading:
@@ -147,8 +143,8 @@ void PackageDownloader::endRun() {
     if (m_retry.isActive())
         status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
     runlog::WriteLog(QStringLiteral("下载结束 ") + status);
-    listener().progressText(status, m_shared.RunFailed ? runlog::MessageKind::Error
-                                                       : runlog::MessageKind::Normal);
+    m_progress->progressText(status, m_shared.RunFailed ? runlog::MessageKind::Error
+                                                        : runlog::MessageKind::Normal);
     Q_EMIT runEnded();
 }
 

@@ -2,6 +2,7 @@
 
 #include "update/DownloadEnvironment.h"
 #include "update/DownloadShared.h"
+#include "update/ProgressListener.h"
 
 #include <QList>
 #include <QObject>
@@ -11,7 +12,6 @@
 
 namespace update {
 
-class ProgressListener;
 class PackageRun;
 
 // The package downloader of one launcher run: starts the worker and, every
@@ -26,7 +26,10 @@ public:
     // partial file stays for the next run.
     ~PackageDownloader() override;
 
-    void setProgressListener(ProgressListener* listener) { m_progress = listener; }
+    // Null: the runs report to no one.
+    void setProgressListener(ProgressListener* listener) {
+        m_progress = listener ? listener : &ProgressListener::nobody();
+    }
 
     // Starts a client run (false) or a first-aid run (true); while a run is
     // active it only refreshes which controls the view holds.
@@ -62,7 +65,6 @@ Q_SIGNALS:
     void runEnded();
 
 private:
-    ProgressListener& listener() const;
     void reportQueue(ProgressListener& progress);
     void start(bool repair, bool bo360);
     // Reads the worker's shared state and tells the listener.
@@ -71,7 +73,7 @@ private:
     void scheduleRetry();
 
     std::function<DownloadEnvironment()> m_environment;
-    ProgressListener* m_progress = nullptr;
+    ProgressListener* m_progress = &ProgressListener::nobody();
     QTimer m_poll;
     QTimer m_retry;
     int m_firstRetryMs = 15000;

@@ -83,9 +83,10 @@ bool unpackCutShort(const QString& package) {
 
 } // namespace
 
-PackageRun::PackageRun(bool Repair, bool bo360, DownloadEnvironment environment,
+PackageRun::PackageRun(bool repair, bool firstAidRun, DownloadEnvironment environment,
                        DownloadShared& shared)
-    : m_repair(Repair), Fbo360(bo360), m_environment(std::move(environment)), m_shared(shared) {}
+    : m_repair(repair), m_firstAidRun(firstAidRun), m_environment(std::move(environment)),
+      m_shared(shared) {}
 
 PackageRun::~PackageRun() {
     Stop();
@@ -104,7 +105,7 @@ void PackageRun::run() {
     while (!isInterruptionRequested() && !m_stop) {
         switch (m_shared.stage.load()) {
         case DownloadStage::Checking:
-            Fbo360 ? checkFirstAid(client) : checkClient(client);
+            m_firstAidRun ? checkFirstAid(client) : checkClient(client);
             break;
         case DownloadStage::Downloading:
             downloadQueue(client);
@@ -288,7 +289,7 @@ void PackageRun::downloadQueue(net::HttpClient& client) {
     if (installed && !m_versionToKeep.path.isEmpty())
         keepDocument(m_versionToKeep.path, m_versionToKeep.document);
     // A fetched package failed: what is present is started instead.
-    if (Fbo360 && !m_stop)
+    if (m_firstAidRun && !m_stop)
         m_firstAidStarted = startNewestFirstAid();
     m_shared.CurrentDownload = nullptr;
     m_shared.stage = DownloadStage::Finishing;
@@ -299,7 +300,7 @@ void PackageRun::finish() {
     for (const auto& file : m_queue)
         if (!file->Finish())
             failed.append(file->FileName());
-    if (Fbo360) {
+    if (m_firstAidRun) {
         m_shared.RunFailed = !m_firstAidStarted;
         m_shared.setStatusText(m_firstAidStarted ? QStringLiteral("急救工具已启动")
                                                  : QStringLiteral("没有可用的急救工具"));

@@ -46,7 +46,7 @@ private:
                const QString& url);
 
     bool m_repair;
-    const bool Fbo360;
+    const bool m_firstAidRun;
     const DownloadEnvironment m_environment;
     DownloadShared& m_shared;
     std::vector<std::unique_ptr<QueuedPackage>> m_queue;

@@ -85,7 +85,6 @@ bool QueuedPackage::fetch(net::HttpClient& client) {
 void QueuedPackage::noteProgress(qint64 have, qint64 total) {
     m_workCountCur = have;
     m_workCountMax = total >= 0 ? total : have;
-    m_bytesDownloaded = have;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (m_sampleAtMs < 0) {
         m_sampleAtMs = now;

@@ -23,20 +23,16 @@ public:
     QueuedPackage(PackageType fileType, QString fileName, QString filePath, QString fullName,
                   QString url);
 
-    PackageType FileType() const { return m_fileType; }
     const QString& FileName() const { return m_fileName; }
-    const QString& FilePath() const { return m_filePath; }
     const QString& FullName() const { return m_fullName; }
     const QString& Url() const { return m_url; }
     PackageStep Step() const { return m_downloadStep.load(); }
     bool Finish() const { return m_finish.load(); }
-    bool DownFinish() const { return m_downFinish.load(); }
     int DownLoadCount() const { return m_downloadCount.load(); }
     qint64 WorkCountMax() const { return m_workCountMax.load(); }
     qint64 WorkCountCur() const { return m_workCountCur.load(); }
     // Moving average of the transfer rate; 0 before the first second.
     qint64 BytesPerSecond() const { return m_bytesPerSecond.load(); }
-    qint64 BytesDownloaded() const { return m_bytesDownloaded.load(); }
 
     // Fetches and unpacks, at most two fetch attempts; returns when finished,
     // failed or stopped.
@@ -65,7 +61,6 @@ private:
     std::atomic<PackageStep> m_downloadStep = PackageStep::Download;
     std::atomic_bool m_downFinish = false;
     std::atomic<qint64> m_bytesPerSecond = 0;
-    std::atomic<qint64> m_bytesDownloaded = 0;
 
     // Rate sampling, worker thread only.
     qint64 m_sampleBytes = 0;

@@ -4,24 +4,11 @@
 
 namespace update {
 
-namespace {
-
-// The items that will run, so the steps end full when all have.
-int runCount(const catalogue::UpdateItemList& items, catalogue::UpdateCategory type) {
-    int count = 0;
-    for (int index = 0; index < items.Count(); ++index)
-        count += items.Items(index)->Enable() && items.Items(index)->DownType == type;
-    return count;
-}
-
-} // namespace
-
 UpdateItemRunner::UpdateItemRunner(const catalogue::ServerConfiguration& serverInfo,
                                    UpdateServices services)
     : m_serverInfo(serverInfo), m_services(std::move(services)) {}
 
-void UpdateItemRunner::wire(UpdateTool& tool) {
-    ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
+void UpdateItemRunner::wire(UpdateTool& tool, ProgressListener& progress) {
     tool.setHomePath(withSeparator(m_homePath));
     tool.setResourcePath(withSeparator(m_serverInfo.ResFolder()));
     tool.OnProgress = [&progress](const UpdateItem*, qint64 total, qint64 position) {
@@ -36,16 +23,14 @@ void UpdateItemRunner::wire(UpdateTool& tool) {
 
 base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::UpdateCategory downType) {
     using R = base::Result<QStringList>;
-    ProgressListener& progress = m_progress ? *m_progress : ProgressListener::nobody();
-    const catalogue::UpdateItemList& items = m_serverInfo.UpdateItems();
-    const int count = runCount(items, downType);
+    ProgressListener& progress = *m_progress;
+    // Counted as they run, so the steps end full when all have.
+    const QList<const UpdateItem*> items = m_serverInfo.enabledItems(downType);
+    const qint64 count = items.size();
     int done = 0;
     progress.stepsChanged(done, count);
     QStringList failed;
-    for (int index = 0; index < items.Count(); ++index) {
-        const UpdateItem* item = items.Items(index);
-        if (!item->Enable() || item->DownType != downType)
-            continue;
+    for (const UpdateItem* item : items) {
         if (stopRequested && stopRequested())
             break;
         progress.fileStarted(item->FileName);
@@ -55,7 +40,7 @@ base::Result<QStringList> UpdateItemRunner::DownloadBy(catalogue::UpdateCategory
             return R::failure(created.error());
         }
         if (std::unique_ptr<UpdateTool> tool = std::move(created.value())) {
-            wire(*tool);
+            wire(*tool, progress);
             if (m_serverInfo.DigestsRequired())
                 tool->requireSha256(item->SHA256);
             const base::Status downloaded = tool->Download();

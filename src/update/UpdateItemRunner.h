@@ -13,7 +13,6 @@ class UpdateItemRunner {
 public:
     UpdateItemRunner(const catalogue::ServerConfiguration& serverInfo, UpdateServices services);
 
-    const QString& HomePath() const { return m_homePath; }
     void setHomePath(const QString& path) { m_homePath = path; }
 
     // The names of the items that were not brought up to date. Fails only
@@ -24,14 +23,16 @@ public:
     // Asked before each item; true ends the run there (the launcher closes).
     std::function<bool()> stopRequested;
     // Null: the run reports to no one.
-    void setProgressListener(ProgressListener* listener) { m_progress = listener; }
+    void setProgressListener(ProgressListener* listener) {
+        m_progress = listener ? listener : &ProgressListener::nobody();
+    }
 
 private:
-    void wire(UpdateTool& tool);
+    void wire(UpdateTool& tool, ProgressListener& progress);
 
     const catalogue::ServerConfiguration& m_serverInfo;
     UpdateServices m_services;
-    ProgressListener* m_progress = nullptr;
+    ProgressListener* m_progress = &ProgressListener::nobody();
     QString m_homePath;
 };
 

@@ -287,7 +287,6 @@ base::Status UpdateTool::installMembers(const QStringList& members, const QStrin
 
 base::Result<QStringList> UpdateTool::unpackArchive() {
     using R = base::Result<QStringList>;
-    m_fileList.clear();
     m_extractPath =
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
     QStringList names;
@@ -307,7 +306,6 @@ base::Result<QStringList> UpdateTool::unpackArchive() {
         print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(m_updateItem.FileName));
         return R::failure(reason);
     }
-    m_fileList = names;
     return names;
 }
 

@@ -121,7 +121,6 @@ private:
 
     QString m_extractPath;
     QString m_tempFileName;
-    QStringList m_fileList;
     QString m_homePath;
     QString m_resourcePath;
     bool m_deleteTempFile = true;
