@@ -140,8 +140,10 @@ void GateLink::ConnectServer(catalogue::ITreeNode* node) {
         print(QStringLiteral("无法连接服务器"), runlog::MessageKind::Error);
         return;
     }
+    // The server's own port: servers of one host share the cache record, and
+    // its port is the first one's.
     if (m_connected && !m_clientSocket->Address.isEmpty() &&
-        m_clientSocket->Address == record->IP && m_clientSocket->Port == record->Port) {
+        m_clientSocket->Address == record->IP && m_clientSocket->Port == server->Port) {
         WriteLog(QStringLiteral("无需重复连接服务器 %1:%2").arg(record->IP).arg(server->Port));
         EnableAccountButtons(true);
         return;

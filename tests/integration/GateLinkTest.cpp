@@ -249,12 +249,17 @@ TEST_F(GateLinkTest, SameServerTwiceMakesNoNewConnection) {
     EXPECT_EQ(m_gate.connections(), 1);
     EXPECT_TRUE(m_buttons.enabled());
 
-    // A second server on the same host shares the cache record, and its port.
+    // A second server on the same host shares the cache record, not the
+    // connection: choosing it connects to its own gate.
+    peers::FakeLoginGate siblingGate{m_settings, m_keys};
     catalogue::ServerEntry* sibling =
-        addServer(QStringLiteral("127.0.0.1"), m_gate.port() + 1, QStringLiteral("2"));
+        addServer(QStringLiteral("127.0.0.1"), siblingGate.port(), QStringLiteral("2"));
     m_link.ConnectServer(nodeFor(sibling));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return siblingGate.acceptedAnswers() == 1; }));
     EXPECT_EQ(m_cache.Count(), 1);
     EXPECT_EQ(m_gate.connections(), 1);
+    EXPECT_EQ(m_link.chosenServer().port, siblingGate.port());
+    EXPECT_EQ(m_local.SelectedServerId, 2);
 }
 
 TEST_F(GateLinkTest, GroupNodeDisablesTheButtons) {
