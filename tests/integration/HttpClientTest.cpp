@@ -1,11 +1,13 @@
 #include "net/HttpClient.h"
 
 #include "peers/FakeHttpServer.h"
+#include "support/Wait.h"
 
 #include <QBuffer>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QNetworkProxy>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -134,20 +136,35 @@ TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {
     EXPECT_EQ(lastReceived, big.size());
 }
 
+// The failure names the limit that ended the wait: the connect limit until
+// the request is out, the idle one once an upload has gone on.
 TEST(HttpClient, GivesUpOnASilentPeer) {
-    // Accepts the connection and never answers.
+    // Accepts the connection, takes what is sent and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    QList<QTcpSocket*> held;
-    QObject::connect(&silent, &QTcpServer::newConnection, &silent,
-                     [&] { held.append(silent.nextPendingConnection()); });
-    HttpClient client;
-    const auto response = client.fetch(
-        HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())))
-            .withTimeouts(300, 300));
-    ASSERT_FALSE(response.ok());
-    EXPECT_TRUE(response.error().contains(QLatin1String("within 0.3 s")))
-        << response.error().toStdString();
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        QTcpSocket* socket = silent.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+    const struct {
+        const char* name;
+        HttpRequest request;
+        const char* error;
+    } cases[] = {
+        {"a request", HttpRequest::get(url), "no answer within 0.3 s"},
+        {"a form sent in full", HttpRequest::postForm(url, QByteArray(256 * 1024, 'a')),
+         "no data for 0.9 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client;
+        HttpRequest request = c.request;
+        const auto response = client.fetch(request.withTimeouts(300, 900));
+        ASSERT_FALSE(response.ok());
+        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
+            << response.error().toStdString();
+    }
 }
 
 namespace {
@@ -221,6 +238,120 @@ TEST(HttpClient, EndsAnswersThatDripOrFlood) {
         ASSERT_FALSE(response.ok());
         EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
             << response.error().toStdString();
+    }
+}
+
+namespace {
+
+// Answers every request with a chunked body that never ends, sent as fast as
+// the client takes it from a thread of its own, as a peer on the network
+// would; `headers` may promise a length the body then passes.
+class FloodingPeer : public QThread {
+public:
+    explicit FloodingPeer(QByteArray headers) : m_headers(std::move(headers)) {
+        start();
+        m_ready.acquire();
+    }
+    ~FloodingPeer() override {
+        quit();
+        wait();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    qint64 sent() const { return m_sent; }
+    int openConnections() const { return m_open; }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++m_open;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { flood(socket); });
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                                 [this, socket] { topUp(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --m_open;
+                    socket->deleteLater();
+                });
+            }
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    void flood(QTcpSocket* socket) {
+        socket->readAll();
+        if (socket->property("flooding").toBool())
+            return;
+        socket->setProperty("flooding", true);
+        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + m_headers + "\r\n");
+        topUp(socket);
+    }
+    void topUp(QTcpSocket* socket) {
+        static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'f') + "\r\n";
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * chunk.size()) {
+            socket->write(chunk);
+            m_sent += chunk.size();
+        }
+    }
+    const QByteArray m_headers;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent = 0;
+    std::atomic_int m_open = 0;
+};
+
+} // namespace
+
+// A body that passes its limit, or the length its answer promised, ends the
+// request and its connection at once: nothing more is read from that peer.
+TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
+    struct Case {
+        const char* name;
+        QByteArray headers;
+        std::function<void(HttpRequest&, QBuffer&)> shape;
+        const char* error;
+    };
+    const auto inMemory = [](qint64 limit) {
+        return [limit](HttpRequest& r, QBuffer&) { r.withMaxBody(limit); };
+    };
+    const Case cases[] = {
+        {"in memory, past the limit", {}, inMemory(1024 * 1024), "larger than 1048576 bytes"},
+        {"in memory, past the promised length", "Content-Length: 70000\r\n",
+         inMemory(8 * 1024 * 1024), "longer than the 70000 bytes it announced"},
+        {"streamed, past the promised length", "Content-Length: 70000\r\n",
+         [](HttpRequest& r, QBuffer& sink) { r.streamingTo(&sink); },
+         "longer than the 70000 bytes it announced"},
+        {"bulk, past the promised length", "Content-Length: 70000\r\n",
+         [](HttpRequest& r, QBuffer& sink) { r.streamingBulkTo(&sink); },
+         "longer than the 70000 bytes it announced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodingPeer peer(c.headers);
+        HttpClient client;
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        HttpRequest request = HttpRequest::get(peer.url());
+        c.shape(request, sink);
+        const auto response = client.fetch(request);
+        ASSERT_FALSE(response.ok());
+        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
+            << response.error().toStdString();
+        // The peer may have sent more, in flight while the refusal was made;
+        // then the connection closes, where it would otherwise carry on by
+        // the gigabyte. On a loopback that is hundreds of megabytes a second,
+        // so a busy machine's delay in closing shows as some tens of them.
+        const qint64 sentAtTheEnd = peer.sent();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 2000))
+            << "the connection stays open";
+        EXPECT_LT(peer.sent() - sentAtTheEnd, 256 * 1024 * 1024);
+        EXPECT_LT(sink.size(), 16 * 1024 * 1024);
     }
 }
 
