@@ -69,6 +69,35 @@ TEST_F(PlayerFaultsEndToEndTest, AFailedPatchIsShownAsAFailureAndFetchedAtTheNex
         QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/mod_fgvq_version.txt"))));
 }
 
+// The version document is served cut short: the run is a failure the
+// player can see, tried again, and the patch comes once the document reads.
+TEST_F(PlayerFaultsEndToEndTest, AnUnreadableVersionDocumentIsAFailureAndTriedAgain) {
+    ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--corrupt-version-document")}));
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    ASSERT_FALSE(launcher.isEmpty());
+    m_machine.installGameClient(launcher);
+    auto run = m_machine.start(launcher);
+    ASSERT_TRUE(run->waitForLog(
+        QStringLiteral("下载结束 更新失败：mod_fgvq_version.txt，15 秒后重试"), 60000))
+        << run->log().toStdString();
+    EXPECT_FALSE(run->logContains(QStringLiteral("下载结束 更新完成...")));
+    EXPECT_FALSE(
+        QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/mod_fgvq_version.txt"))));
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
+        << run->log().toStdString();
+    screenshot(QStringLiteral("e2e-version-document-unreadable.png"));
+
+    // The same launcher, still running, tries again once the document reads.
+    m_machine.stopDemo();
+    ASSERT_TRUE(m_machine.startDemo());
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("下载结束 更新完成..."), 60000))
+        << run->log().toStdString();
+    EXPECT_TRUE(
+        QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/patch-notes.txt"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/mod_fgvq_version.txt"))));
+}
+
 // A newer kit on the server is fetched and started at the first press and
 // started again at the next, not replaced by the launcher's older copy.
 TEST_F(PlayerFaultsEndToEndTest, FirstAidStartsTheFetchedKitAtEveryPress) {
