@@ -133,7 +133,9 @@ TEST_F(SigningToolTest, UpdateRunWithTheKeyInstallsOnlyWhatWasSigned) {
             EXPECT_TRUE(run.out.contains(R"("files":["swapped.dll","grown.dll"])"))
                 << run.out.constData();
             EXPECT_TRUE(run.out.contains("更新失败：swapped.dll（文件校验不符）"));
+            // Refused for its size before a byte of it was kept, not for its digest after.
             EXPECT_TRUE(run.out.contains("更新失败：grown.dll")) << run.out.constData();
+            EXPECT_FALSE(run.out.contains("更新失败：grown.dll（文件校验不符）"));
         } else {
             EXPECT_TRUE(run.err.contains("the signature does not match")) << run.err.constData();
         }

@@ -60,8 +60,15 @@ QByteArray chunked(const QByteArray& bytes) {
 
 void FaultyHttpServer::topUp(QTcpSocket* socket) {
     static const QByteArray filler = chunked(QByteArray(64 * 1024, 'e'));
+    // "Without end" up to a point: a client that never stops fails its test
+    // instead of filling the test machine's disk.
+    constexpr qint64 kGiveUpBytes = 256 * 1024 * 1024;
     while (socket->state() == QAbstractSocket::ConnectedState &&
            socket->bytesToWrite() < 4 * filler.size()) {
+        if (m_endlessSent >= kGiveUpBytes) {
+            socket->disconnectFromHost();
+            return;
+        }
         socket->write(filler);
         m_endlessSent += filler.size();
     }

@@ -20,7 +20,7 @@ public:
         None,
         WrongContentRange,
         AlwaysRangeNotSatisfiable,
-        Endless,           // chunked, no length: the file, then filler for ever
+        Endless,           // chunked, no length: the file, then filler (256 MiB, then it gives up)
         EndlessPastLength, // the same, under the file's true Content-Length
     };
     struct Request {
