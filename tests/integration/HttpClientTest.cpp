@@ -293,8 +293,15 @@ private:
     }
     void topUp(QTcpSocket* socket) {
         static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'f') + "\r\n";
+        // Without end up to a point: a client that never stops fails the test
+        // instead of taking the machine's memory.
+        constexpr qint64 kGiveUpBytes = 1024LL * 1024 * 1024;
         while (socket->state() == QAbstractSocket::ConnectedState &&
                socket->bytesToWrite() < 4 * chunk.size()) {
+            if (m_sent >= kGiveUpBytes) {
+                socket->disconnectFromHost();
+                return;
+            }
             socket->write(chunk);
             m_sent += chunk.size();
         }
