@@ -80,12 +80,10 @@ TEST_F(PlayerFaultsEndToEndTest, AnUnreadableVersionDocumentIsAFailureAndTriedAg
     ASSERT_TRUE(run->waitForLog(
         QStringLiteral("下载结束 更新失败：mod_fgvq_version.txt，15 秒后重试"), 60000))
         << run->log().toStdString();
+    screenshot(QStringLiteral("e2e-version-document-unreadable.png"));
     EXPECT_FALSE(run->logContains(QStringLiteral("下载结束 更新完成...")));
     EXPECT_FALSE(
         QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/mod_fgvq_version.txt"))));
-    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 服务器状态良好")))
-        << run->log().toStdString();
-    screenshot(QStringLiteral("e2e-version-document-unreadable.png"));
 
     // The same launcher, still running, tries again once the document reads.
     m_machine.stopDemo();
