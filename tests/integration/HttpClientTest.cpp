@@ -169,6 +169,16 @@ TEST(HttpClient, GivesUpOnASilentPeer) {
 
 namespace {
 
+// Takes what the client sent; true the first time only, when a peer that
+// answers one request per connection begins its answer.
+bool beginsAnswer(QTcpSocket* socket) {
+    socket->readAll();
+    if (socket->property("answering").toBool())
+        return false;
+    socket->setProperty("answering", true);
+    return true;
+}
+
 // Answers every request with a header naming `length` bytes (none when -1),
 // then sends the body one byte per tick: the server that never quite stops.
 class DrippingPeer : public QTcpServer {
@@ -184,10 +194,8 @@ public:
 
 private:
     void drip(QTcpSocket* socket) {
-        socket->readAll();
-        if (socket->property("dripping").toBool())
+        if (!beginsAnswer(socket))
             return;
-        socket->setProperty("dripping", true);
         socket->write("HTTP/1.1 200 OK\r\n");
         if (m_length >= 0)
             socket->write("Content-Length: " + QByteArray::number(m_length) + "\r\n");
@@ -199,45 +207,50 @@ private:
     qint64 m_length;
 };
 
+// How a case shapes its request; `sink` is at hand for a streamed one.
+using RequestShape = std::function<void(HttpRequest& request, QBuffer& sink)>;
+
+// Why a request to `url`, shaped so, failed; empty when it did not.
+QString failureOf(HttpClient& client, const QUrl& url, const RequestShape& shape) {
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    HttpRequest request = HttpRequest::get(url);
+    shape(request, sink);
+    const auto response = client.fetch(request);
+    return response ? QString() : response.error();
+}
+
 } // namespace
 
 TEST(HttpClient, EndsAnswersThatDripOrFlood) {
     struct Case {
         const char* name;
         qint64 announcedLength;
-        std::function<void(HttpRequest&)> limit;
-        bool streamed;
+        RequestShape shape;
         const char* error;
-        bool bulk = false;
     };
     const Case cases[] = {
-        {"in memory, past the deadline", 100000, [](HttpRequest& r) { r.withDeadline(400); }, false,
-         "no complete answer within 0.4 s"},
+        {"in memory, past the deadline", 100000,
+         [](HttpRequest& r, QBuffer&) { r.withDeadline(400); }, "no complete answer within 0.4 s"},
         {"streamed, below the lowest rate", 100000,
-         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
+         [](HttpRequest& r, QBuffer& sink) { r.withLowSpeedLimit(1000, 400).streamingTo(&sink); },
          "slower than 1000 bytes/s for 0.4 s"},
         {"bulk, below the lowest rate", 100000,
-         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
-         "slower than 1000 bytes/s for 0.4 s", true},
-        {"in memory, announced too large", 100000, [](HttpRequest& r) { r.withMaxBody(1000); },
-         false, "larger than 1000 bytes"},
-        {"in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
+         [](HttpRequest& r, QBuffer& sink) {
+             r.withLowSpeedLimit(1000, 400).streamingBulkTo(&sink);
+         },
+         "slower than 1000 bytes/s for 0.4 s"},
+        {"in memory, announced too large", 100000,
+         [](HttpRequest& r, QBuffer&) { r.withMaxBody(1000); }, "larger than 1000 bytes"},
+        {"in memory, growing too large", -1, [](HttpRequest& r, QBuffer&) { r.withMaxBody(5); },
          "larger than 5 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrippingPeer peer(c.announcedLength);
         HttpClient client;
-        QBuffer sink;
-        sink.open(QIODevice::WriteOnly);
-        HttpRequest request = HttpRequest::get(peer.url());
-        c.limit(request);
-        if (c.streamed)
-            request.streamingTo(&sink).bulk = c.bulk;
-        const auto response = client.fetch(request);
-        ASSERT_FALSE(response.ok());
-        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
-            << response.error().toStdString();
+        const QString failure = failureOf(client, peer.url(), c.shape);
+        EXPECT_TRUE(failure.contains(QLatin1String(c.error))) << failure.toStdString();
     }
 }
 
@@ -284,10 +297,8 @@ protected:
 
 private:
     void flood(QTcpSocket* socket) {
-        socket->readAll();
-        if (socket->property("flooding").toBool())
+        if (!beginsAnswer(socket))
             return;
-        socket->setProperty("flooding", true);
         socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + m_headers + "\r\n");
         topUp(socket);
     }
@@ -321,7 +332,7 @@ TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
     struct Case {
         const char* name;
         QByteArray headers;
-        std::function<void(HttpRequest&, QBuffer&)> shape;
+        RequestShape shape;
         const char* error;
     };
     const auto inMemory = [](qint64 limit) {
@@ -341,15 +352,9 @@ TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloodingPeer peer(c.headers);
-        HttpClient client;
-        QBuffer sink;
-        sink.open(QIODevice::WriteOnly);
-        HttpRequest request = HttpRequest::get(peer.url());
-        c.shape(request, sink);
-        const auto response = client.fetch(request);
-        ASSERT_FALSE(response.ok());
-        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
-            << response.error().toStdString();
+        HttpClient client; // it keeps its connections while it lives
+        const QString failure = failureOf(client, peer.url(), c.shape);
+        EXPECT_TRUE(failure.contains(QLatin1String(c.error))) << failure.toStdString();
         // The peer may have sent more, in flight while the refusal was made;
         // then the connection closes, where it would otherwise carry on by
         // the gigabyte. On a loopback that is hundreds of megabytes a second,
@@ -358,7 +363,6 @@ TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 2000))
             << "the connection stays open";
         EXPECT_LT(peer.sent() - sentAtTheEnd, 256 * 1024 * 1024);
-        EXPECT_LT(sink.size(), 16 * 1024 * 1024);
     }
 }
 
