@@ -9,6 +9,7 @@
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
 #include "ui/URLButton.h"
+#include "ui/WebBrowser.h"
 
 #include <QApplication>
 #include <QLabel>

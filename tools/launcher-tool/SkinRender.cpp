@@ -6,6 +6,7 @@
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
+#include "ui/WebBrowser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
