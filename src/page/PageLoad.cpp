@@ -36,7 +36,10 @@ void PageLoad::whenFinished(net::HttpCall* call, std::function<void()> handler) 
 
 void PageLoad::start() {
     if (!isWebAddress(m_address)) {
-        finish(base::Status::failure(QStringLiteral("not a web address")));
+        // Reported as any other failure: after start() has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { finish(base::Status::failure(QStringLiteral("not a web address"))); },
+            Qt::QueuedConnection);
         return;
     }
     net::HttpCall* call = m_http.start(requestFor(m_address, limits::kMaxPageBytes), this);
@@ -95,6 +98,7 @@ void PageLoad::build() {
     }
     const QList<QUrl> pictures = document->pictures();
     m_document = std::move(document);
+    m_documentReady = true;
     Q_EMIT documentReady();
     fetchPictures(pictures);
 }
@@ -133,7 +137,7 @@ bool PageLoad::fetchResource(const QUrl& url, std::function<void(net::HttpCall*)
 void PageLoad::resourceDone() {
     if (--m_pending > 0)
         return;
-    if (!m_document)
+    if (!m_documentReady)
         build();
     else
         finish(base::success());

@@ -71,6 +71,7 @@ private:
     int m_resourcesStarted = 0;
     int m_pending = 0;
     int m_rounds = 0;
+    bool m_documentReady = false;
     bool m_finished = false;
 };
 

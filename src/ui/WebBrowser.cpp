@@ -118,8 +118,12 @@ void TuWebBrowser::load() {
     showView(web);
     web->setUrl(QUrl(m_url));
 #elif defined(LAUNCHER_HAS_PAGE_VIEW)
-    if (m_load)
+    // A load given up on ends unheard.
+    if (m_load) {
+        m_load->disconnect(this);
         m_load->abort();
+        m_load->deleteLater();
+    }
     if (!m_http)
         m_http = std::make_unique<net::HttpClient>();
     auto* load = new page::PageLoad(
@@ -172,6 +176,8 @@ void TuWebBrowser::onLoadFinished(page::PageLoad* load, bool failed, const QStri
     if (failed && !pageView()) {
         WriteLog(QStringLiteral("网页载入失败 %1: %2").arg(m_url, reason));
         showLink();
+    } else if (!failed) {
+        WriteLog(QStringLiteral("网页载入完成 ") + m_url);
     }
     Q_EMIT loadFinished(pageView() != nullptr);
 }
@@ -185,7 +191,7 @@ void TuWebBrowser::resizeEvent(QResizeEvent* event) {
 void TuWebBrowser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     QWidget* top = window();
-    if (top == m_watchedWindow || top == this)
+    if (top == m_watchedWindow)
         return;
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
