@@ -17,7 +17,7 @@ const char kPage[] = R"(<!DOCTYPE html>
 </head>
 <body>
 <h1>龙城传说 新闻公告</h1>
-<img class="banner" src="banner.png" width="240" height="64" alt="端午活动">
+<img class="banner" src="banner.png" width="225" height="60" alt="端午活动">
 <ul class="news">
 <li><span class="date">06-01</span> 电信二区今晚 18:00 开放，首日经验双倍</li>
 <li><span class="date">05-28</span> 端午活动：登录即送龙舟礼包</li>
