@@ -1,3 +1,4 @@
+#include "os/AnsiCodec.h"
 #include "page/PageLimits.h"
 #include "peers/FakeHttpServer.h"
 #include "support/RunLogCapture.h"
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -105,9 +105,10 @@ protected:
 };
 
 TEST_F(WebPageTest, ShowsThePageWithItsCharsetStyleSheetAndPicture) {
-    QStringEncoder gbk("GBK");
+    // Code page 936, the launcher's ANSI code page.
     serve(QStringLiteral("/news/"),
-          gbk(QStringLiteral("<html><head><meta charset=\"gb2312\"><title>新闻公告</title>"
+          os::toAnsi(
+              QStringLiteral("<html><head><meta charset=\"gb2312\"><title>新闻公告</title>"
                              "<link rel=\"stylesheet\" href=\"css/site.css\"></head><body>"
                              "<h1>开服公告</h1><img src=\"../pics/banner.png\"></body></html>")),
           "text/html");

@@ -1,7 +1,7 @@
+#include "os/AnsiCodec.h"
 #include "page/HtmlNesting.h"
 #include "page/PageCharset.h"
 
-#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace page;
@@ -10,9 +10,10 @@ namespace {
 
 const QString kNotice = QStringLiteral("开服公告：电信二区");
 
+// Code page 936 through the system's own conversion: Qt's encoders know
+// GBK only where Qt has ICU, which the Windows build leaves out.
 QByteArray gbk(const QString& text) {
-    QStringEncoder encoder("GBK");
-    return encoder(text);
+    return os::toAnsi(text);
 }
 
 TEST(PageCharset, TheHeaderThenTheMetaThenUtf8DecideThePagesText) {
@@ -27,7 +28,7 @@ TEST(PageCharset, TheHeaderThenTheMetaThenUtf8DecideThePagesText) {
     const Case cases[] = {
         {"header", inGbk, "text/html; charset=GBK", "gbk"},
         {"quoted header", inGbk, "text/html;charset=\"gb2312\"", "gb2312"},
-        {"meta charset", "<meta charset='gb18030'>" + inGbk, "text/html", "gb18030"},
+        {"meta charset", "<meta charset='gbk'>" + inGbk, "text/html", "gbk"},
         {"meta http-equiv",
          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=gb2312\">" + inGbk,
          "text/html", "gb2312"},
@@ -44,6 +45,15 @@ TEST(PageCharset, TheHeaderThenTheMetaThenUtf8DecideThePagesText) {
         EXPECT_TRUE(decoded.text.endsWith(kNotice)) << decoded.text.toStdString();
         EXPECT_EQ(decoded.charset, c.charset);
     }
+}
+
+TEST(PageCharset, Gb18030ReadsItsFourByteSequences) {
+    // "开" in two bytes as in GBK, then a grinning face in four.
+    const QByteArray body = QByteArrayLiteral("<meta charset='gb18030'>\xBF\xAA\x94\x39\xFC\x36");
+    const DecodedText decoded = decodePage(body, "text/html");
+    EXPECT_EQ(decoded.charset, QByteArrayLiteral("gb18030"));
+    EXPECT_TRUE(decoded.text.endsWith(QString::fromUtf8("开\xF0\x9F\x98\x80")))
+        << decoded.text.toStdString();
 }
 
 TEST(PageCharset, AMetaPastTheFirstKilobyteIsNotRead) {
