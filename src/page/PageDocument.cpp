@@ -18,17 +18,37 @@ namespace page {
 
 namespace {
 
-// The defaults of HTML, read once for every page.
-litehtml::context& defaultContext() {
+// The defaults of HTML, before the page's own style sheets.
+const std::string& defaultStyle() {
+    static const std::string css(reinterpret_cast<const char*>(kPageDefaultStyle),
+                                 kPageDefaultStyle_size);
+    return css;
+}
+
+// What differs between litehtml 0.6 (Debian 12's package) and 0.9 (the
+// Windows prefix); cmake/Litehtml.cmake tells which one this is.
+#if LAUNCHER_LITEHTML_MINOR_VERSION >= 9
+constexpr litehtml::font_style kItalic = litehtml::font_style_italic;
+
+litehtml::document::ptr parseDocument(const std::string& html,
+                                      litehtml::document_container* container) {
+    // 0.9 has no shared context: every page reads the defaults anew.
+    return litehtml::document::createFromString(html.c_str(), container, defaultStyle().c_str());
+}
+#else
+constexpr litehtml::font_style kItalic = litehtml::fontStyleItalic;
+
+litehtml::document::ptr parseDocument(const std::string& html,
+                                      litehtml::document_container* container) {
+    // The defaults are read once for every page.
     static litehtml::context* context = [] {
         auto* made = new litehtml::context;
-        const std::string css(reinterpret_cast<const char*>(kPageDefaultStyle),
-                              kPageDefaultStyle_size);
-        made->load_master_stylesheet(css.c_str());
+        made->load_master_stylesheet(defaultStyle().c_str());
         return made;
     }();
-    return *context;
+    return litehtml::document::createFromUTF8(html.c_str(), container, context);
 }
+#endif
 
 struct PageFont {
     QFont font;
@@ -114,8 +134,7 @@ PageDocument::create(const QString& html, const QUrl& address,
             QStringLiteral("elements nest more than %1 deep").arg(limits::kMaxNesting));
     std::unique_ptr<PageDocument> page(new PageDocument(address, styleSheets, font));
     try {
-        page->m_document = litehtml::document::createFromUTF8(html.toUtf8().constData(), page.get(),
-                                                              &defaultContext());
+        page->m_document = parseDocument(html.toStdString(), page.get());
     } catch (const std::exception& error) {
         return Made::failure(QStringLiteral("the page could not be read: %1")
                                  .arg(QString::fromLocal8Bit(error.what())));
@@ -210,7 +229,7 @@ litehtml::uint_ptr PageDocument::create_font(const char* faceName, int size, int
     // A page cannot ask for glyphs as large as a house.
     font.setPixelSize(std::clamp(size, 1, 512));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
-    font.setItalic(italic == litehtml::fontStyleItalic);
+    font.setItalic(italic == kItalic);
     font.setUnderline(decoration & litehtml::font_decoration_underline);
     font.setStrikeOut(decoration & litehtml::font_decoration_linethrough);
     font.setOverline(decoration & litehtml::font_decoration_overline);
@@ -221,7 +240,7 @@ litehtml::uint_ptr PageDocument::create_font(const char* faceName, int size, int
         fm->descent = static_cast<int>(std::ceil(metrics.descent()));
         fm->height = fm->ascent + fm->descent;
         fm->x_height = static_cast<int>(std::round(metrics.xHeight()));
-        fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
+        fm->draw_spaces = italic == kItalic || decoration != 0;
     }
     return reinterpret_cast<litehtml::uint_ptr>(made);
 }
@@ -303,14 +322,13 @@ void PageDocument::get_image_size(const char* src, const char* baseurl, litehtml
     size.height = picture.height();
 }
 
-void PageDocument::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
-    QPainter* painter = painterOf(hdc);
+void PageDocument::drawBackgroundLayer(QPainter& painter, const litehtml::background_paint& bg) {
     const QRectF box = rectOf(bg.clip_box);
     if (box.isEmpty())
         return;
     const QPainterPath area = roundedPath(box, bg.border_radius);
     if (bg.color.alpha > 0)
-        painter->fillPath(area, colorOf(bg.color));
+        painter.fillPath(area, colorOf(bg.color));
     if (bg.image.empty())
         return;
     const QImage picture = m_pictures.value(resolve(bg.image.c_str(), bg.baseurl.c_str()));
@@ -343,7 +361,7 @@ void PageDocument::draw_background(litehtml::uint_ptr hdc, const litehtml::backg
     brush.setTransform(placement);
     QPainterPath tiles;
     tiles.addRect(fill);
-    painter->fillPath(area.intersected(tiles), brush);
+    painter.fillPath(area.intersected(tiles), brush);
 }
 
 void PageDocument::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
@@ -399,7 +417,7 @@ void PageDocument::set_cursor(const char* cursor) {
     m_pointer = m_pointer || textOf(cursor) == u"pointer";
 }
 
-void PageDocument::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+void PageDocument::transform_text(std::string& text, litehtml::text_transform tt) {
     QString changed = textOf(text.c_str());
     switch (tt) {
     case litehtml::text_transform_uppercase:
@@ -418,8 +436,7 @@ void PageDocument::transform_text(litehtml::tstring& text, litehtml::text_transf
     text = changed.toStdString();
 }
 
-void PageDocument::import_css(litehtml::tstring& text, const litehtml::tstring& url,
-                              litehtml::tstring& baseurl) {
+void PageDocument::import_css(std::string& text, const std::string& url, std::string& baseurl) {
     const QUrl address = resolve(url.c_str(), baseurl.c_str());
     baseurl = address.toString().toStdString();
     const auto sheet = m_styleSheets.constFind(address);
@@ -431,14 +448,9 @@ void PageDocument::import_css(litehtml::tstring& text, const litehtml::tstring& 
         m_missingSheets.append(address);
 }
 
-void PageDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,
-                            bool validX, bool validY) {
+void PageDocument::pushClip(const QRect& clip) {
     if (!m_painter)
         return;
-    // Without a valid side the clip is open that way.
-    constexpr int kOpen = 1 << 24;
-    const QRect clip(validX ? pos.x : -kOpen, validY ? pos.y : -kOpen,
-                     validX ? pos.width : 2 * kOpen, validY ? pos.height : 2 * kOpen);
     m_painter->save();
     m_painter->setClipRect(clip, Qt::IntersectClip);
     ++m_clipDepth;
@@ -475,9 +487,35 @@ void PageDocument::get_media_features(litehtml::media_features& media) const {
     media.resolution = static_cast<int>(std::lround(96 * m_pixelRatio));
 }
 
-void PageDocument::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+void PageDocument::get_language(std::string& language, std::string& culture) const {
     language = "zh";
     culture = "zh-CN";
 }
+
+// The overrides whose form differs between litehtml 0.6 and 0.9.
+#if LAUNCHER_LITEHTML_MINOR_VERSION >= 9
+void PageDocument::draw_background(litehtml::uint_ptr hdc,
+                                   const std::vector<litehtml::background_paint>& layers) {
+    // Listed nearest first: the farthest is painted first.
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+        drawBackgroundLayer(*painterOf(hdc), *layer);
+}
+
+void PageDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&) {
+    pushClip(rectOf(pos));
+}
+#else
+void PageDocument::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+    drawBackgroundLayer(*painterOf(hdc), bg);
+}
+
+void PageDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,
+                            bool validX, bool validY) {
+    // Without a valid side the clip is open that way.
+    constexpr int kOpen = 1 << 24;
+    pushClip(QRect(validX ? pos.x : -kOpen, validY ? pos.y : -kOpen, validX ? pos.width : 2 * kOpen,
+                   validY ? pos.height : 2 * kOpen));
+}
+#endif
 
 } // namespace page

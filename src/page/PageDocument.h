@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <litehtml.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QPainter;
 
@@ -72,7 +74,12 @@ private:
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
     void load_image(const char* src, const char* baseurl, bool redrawOnReady) override;
     void get_image_size(const char* src, const char* baseurl, litehtml::size& size) override;
+#if LAUNCHER_LITEHTML_MINOR_VERSION >= 9
+    void draw_background(litehtml::uint_ptr hdc,
+                         const std::vector<litehtml::background_paint>& layers) override;
+#else
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+#endif
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                       const litehtml::position& drawPos, bool root) override;
     void set_caption(const char* caption) override;
@@ -81,18 +88,24 @@ private:
               const litehtml::element::ptr& el) override;
     void on_anchor_click(const char* url, const litehtml::element::ptr& el) override;
     void set_cursor(const char* cursor) override;
-    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
-    void import_css(litehtml::tstring& text, const litehtml::tstring& url,
-                    litehtml::tstring& baseurl) override;
+    void transform_text(std::string& text, litehtml::text_transform tt) override;
+    void import_css(std::string& text, const std::string& url, std::string& baseurl) override;
+#if LAUNCHER_LITEHTML_MINOR_VERSION >= 9
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius) override;
+#else
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius,
                   bool validX, bool validY) override;
+#endif
     void del_clip() override;
     void get_client_rect(litehtml::position& client) const override;
     std::shared_ptr<litehtml::element>
     create_element(const char* tagName, const litehtml::string_map& attributes,
                    const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
-    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    void get_language(std::string& language, std::string& culture) const override;
+
+    void drawBackgroundLayer(QPainter& painter, const litehtml::background_paint& layer);
+    void pushClip(const QRect& clip);
 
     QUrl m_address;
     QUrl m_base;

@@ -135,6 +135,38 @@ TEST_F(WebPageTest, ShowsThePageWithItsCharsetStyleSheetAndPicture) {
               40 * 20 * shown.devicePixelRatio() * shown.devicePixelRatio());
 }
 
+TEST_F(WebPageTest, ABoxClipsWhatOverflowsIt) {
+    serve(QStringLiteral("/clip"),
+          QByteArrayLiteral("<html><body style=\"margin:0\">"
+                            "<div style=\"overflow:hidden;width:30px;height:20px\">"
+                            "<div style=\"width:200px;height:200px;background:#f00\"></div>"
+                            "</div></body></html>"),
+          "text/html");
+    ASSERT_TRUE(open(QStringLiteral("/clip")));
+    ASSERT_NE(m_browser.pageView(), nullptr);
+    const QImage shown = m_browser.grab().toImage();
+    EXPECT_EQ(pixelsOf(shown, Qt::red),
+              30 * 20 * shown.devicePixelRatio() * shown.devicePixelRatio());
+}
+
+TEST_F(WebPageTest, TheFirstBackgroundLayerListedIsPaintedOnTop) {
+    if (LAUNCHER_LITEHTML_MINOR_VERSION < 9)
+        GTEST_SKIP() << "litehtml 0.6 paints one background layer a box";
+    serve(QStringLiteral("/layers"),
+          QByteArrayLiteral("<html><body style=\"margin:0\"><div style=\"width:40px;height:40px;"
+                            "background-image:url(/near.png),url(/far.png);"
+                            "background-repeat:no-repeat\"></div></body></html>"),
+          "text/html");
+    serve(QStringLiteral("/near.png"), png(QSize(10, 10), Qt::blue), "image/png");
+    serve(QStringLiteral("/far.png"), png(QSize(40, 40), Qt::green), "image/png");
+    ASSERT_TRUE(open(QStringLiteral("/layers")));
+    ASSERT_NE(m_browser.pageView(), nullptr);
+    const QImage shown = m_browser.grab().toImage();
+    const qreal area = shown.devicePixelRatio() * shown.devicePixelRatio();
+    EXPECT_EQ(pixelsOf(shown, Qt::blue), 10 * 10 * area);
+    EXPECT_EQ(pixelsOf(shown, Qt::green), (40 * 40 - 10 * 10) * area);
+}
+
 TEST_F(WebPageTest, ALinkClickOpensThePlayersBrowserAndNothingElse) {
     serve(QStringLiteral("/page"),
           QByteArrayLiteral(
