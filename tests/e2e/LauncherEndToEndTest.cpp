@@ -93,6 +93,24 @@ TEST_F(LauncherEndToEndTest, SignsInAndStartsTheGameWithTheChosenServer) {
     EXPECT_FALSE(logged.contains(QStringLiteral("demo1234")));
 }
 
+TEST_F(LauncherEndToEndTest, ShowsTheOperatorsPageInTheCentrePanel) {
+    if (!e2e::PlayerMachine::servesTheSkinsPage())
+        GTEST_SKIP()
+            << "the demo skin's page is on the demo's own port: needs a network of its own";
+    ASSERT_TRUE(m_machine.startDemo());
+    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
+    ASSERT_FALSE(launcher.isEmpty());
+
+    auto run = startLauncher(launcher);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("网页载入完成 http://127.0.0.1:18102/news/")))
+        << run->log().toStdString();
+    const e2e::PagePanel panel = m_machine.waitForTheDemoPage(kTitle, 20000);
+    const QString artifacts = QStringLiteral(ARTIFACTS_DIR);
+    QDir().mkpath(artifacts);
+    m_machine.screenshot(artifacts + QStringLiteral("/e2e-news-page.png"));
+    EXPECT_TRUE(panel.demoPage) << panel.description().toStdString();
+}
+
 TEST_F(LauncherEndToEndTest, AFreshGameFolderFillsFromThePackageServerAndTheGameStarts) {
     ASSERT_TRUE(m_machine.startDemo());
     const QString launcher = m_machine.packLauncher(QStringLiteral("fresh"));

@@ -19,6 +19,9 @@ namespace e2e {
 
 using testsupport::waitUntil;
 
+// demo-services' own first port, which the demo skin's page address names.
+constexpr quint16 kDemoBasePort = 18100;
+
 LauncherBuild LauncherBuild::linuxBuild() {
     return {QStringLiteral(LAUNCHER), QStringLiteral(GAME_CLIENT_STUB), false};
 }
@@ -155,13 +158,21 @@ QProcessEnvironment PlayerMachine::environment() const {
     return env;
 }
 
+bool PlayerMachine::servesTheSkinsPage() {
+    return MachineNetwork::current().ownNamespace;
+}
+
 bool PlayerMachine::startDemo(const QStringList& options) {
     m_demoConfig = folder(QStringLiteral("demo-config.json"));
     // A restart keeps the ports, so a cached server list still finds its gates.
+    // On the host's network, ports nobody else is likely to hold.
     const bool restart = m_basePort != 0;
     for (int attempt = 0; attempt < (restart ? 1 : 5); ++attempt) {
         if (!restart)
-            m_basePort = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(20000));
+            m_basePort =
+                servesTheSkinsPage()
+                    ? kDemoBasePort
+                    : static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(20000));
         m_demo.setProcessChannelMode(QProcess::MergedChannels);
         m_demo.start(QStringLiteral(DEMO_SERVICES),
                      QStringList{QStringLiteral("--base-port"), QString::number(m_basePort),
@@ -308,7 +319,7 @@ QRect PlayerMachine::geometry(const QString& window) {
     return rect;
 }
 
-QPoint PlayerMachine::controlCentre(const QString& skinClass, const QString& windowTitle) {
+QRect PlayerMachine::controlRect(const QString& skinClass, const QString& windowTitle) {
     if (m_skinTree.isEmpty()) {
         QProcess render;
         render.start(QStringLiteral(LAUNCHER_TOOL),
@@ -326,10 +337,17 @@ QPoint PlayerMachine::controlCentre(const QString& skinClass, const QString& win
         const QJsonObject control = value.toObject();
         if (control[u"class"].toString() != skinClass)
             continue;
-        return window.topLeft() + QPoint(control[u"left"].toInt() + control[u"width"].toInt() / 2,
-                                         control[u"top"].toInt() + control[u"height"].toInt() / 2);
+        return QRect(window.topLeft() + QPoint(control[u"left"].toInt(), control[u"top"].toInt()),
+                     QSize(control[u"width"].toInt(), control[u"height"].toInt()));
     }
     return {};
+}
+
+QPoint PlayerMachine::controlCentre(const QString& skinClass, const QString& windowTitle) {
+    const QRect control = controlRect(skinClass, windowTitle);
+    if (control.isNull())
+        return {};
+    return control.topLeft() + QPoint(control.width() / 2, control.height() / 2);
 }
 
 void PlayerMachine::click(QPoint at) {
@@ -351,6 +369,49 @@ bool PlayerMachine::screenshot(const QString& path) {
     import.start(QStringLiteral("import"),
                  {QStringLiteral("-window"), QStringLiteral("root"), path});
     return import.waitForFinished(20000) && import.exitCode() == 0;
+}
+
+QImage PlayerMachine::grab(const QRect& area) {
+    const QString path = folder(QStringLiteral("grab.png"));
+    if (area.isEmpty() || !screenshot(path))
+        return {};
+    return QImage(path).copy(area);
+}
+
+// How many pixels of `image` are exactly `colour`.
+static int pixelsOf(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & RGB_MASK) == (colour & RGB_MASK);
+    return count;
+}
+
+// The news page's own background around its banner (a river at its foot),
+// not the link to the page that a launcher without the page view shows.
+constexpr QRgb kNewsBackground = qRgb(0x1c, 0x15, 0x10);
+constexpr QRgb kBannerRiver = qRgb(0x20, 0x60, 0x58);
+
+QString PagePanel::description() const {
+    return QStringLiteral(
+               "%1x%2 panel: %3 pixels of the page's background, %4 of its banner's river")
+        .arg(picture.width())
+        .arg(picture.height())
+        .arg(pixelsOf(picture, kNewsBackground))
+        .arg(pixelsOf(picture, kBannerRiver));
+}
+
+PagePanel PlayerMachine::waitForTheDemoPage(const QString& windowTitle, int timeoutMs) {
+    PagePanel panel;
+    panel.demoPage = waitUntil(
+        [&] {
+            panel.picture = grab(controlRect(QStringLiteral("TuWebBrowser"), windowTitle));
+            const int area = panel.picture.width() * panel.picture.height();
+            return area > 0 && pixelsOf(panel.picture, kNewsBackground) > area / 3 &&
+                   pixelsOf(panel.picture, kBannerRiver) > 1000;
+        },
+        timeoutMs);
+    return panel;
 }
 
 } // namespace e2e

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -49,6 +50,13 @@ QString makeUpdateKey(const QString& privateKeyPath);
 // folder of its own, the demo peers, and xdotool as the player's hands. It
 // lives in its test process's network namespace; where none could be made,
 // it holds the platform port's lock, so such machines run one at a time.
+// The launcher's page panel as a screenshot showed it.
+struct PagePanel {
+    QImage picture;
+    bool demoPage = false; // the demo's news page is drawn in it
+    QString description() const;
+};
+
 class PlayerMachine {
 public:
     explicit PlayerMachine(LauncherBuild build = LauncherBuild::linuxBuild());
@@ -60,6 +68,9 @@ public:
 
     // Starts demo-services with the options; false when it did not get ready.
     bool startDemo(const QStringList& options = {});
+    // Whether the demo serves the page the demo skin names: only on the
+    // demo's own ports, which only a network of the machine's own leaves free.
+    static bool servesTheSkinsPage();
     void stopDemo();
     qint64 demoProcessId() const { return m_demo.processId(); }
     // A launcher packed with the demo configuration and skin, and `extra`
@@ -81,7 +92,8 @@ public:
     // Visible top-level windows whose title is `title`.
     QStringList windows(const QString& title);
     QRect geometry(const QString& window);
-    // The centre of the first skin control of `skinClass`, in screen coordinates.
+    // Where the first skin control of `skinClass` is, in screen coordinates.
+    QRect controlRect(const QString& skinClass, const QString& windowTitle);
     QPoint controlCentre(const QString& skinClass, const QString& windowTitle);
     // Types the account and password into the launcher's window and presses Start.
     void signIn(const QString& windowTitle, const QString& account, const QString& password);
@@ -89,6 +101,10 @@ public:
     void type(const QString& text);
     void key(const QString& keys);
     bool screenshot(const QString& path);
+    // What the screen shows in `area`; a null image when it cannot be taken.
+    QImage grab(const QRect& area);
+    // Waits until the page panel of the window shows the demo's news page.
+    PagePanel waitForTheDemoPage(const QString& windowTitle, int timeoutMs);
 
 private:
     QString xdotool(const QStringList& arguments);

@@ -109,6 +109,23 @@ TEST_F(LauncherUnderWineTest, SignsInAndStartsTheWindowsGameClient) {
     EXPECT_FALSE(runLog().contains(QStringLiteral("demo1234")));
 }
 
+TEST_F(LauncherUnderWineTest, ShowsTheOperatorsPageInTheCentrePanel) {
+    if (!e2e::PlayerMachine::servesTheSkinsPage())
+        GTEST_SKIP()
+            << "the demo skin's page is on the demo's own port: needs a network of its own";
+    ASSERT_TRUE(m_machine->startDemo());
+    const QString launcher = m_machine->packLauncher(QStringLiteral("player"));
+    ASSERT_FALSE(launcher.isEmpty());
+
+    auto run = m_machine->start(launcher);
+    ASSERT_TRUE(waitForRunLog(QStringLiteral("网页载入完成 http://127.0.0.1:18102/news/"), 120000))
+        << runLog().toStdString();
+    const e2e::PagePanel panel = m_machine->waitForTheDemoPage(kTitle, 20000);
+    screenshot(QStringLiteral("e2e-wine-news-page.png"));
+    EXPECT_TRUE(panel.demoPage) << panel.description().toStdString();
+    EXPECT_FALSE(runLog().contains(QStringLiteral("网页载入失败"))) << runLog().toStdString();
+}
+
 TEST_F(LauncherUnderWineTest, IsOneFileThatNamesItselfInItsVersionResource) {
     const QString launcher = e2e::LauncherBuild::windowsBuild()->launcher;
     const QByteArray image = readFileBytes(launcher);
