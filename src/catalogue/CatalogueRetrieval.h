@@ -10,6 +10,7 @@
 #include "runlog/Print.h"
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -48,8 +49,8 @@ public:
 
     bool CheckServerInfo();
     // The launcher is closing: a running check gives up at its next step
-    // instead of retrying or waiting.
-    void abandon() { m_abandoned = true; }
+    // instead of retrying or waiting, and no server list is asked for again.
+    void abandon();
     void DownLoadSrvList(const QString& address);
     bool LoadServerListText(const QString& text);
     void FillServerTree();
@@ -75,6 +76,14 @@ private:
     void runLocalTestMode();
     void serverListFetched(const QString& text);
     void serverListFetchFailed();
+    // No server list came: the cached one stands in, and it is asked for again later.
+    void serverListUnavailable();
+    // Loads `text` into the model; a list that loads becomes the cache.
+    bool loadServerList(const QString& text);
+    // The cached list replaces the servers the model holds, once; false without one.
+    bool showCachedServerList();
+    // A gateway attempt failed and more follow: the player sees what is waited for.
+    void showCachedListWhileRetrying();
     base::Result<QString> requestModText(const QString& address);
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
@@ -94,6 +103,11 @@ private:
     const ServerEntry* m_defaultServer = nullptr;
     int m_pendingServerLists = 0;
     bool m_abandoned = false;
+    bool m_showingCachedList = false;
+    bool m_retryAnnounced = false;
+    QString m_serverListAddress;
+    qint64 m_serverListRetryPauseMs = 0;
+    QTimer m_serverListRetry;
     ServerListFetch m_serverLists;
 };
 
