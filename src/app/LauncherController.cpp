@@ -97,6 +97,12 @@ void LauncherController::wireControls() {
                 if (!m_closing && !m_packages.isRunning())
                     m_gate.TreeMouseDown(tree, position);
             });
+    // The highlight moved by the keyboard: the gate follows it.
+    connect(&m_controls, &SkinControls::serverTreeKeyChosen, this,
+            [this](catalogue::ITreeNode* node) {
+                if (!m_closing && !m_packages.isRunning())
+                    m_gate.ConnectServer(node);
+            });
     connect(&m_controls, &SkinControls::resolutionChosen, this,
             [this](ui::TuResolutionCombobox* combobox) {
                 m_local.ResolutionComboboxChange(*combobox);

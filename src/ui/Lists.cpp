@@ -121,9 +121,13 @@ catalogue::ITreeNode* TuTreeView::nodeAt(const QPoint& position) const {
 }
 
 void TuTreeView::mousePressEvent(QMouseEvent* event) {
-    Q_EMIT mousePressed(event->position().toPoint());
-    if (!selectionLocked())
+    const QPoint position = event->position().toPoint();
+    if (!selectionLocked()) {
+        Q_EMIT mousePressed(position);
         QTreeWidget::mousePressEvent(event);
+    } else if (itemAt(position) && itemAt(position) == currentItem()) {
+        Q_EMIT mousePressed(position);
+    }
 }
 
 void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -132,8 +136,13 @@ void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TuTreeView::keyPressEvent(QKeyEvent* event) {
-    if (!selectionLocked())
-        QTreeWidget::keyPressEvent(event);
+    if (selectionLocked())
+        return;
+    QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if (currentItem() != before)
+        if (catalogue::ITreeNode* node = nodeOf(currentItem()))
+            Q_EMIT chosenByKeyboard(node);
 }
 
 catalogue::ITreeNode* TuTreeView::nodeOf(QTreeWidgetItem* item) const {

@@ -50,9 +50,13 @@ public:
     class Node;
 
 Q_SIGNALS:
-    // Any mouse button pressed on the tree, at a position in viewport
-    // coordinates (what nodeAt takes): the controller's TreeMouseDown.
+    // A mouse button pressed on the tree, at a position in viewport
+    // coordinates (what nodeAt takes): the controller's TreeMouseDown. While
+    // the selection is locked only presses on the highlighted node count, so
+    // that the gate never connects to a server the tree does not highlight.
     void mousePressed(const QPoint& position);
+    // The player moved the highlight to `node` with the keyboard.
+    void chosenByKeyboard(catalogue::ITreeNode* node);
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;

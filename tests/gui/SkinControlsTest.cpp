@@ -347,34 +347,56 @@ TEST_F(SkinControlsTest, ServerTreeHitTestImagesAndSelectionLock) {
     tree->expandAll();
     tree->select(first);
 
-    // Every press is reported with its position, which the hit test turns into
+    // A press is reported with its position, which the hit test turns into
     // the node under the mouse; empty space has none.
     QList<QPoint> presses;
     QObject::connect(tree, &TuTreeView::mousePressed, tree,
                      [&](const QPoint& at) { presses.append(at); });
+    QList<catalogue::ITreeNode*> keyed;
+    QObject::connect(tree, &TuTreeView::chosenByKeyboard, tree,
+                     [&](catalogue::ITreeNode* node) { keyed.append(node); });
+    const QPoint onFirst = tree->visualItemRect(tree->topLevelItem(0)->child(0)).center();
     const QPoint onSecond = tree->visualItemRect(tree->topLevelItem(0)->child(1)).center();
     const auto press = [&](const QPoint& at) {
         QMouseEvent event(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &event);
     };
+    const auto keyDown = [&] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(tree, &down);
+    };
+    EXPECT_EQ(tree->nodeAt(onSecond), second);
+    EXPECT_EQ(tree->nodeAt(QPoint(5, 190)), nullptr);
+
+    // Locked: the highlight stays, and a press elsewhere reaches nobody, so
+    // nothing connects to a server the tree does not highlight; a press on the
+    // highlighted server still counts. The catalogue may still select.
     bool locked = true;
     tree->setSelectionLock([&] { return locked; });
     press(onSecond);
+    EXPECT_TRUE(presses.isEmpty());
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    press(onFirst);
     ASSERT_EQ(presses.size(), 1);
-    EXPECT_EQ(tree->nodeAt(presses[0]), second);
-    EXPECT_EQ(tree->nodeAt(QPoint(5, 190)), nullptr);
-    // Locked: the selection stays, also for the keyboard; the catalogue may still select.
+    EXPECT_EQ(tree->nodeAt(presses[0]), first);
+    keyDown();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(tree, &down);
-    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    EXPECT_TRUE(keyed.isEmpty());
     tree->select(group);
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
-    // Unlocked: the press selects.
+
+    // Unlocked: the press selects and is reported; the keyboard's choice is too.
     locked = false;
+    presses.clear();
     press(onSecond);
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(tree->nodeAt(presses[0]), second);
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));
+    tree->select(first);
+    keyDown();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));
+    EXPECT_EQ(keyed, QList<catalogue::ITreeNode*>{second});
 }
 
 TEST_F(SkinControlsTest, RenderingPutsAlphaImagesBehindTheWindow) {
