@@ -71,6 +71,13 @@ TuTreeView::TuTreeView(QWidget* parent) : QTreeWidget(parent), SkinControl(this)
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(NoEditTriggers);
     setItemDelegate(new ServerItemDelegate(this));
+    // One selection bar on every system and in every state: Windows pales it
+    // to the window colour while the window is inactive, where the servers'
+    // green and red text can hardly be read.
+    QPalette p = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Highlight, kSelectionBar);
+    setPalette(p);
 }
 
 TuTreeView::~TuTreeView() = default;

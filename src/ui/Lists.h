@@ -46,6 +46,8 @@ public:
     catalogue::ITreeNode* nodeOf(QTreeWidgetItem* item) const;
     // The colour an item is drawn in.
     static QColor itemColor(const QTreeWidgetItem* item);
+    // The bar under the selected node.
+    static inline const QColor kSelectionBar{48, 140, 198};
 
     class Node;
 
