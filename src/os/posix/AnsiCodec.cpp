@@ -15,6 +15,8 @@ QByteArray iconvName(unsigned codePage) {
         return QByteArrayLiteral("ASCII");
     case 28591:
         return QByteArrayLiteral("ISO-8859-1");
+    case kGb18030CodePage:
+        return QByteArrayLiteral("GB18030");
     default:
         return "CP" + QByteArray::number(codePage);
     }
@@ -91,17 +93,23 @@ QByteArray toAnsi(const QString& text) {
     });
 }
 
-QString fromAnsi(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return {};
-    Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(ansiCodePage()));
+std::optional<QString> fromCodePage(unsigned codePage, QByteArrayView bytes) {
+    Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(codePage));
     if (!converter.isValid())
-        return QString(bytes.size(), QLatin1Char('?'));
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString();
     const QByteArray utf16 = converter.run(bytes, [](const char*, size_t, QByteArray& out) {
         out.append("?\0", 2);
         return size_t{1};
     });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
+}
+
+QString fromAnsi(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return {};
+    return fromCodePage(ansiCodePage(), bytes).value_or(QString(bytes.size(), QLatin1Char('?')));
 }
 
 } // namespace os

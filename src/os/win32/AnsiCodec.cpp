@@ -97,7 +97,14 @@ QByteArray toAnsi(const QString& text) {
 QString fromAnsi(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
-    const unsigned codePage = ansiCodePage();
+    return fromCodePage(ansiCodePage(), bytes).value_or(QString(bytes.size(), QLatin1Char('?')));
+}
+
+std::optional<QString> fromCodePage(unsigned codePage, QByteArrayView bytes) {
+    if (!IsValidCodePage(codePage))
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString();
     const int length = static_cast<int>(bytes.size());
     if (std::optional<QString> whole = decodeStrictly(codePage, bytes.data(), length))
         return *whole;
