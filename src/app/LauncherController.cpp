@@ -77,6 +77,12 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
     m_catalogue.setView(this);
     connect(&m_gate, &gate::GateLink::serverConnecting, this,
             [this](const catalogue::ServerEntry* server) { m_catalogue.markAvailable(server); });
+    // The gate's lines cover what the catalogue said about the list the tree
+    // shows; once connected, that is said again.
+    connect(&m_gate, &gate::GateLink::connectionChanged, this, [this](bool connected) {
+        if (const auto notice = connected ? m_catalogue.takeNotice() : std::nullopt)
+            m_status.Print(notice->text, notice->type);
+    });
     m_gameStart.setAccountInputs(&m_controls);
     m_packages.setProgressListener(&m_status);
     m_gameStart.setClientDownloading(

@@ -63,6 +63,11 @@ void CatalogueRetrieval::print(const QString& text, runlog::MessageKind type) {
     m_printer.Print(text, type);
 }
 
+void CatalogueRetrieval::notify(const QString& text, runlog::MessageKind type) {
+    print(text, type);
+    m_notice = Notice{text, type};
+}
+
 void CatalogueRetrieval::waitMs(qint64 ms) {
     if (ms <= 0 || m_abandoned)
         return;
@@ -108,9 +113,11 @@ bool CatalogueRetrieval::CheckServerInfo() {
         const bool result = ReportServerListAddress();
         if (fetched)
             return result;
-        // The cached list the tree may show since a failed attempt is loaded afresh.
+        // The cached list the tree may show since a failed attempt is loaded
+        // afresh, and no attempt is retried any more.
         m_model.ServerList().Clear();
         m_showingCachedList = false;
+        m_notice.reset();
     }
     const bool result = LoadServerListText(m_localSettings.CachedServerList);
     if (result)
@@ -164,9 +171,9 @@ void CatalogueRetrieval::showCachedListWhileRetrying() {
     const bool shown = showCachedServerList();
     if (std::exchange(m_retryAnnounced, true))
         return;
-    print(shown ? QStringLiteral("暂时无法获取服务器列表,先显示上次的服务器列表,正在重试...")
-                : QStringLiteral("暂时无法获取服务器列表,正在重试..."),
-          runlog::MessageKind::Warning);
+    notify(shown ? QStringLiteral("暂时无法获取服务器列表,先显示上次的服务器列表,正在重试...")
+                 : QStringLiteral("暂时无法获取服务器列表,正在重试..."),
+           runlog::MessageKind::Warning);
 }
 
 bool CatalogueRetrieval::showCachedServerList() {
@@ -247,6 +254,7 @@ bool CatalogueRetrieval::FetchModList(const QString& address) {
 bool CatalogueRetrieval::ApplyModInfo(const QString& text) {
     m_model.Clear();
     m_showingCachedList = false;
+    m_notice.reset();
     if (m_model.DigestsRequired()) {
         UpdateTrust trust = m_model.updateTrust();
         trust.lowestSerial = m_localSettings.ReadUpdateSerial();
@@ -285,6 +293,7 @@ void CatalogueRetrieval::serverListFetched(const QString& text) {
     m_model.ServerList().Clear();
     m_showingCachedList = false;
     if (loadServerList(text)) {
+        m_notice.reset();
         FillServerTree();
         m_serverListRetryPauseMs = 0;
         print(QStringLiteral("服务器列表信息获取完毕"));
@@ -305,10 +314,10 @@ void CatalogueRetrieval::serverListUnavailable() {
     if (m_abandoned)
         return;
     if (showCachedServerList())
-        print(QStringLiteral("获取服务器列表失败,已显示上次的服务器列表,稍后重试"),
-              runlog::MessageKind::Warning);
+        notify(QStringLiteral("获取服务器列表失败,已显示上次的服务器列表,稍后重试"),
+               runlog::MessageKind::Warning);
     else
-        print(QStringLiteral("获取服务器列表失败,稍后重试"), runlog::MessageKind::Error);
+        notify(QStringLiteral("获取服务器列表失败,稍后重试"), runlog::MessageKind::Error);
     m_serverListRetryPauseMs =
         m_serverListRetryPauseMs == 0
             ? m_timing.serverListRetryMs
@@ -351,8 +360,8 @@ void CatalogueRetrieval::FillServerTree() {
     m_defaultServer = chosen.server;
     if (chosen.savedServerGone) {
         WriteLog(QStringLiteral("服务器 %1 已不在列表中").arg(selectedId));
-        print(QStringLiteral("上次选择的服务器已不在列表中,已选择默认服务器"),
-              runlog::MessageKind::Warning);
+        notify(QStringLiteral("上次选择的服务器已不在列表中,已选择默认服务器"),
+               runlog::MessageKind::Warning);
     }
 
     if (tree->nodeCount() == 0)

@@ -61,6 +61,14 @@ public:
     const ServerEntry* defaultServer() const { return m_defaultServer; }
     // Server list fetches still on their worker threads.
     int pendingServerLists() const { return m_pendingServerLists; }
+    // What the player was last told about the list the tree shows (the cached
+    // one stands in, the saved server is gone), to be shown again once the
+    // gate's own lines have covered it; reading clears it.
+    struct Notice {
+        QString text;
+        runlog::MessageKind type;
+    };
+    std::optional<Notice> takeNotice() { return std::exchange(m_notice, std::nullopt); }
 
 Q_SIGNALS:
     // A server list fetch ended, loaded on the UI thread or failed.
@@ -89,6 +97,8 @@ private:
     std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);
     void print(const QString& text, runlog::MessageKind type = runlog::MessageKind::Normal);
+    // A line about the list the tree shows, kept for takeNotice.
+    void notify(const QString& text, runlog::MessageKind type);
 
     const config::BuildSettings& m_settings;
     ServerConfiguration m_model;
@@ -106,6 +116,7 @@ private:
     bool m_showingCachedList = false;
     bool m_retryAnnounced = false;
     QString m_serverListAddress;
+    std::optional<Notice> m_notice;
     qint64 m_serverListRetryPauseMs = 0;
     QTimer m_serverListRetry;
     ServerListFetch m_serverLists;

@@ -284,6 +284,11 @@ TEST_F(CatalogueRetrievalTest, AFailedServerListFallsBackOnTheCacheAndIsAskedAga
         EXPECT_EQ(m_printer.lines[3].type, c.type);
         EXPECT_EQ(view.tree.nodeCount(), c.nodes);
         EXPECT_EQ(retrieval.takeConnectionRequest(), c.nodes > 0);
+        if (c.nodes == 0) { // kept to be said again once the gate's lines covered it
+            const auto notice = retrieval.takeNotice();
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_EQ(notice->text, QString::fromUtf8(c.line));
+        }
 
         // Asked again later: the list arrives and takes the cached one's place.
         ASSERT_TRUE(testsupport::waitUntil(
@@ -294,6 +299,7 @@ TEST_F(CatalogueRetrievalTest, AFailedServerListFallsBackOnTheCacheAndIsAskedAga
         EXPECT_EQ(view.tree.nodeCount(), 2);
         EXPECT_EQ(retrieval.model().ServerList().Count(), 1);
         EXPECT_EQ(m_local.CachedServerList, QString::fromUtf8(fresh));
+        EXPECT_FALSE(retrieval.takeNotice().has_value()); // no longer true: not said again
     }
 }
 
@@ -345,6 +351,9 @@ TEST_F(CatalogueRetrievalTest, ASavedServerThatIsGoneGivesWayToTheDefaultOne) {
     EXPECT_EQ(m_printer.lines[0].text,
               QStringLiteral("上次选择的服务器已不在列表中,已选择默认服务器"));
     EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Warning);
+    const auto notice = m_retrieval.takeNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->text, m_printer.lines[0].text);
 }
 
 // Under injected faults: a catalogue that answers one byte at a time.
