@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 // The 8-bit "ANSI" code page in which peers and stored files carry text.
 // One code page per process, taken from the build settings at start.
@@ -19,10 +18,10 @@ unsigned ansiCodePage();
 QByteArray toAnsi(const QString& text);
 // Byte sequences that are not valid in the code page become '?'.
 QString fromAnsi(QByteArrayView bytes);
+// The same for a code page named by the text itself (a web page's or a
+// reply's charset: 936 for GBK, 54936 for GB18030).
+QString fromCodePage(unsigned codePage, QByteArrayView bytes);
 
 inline constexpr unsigned kGb18030CodePage = 54936;
-// Text of another code page than the process's (936 for GBK, 54936 for
-// GB18030), read as fromAnsi reads; nothing when this system cannot convert it.
-std::optional<QString> fromCodePage(unsigned codePage, QByteArrayView bytes);
 
 } // namespace os

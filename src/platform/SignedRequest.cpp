@@ -114,9 +114,9 @@ QString replyText(const QByteArray& body, const QByteArray& contentType) {
         QByteArray name = parameter.mid(8).trimmed();
         if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
             name = name.mid(1, name.size() - 2);
-        if (const auto codePage = chineseCodePage(name.toLower()))
-            if (const auto text = os::fromCodePage(*codePage, body))
-                return *text;
+        if (const auto codePage = chineseCodePage(name.toLower());
+            codePage && os::isAnsiCodePageSupported(*codePage))
+            return os::fromCodePage(*codePage, body);
         QStringDecoder decoder(name.constData());
         if (decoder.isValid())
             return decoder.decode(body);

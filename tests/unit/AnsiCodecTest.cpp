@@ -45,7 +45,6 @@ TEST(AnsiCodec, ReadsTheChineseCodePagesWhateverTheProcessUses) {
               QStringLiteral("登录\u0e01"));
     EXPECT_EQ(os::fromCodePage(936, QByteArray::fromHex("41ff42")), QStringLiteral("A?B"));
     EXPECT_EQ(os::fromCodePage(936, QByteArray()), QString());
-    EXPECT_EQ(os::fromCodePage(99999, "abc"), std::nullopt);
     EXPECT_EQ(os::fromAnsi(QByteArray("caf\xe9")), QStringLiteral("caf\u00e9"));
     ASSERT_TRUE(os::setAnsiCodePage(936));
 }

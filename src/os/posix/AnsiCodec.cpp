@@ -93,23 +93,17 @@ QByteArray toAnsi(const QString& text) {
     });
 }
 
-std::optional<QString> fromCodePage(unsigned codePage, QByteArrayView bytes) {
+QString fromCodePage(unsigned codePage, QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return {};
     Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(codePage));
     if (!converter.isValid())
-        return std::nullopt;
-    if (bytes.isEmpty())
-        return QString();
+        return QString(bytes.size(), QLatin1Char('?'));
     const QByteArray utf16 = converter.run(bytes, [](const char*, size_t, QByteArray& out) {
         out.append("?\0", 2);
         return size_t{1};
     });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
-}
-
-QString fromAnsi(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return {};
-    return fromCodePage(ansiCodePage(), bytes).value_or(QString(bytes.size(), QLatin1Char('?')));
 }
 
 } // namespace os

@@ -94,17 +94,9 @@ QByteArray toAnsi(const QString& text) {
     return bytes;
 }
 
-QString fromAnsi(QByteArrayView bytes) {
+QString fromCodePage(unsigned codePage, QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
-    return fromCodePage(ansiCodePage(), bytes).value_or(QString(bytes.size(), QLatin1Char('?')));
-}
-
-std::optional<QString> fromCodePage(unsigned codePage, QByteArrayView bytes) {
-    if (!IsValidCodePage(codePage))
-        return std::nullopt;
-    if (bytes.isEmpty())
-        return QString();
     const int length = static_cast<int>(bytes.size());
     if (std::optional<QString> whole = decodeStrictly(codePage, bytes.data(), length))
         return *whole;
