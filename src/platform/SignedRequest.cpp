@@ -98,8 +98,10 @@ std::optional<unsigned> chineseCodePage(const QByteArray& charset) {
                                           "cp936", "windows-936", "ms936"};
     if (gbk.contains(charset))
         return 936u;
+    // GB18030 writes GBK's text in the same two bytes: a system without it
+    // (Wine) still reads that much.
     if (charset == "gb18030")
-        return os::kGb18030CodePage;
+        return os::isAnsiCodePageSupported(os::kGb18030CodePage) ? os::kGb18030CodePage : 936u;
     return std::nullopt;
 }
 
@@ -114,8 +116,7 @@ QString replyText(const QByteArray& body, const QByteArray& contentType) {
         QByteArray name = parameter.mid(8).trimmed();
         if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
             name = name.mid(1, name.size() - 2);
-        if (const auto codePage = chineseCodePage(name.toLower());
-            codePage && os::isAnsiCodePageSupported(*codePage))
+        if (const auto codePage = chineseCodePage(name.toLower()))
             return os::fromCodePage(*codePage, body);
         QStringDecoder decoder(name.constData());
         if (decoder.isValid())

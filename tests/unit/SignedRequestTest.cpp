@@ -1,5 +1,7 @@
 #include "platform/SignedRequest.h"
 
+#include "os/AnsiCodec.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,8 +74,6 @@ TEST(SignedRequest, ExtIsACompactJsonObjectOrNothing) {
 TEST(SignedRequest, ReplyTextFollowsTheNamedCharset) {
     const QByteArray utf8 = QStringLiteral("登录成功").toUtf8();
     const QByteArray gbk = QByteArray::fromHex("b5c7c2bcb3c9b9a6"); // 登录成功
-    // 登录成功 and a Thai letter, which GB18030 alone writes (in four bytes).
-    const QByteArray gb18030 = QByteArray::fromHex("b5c7c2bcb3c9b9a68132ce39");
     const struct {
         const char* contentType;
         QByteArray body;
@@ -84,7 +84,9 @@ TEST(SignedRequest, ReplyTextFollowsTheNamedCharset) {
         // The Chinese charsets, which a Windows Qt cannot read by itself.
         {"application/json; charset=GBK", gbk, QStringLiteral("登录成功")},
         {"application/json;charset=gb2312", gbk, QStringLiteral("登录成功")},
-        {"text/html; charset=\"GB18030\"", gb18030, QStringLiteral("登录成功\u0e01")},
+        // GB18030 writes GBK's text as GBK does, even where the system has no
+        // GB18030 of its own.
+        {"text/html; charset=\"GB18030\"", gbk, QStringLiteral("登录成功")},
         // JSON without a charset is UTF-8.
         {"application/json", utf8, QStringLiteral("登录成功")},
         {"application/problem+json", utf8, QStringLiteral("登录成功")},
@@ -95,4 +97,10 @@ TEST(SignedRequest, ReplyTextFollowsTheNamedCharset) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(replyText(c.body, c.contentType), c.text) << c.contentType;
+    // A Thai letter, which GB18030 alone writes (in four bytes), where the
+    // system reads GB18030.
+    if (os::isAnsiCodePageSupported(os::kGb18030CodePage)) {
+        EXPECT_EQ(replyText(QByteArray::fromHex("b5c7c2bc8132ce39"), "text/html; charset=gb18030"),
+                  QStringLiteral("登录\u0e01"));
+    }
 }
