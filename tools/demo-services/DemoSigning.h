@@ -8,7 +8,7 @@
 namespace demo {
 
 // What a run spoils in what it publishes, to show a keyed launcher refusing it.
-enum class Tamper { None, Text, Signature, ServedFile, UnlistedPackage, LauncherDigest };
+enum class Tamper { None, Text, Signature, ServedFile, UnlistedPackage, LauncherDigest, Expired };
 std::optional<Tamper> tamperNamed(const QString& name);
 
 // The operator's signing of the demo's updates.
@@ -19,8 +19,9 @@ struct Signing {
 };
 
 // The signed "updates" member, as `launcher-tool sign updates` makes it, with
-// its text or signature spoiled when the signing asks for it. Empty with the
-// reason in `error` when the updates cannot be signed.
-QJsonObject signedUpdatesMember(const QJsonObject& updates, const Signing& signing, QString& error);
+// an "Expires" a week ahead (a day past, signed a week before that, for an
+// expired document) and its text or signature spoiled when the signing asks
+// for it. Empty with the reason in `error` when the updates cannot be signed.
+QJsonObject signedUpdatesMember(QJsonObject updates, const Signing& signing, QString& error);
 
 } // namespace demo

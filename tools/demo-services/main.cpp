@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption tamper(
         QStringLiteral("tamper"),
         QStringLiteral("Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
-                       "served-file, unlisted-package or launcher-digest."),
+                       "served-file, unlisted-package, launcher-digest or expired."),
         QStringLiteral("WHAT"));
     const QCommandLineOption withholdPatch(
         QStringLiteral("withhold-patch"),
@@ -134,7 +134,7 @@ int main(int argc, char* argv[]) {
                                                   : std::optional(demo::Tamper::None);
         if (!serialOk || serialNumber < 0 || !spoiled) {
             err << "demo-services: --serial needs a whole number of at least 0 and --tamper one "
-                   "of text, signature, served-file, unlisted-package, launcher-digest"
+                   "of text, signature, served-file, unlisted-package, launcher-digest, expired"
                 << Qt::endl;
             return 2;
         }
