@@ -29,16 +29,23 @@ SwapScriptContext windowsContext() {
     return {QStringLiteral("C:\\Users\\P\\Temp\\"), 0, QStringLiteral("C:\\Logs\\swap.log")};
 }
 
-// A launcher and one library unpacked from an archive.
-SwapScriptInputs archiveInputs() {
-    const QString extract = QStringLiteral("C:\\Users\\P\\Temp\\0A1B\\");
-    return {QStringLiteral("C:\\G\\old.exe"),
-            QStringLiteral("C:\\G\\old.exe"),
-            QStringLiteral("C:\\G\\new.exe"),
-            {QStringLiteral("C:\\G\\new.exe"), QStringLiteral("C:\\G\\lib\\a.dll")},
-            {extract + QStringLiteral("new.exe"), extract + QStringLiteral("lib\\a.dll")},
+// The running launcher `old` replaced by `fresh` and one library, both
+// unpacked from an archive into `extract`.
+SwapScriptInputs selfUpdateInputs(const QString& home, const QString& extract, const QString& old,
+                                  const QString& fresh, const QString& library) {
+    return {home + old,
+            home + old,
+            home + fresh,
+            {home + fresh, home + library},
+            {extract + fresh, extract + library},
             extract,
             kBuild};
+}
+
+SwapScriptInputs archiveInputs() {
+    return selfUpdateInputs(QStringLiteral("C:\\G\\"), QStringLiteral("C:\\Users\\P\\Temp\\0A1B\\"),
+                            QStringLiteral("old.exe"), QStringLiteral("new.exe"),
+                            QStringLiteral("lib\\a.dll"));
 }
 
 SwapScriptInputs relocationInputs() {
@@ -333,14 +340,8 @@ protected:
     }
 
     SwapScriptInputs inputs() const {
-        return {
-            home + QStringLiteral("old launcher"),
-            home + QStringLiteral("old launcher"),
-            home + QStringLiteral("new launcher"),
-            {home + QStringLiteral("new launcher"), home + QStringLiteral("lib/data.bin")},
-            {extract + QStringLiteral("new launcher"), extract + QStringLiteral("lib/data.bin")},
-            extract,
-            kBuild};
+        return selfUpdateInputs(home, extract, QStringLiteral("old launcher"),
+                                QStringLiteral("new launcher"), QStringLiteral("lib/data.bin"));
     }
     SwapScriptContext context() const {
         return {temp, running.processId(), root.filePath(QStringLiteral("logs/swap.log"))};
@@ -578,13 +579,8 @@ protected:
     }
 
     SwapScriptInputs inputs() const {
-        return {home + QStringLiteral("old.exe"),
-                home + QStringLiteral("old.exe"),
-                home + QStringLiteral("new.exe"),
-                {home + QStringLiteral("new.exe"), home + QStringLiteral("lib\\data.bin")},
-                {extract + QStringLiteral("new.exe"), extract + QStringLiteral("lib\\data.bin")},
-                extract,
-                kBuild};
+        return selfUpdateInputs(home, extract, QStringLiteral("old.exe"), QStringLiteral("new.exe"),
+                                QStringLiteral("lib\\data.bin"));
     }
     SwapScriptContext context() const {
         return {temp, 0, QDir::toNativeSeparators(root.filePath(QStringLiteral("logs\\swap.log")))};
