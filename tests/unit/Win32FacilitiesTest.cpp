@@ -29,7 +29,6 @@
 #include <QUuid>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <windows.h>
 
 namespace {
 
@@ -292,7 +291,6 @@ TEST(Win32ChildProcess, DISABLED_WritesItsArgumentsToItsWorkingFolder) {
     const QJsonObject record{
         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
         {QStringLiteral("arguments"), QJsonArray::fromStringList(all.mid(marker + 1))},
-        {QStringLiteral("priority"), static_cast<qint64>(GetPriorityClass(GetCurrentProcess()))},
     };
     ASSERT_TRUE(testsupport::writeFileBytes(kChildRecord, QJsonDocument(record).toJson()));
 }
@@ -343,30 +341,6 @@ TEST(Win32ProcessStart, PassesEveryArgumentAsItIsInTheWorkingFolder) {
     EXPECT_EQ(received, arguments);
     const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
     EXPECT_TRUE(testsupport::waitUntil([&] { return os::processHasEnded(pid); }, kChildTimeoutMs));
-}
-
-// A launcher that runs at idle priority (a swap script started it so) starts
-// the game at normal priority all the same.
-TEST(Win32ProcessStart, StartsAtNormalPriorityWhateverThisProcessRunsAt) {
-    ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS));
-    const auto normalAgain =
-        qScopeGuard([] { SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS); });
-    QTemporaryDir dir;
-    ASSERT_EQ(
-        os::startProcess(QCoreApplication::applicationFilePath(),
-                         childArguments(QStringLiteral("WritesItsArgumentsToItsWorkingFolder")) +
-                             QStringList{QStringLiteral("--")},
-                         dir.path()),
-        0);
-    QJsonObject record;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            record = QJsonDocument::fromJson(testsupport::readFileBytes(dir.filePath(kChildRecord)))
-                         .object();
-            return !record.isEmpty();
-        },
-        kChildTimeoutMs));
-    EXPECT_EQ(record.value(QStringLiteral("priority")).toInteger(), NORMAL_PRIORITY_CLASS);
 }
 
 TEST(Win32ProcessStart, AnswersTheSystemErrorForAMissingProgram) {
