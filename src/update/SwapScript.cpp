@@ -85,7 +85,7 @@ public:
     explicit BatchScript(const SwapScriptContext& context) : m_context(context) {
         // "!" is an ordinary character only while delayed expansion is off,
         // whatever the user's command processor settings say.
-        m_lines << QStringLiteral("setlocal DisableDelayedExpansion")
+        m_lines << QStringLiteral("@echo off") << QStringLiteral("setlocal DisableDelayedExpansion")
                 << QStringLiteral("set SwapTries=0");
     }
 
@@ -115,10 +115,12 @@ public:
     }
     void moved(const QString& label, const QString& source, const QString& destination,
                const QString& message, const QString& onFailure) {
+        // A source that is not there has not been moved.
         retried(label,
                 QStringLiteral("move /y %1 %2").arg(batchQuoted(source), batchQuoted(destination)),
-                QStringLiteral("not exist ") + batchQuoted(source), message, destination,
-                onFailure);
+                QStringLiteral("not exist %1 if exist %2")
+                    .arg(batchQuoted(source), batchQuoted(destination)),
+                message, destination, onFailure);
     }
 
     QString text() {

@@ -92,7 +92,8 @@ TEST(SwapScriptTest, WindowsSelfUpdateKeepsThePreviousLauncherUntilTheNewOneHasS
     const QString unpackedExe = QStringLiteral("\"C:\\Users\\P\\Temp\\0A1B\\new.exe\"");
     const QString unpackedDll = QStringLiteral("\"C:\\Users\\P\\Temp\\0A1B\\lib\\a.dll\"");
     const QString replace = QStringLiteral("登陆器更新失败，无法替换 ");
-    QStringList expected{QStringLiteral("setlocal DisableDelayedExpansion"),
+    QStringList expected{QStringLiteral("@echo off"),
+                         QStringLiteral("setlocal DisableDelayedExpansion"),
                          QStringLiteral("set SwapTries=0")};
     expected += retried(
         QStringLiteral("KeepOld"), QStringLiteral("copy /b /y %1 %2 >nul").arg(old, previous),
@@ -110,12 +111,14 @@ TEST(SwapScriptTest, WindowsSelfUpdateKeepsThePreviousLauncherUntilTheNewOneHasS
     expected +=
         retried(QStringLiteral("DeleteDest1"), QStringLiteral("del ") + dll,
                 QStringLiteral("not exist ") + dll, replace + dll, QStringLiteral("Restore"));
-    expected += retried(
-        QStringLiteral("moveFile0"), QStringLiteral("move /y %1 %2").arg(unpackedExe, newExe),
-        QStringLiteral("not exist ") + unpackedExe, replace + newExe, QStringLiteral("Restore"));
-    expected += retried(
-        QStringLiteral("moveFile1"), QStringLiteral("move /y %1 %2").arg(unpackedDll, dll),
-        QStringLiteral("not exist ") + unpackedDll, replace + dll, QStringLiteral("Restore"));
+    expected += retried(QStringLiteral("moveFile0"),
+                        QStringLiteral("move /y %1 %2").arg(unpackedExe, newExe),
+                        QStringLiteral("not exist %1 if exist %2").arg(unpackedExe, newExe),
+                        replace + newExe, QStringLiteral("Restore"));
+    expected +=
+        retried(QStringLiteral("moveFile1"), QStringLiteral("move /y %1 %2").arg(unpackedDll, dll),
+                QStringLiteral("not exist %1 if exist %2").arg(unpackedDll, dll), replace + dll,
+                QStringLiteral("Restore"));
     expected << QStringLiteral("rd/s/q \"C:\\Users\\P\\Temp\\0A1B\\\"")
              << QStringLiteral("start \"\" /normal /wait ") + newExe
              << QStringLiteral("set SwapStatus=%errorlevel%")
@@ -128,7 +131,7 @@ TEST(SwapScriptTest, WindowsSelfUpdateKeepsThePreviousLauncherUntilTheNewOneHasS
              << QStringLiteral(":Restore") << QStringLiteral("set SwapTries=0");
     expected +=
         retried(QStringLiteral("RestoreOld"), QStringLiteral("move /y %1 %2").arg(previous, old),
-                QStringLiteral("not exist ") + previous,
+                QStringLiteral("not exist %1 if exist %2").arg(previous, old),
                 QStringLiteral("登陆器更新失败，无法恢复 ") + old, QStringLiteral("RestoreFailed"));
     expected << QStringLiteral("del ") + newExe << QStringLiteral("goto StartOld")
              << QStringLiteral(":RestoreFailed")
