@@ -14,6 +14,7 @@ std::optional<Tamper> tamperNamed(const QString& name) {
         {"served-file", Tamper::ServedFile},
         {"unlisted-package", Tamper::UnlistedPackage},
         {"launcher-digest", Tamper::LauncherDigest},
+        {"version-document", Tamper::VersionDocument},
         {"expired", Tamper::Expired},
     };
     for (const auto& [text, tamper] : names)
