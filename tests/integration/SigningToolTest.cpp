@@ -158,7 +158,8 @@ TEST_F(SigningToolTest, UpdateRunChecksTheSerialFloorAndTheExpiryAsAPackedLaunch
     server.serveFile(u"/good.dll"_s, "signed bytes");
     const QString privateKey = dir.filePath(u"key.pem"_s);
     const QString publicKey = newKey(u"key.pem"_s);
-    const QString digest = digestOf(file(u"good.dll"_s, "signed bytes"));
+    const QString digest =
+        digestOf(file(u"good.dll"_s, "signed bytes")).value(u"SHA256"_s).toString();
     // Signed here: the tool would not sign an expired document.
     const auto member = [&](int serial, const QString& expires) {
         const QByteArray text =
