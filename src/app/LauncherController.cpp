@@ -142,15 +142,27 @@ update::DownloadEnvironment LauncherController::packageEnvironment() const {
 
 void LauncherController::trustUpdatesSignedWithPackedKey() {
     const auto key = m_appendedConfig.ReadUpdateKey();
-    if (!key) {
-        WriteLog(QStringLiteral("读取更新公钥失败 ") + key.error());
+    const auto serial = key && *key ? m_appendedConfig.ReadUpdateSerial() : base::Result<qint64>(0);
+    if (!key || !serial) {
+        // Whether a key is packed cannot be told: nothing is taken that only a key could vouch for.
+        WriteLog(QStringLiteral("读取更新公钥失败 %1: 不接受更新、客户端包和登陆器更新")
+                     .arg(key ? serial.error() : key.error()));
+        catalogue::UpdateTrust locked;
+        locked.keyUnreadable = true;
+        m_catalogue.trustUpdatesSignedWith(locked);
         return;
     }
     if (!*key)
         return;
-    WriteLog(QStringLiteral("更新公钥 ") + QString::fromLatin1((*key)->toBase64()));
-    // The Serial floor is read from the settings at each load of the mod information.
-    m_catalogue.trustUpdatesSignedWith({**key, 0});
+    WriteLog(QStringLiteral("更新公钥 %1, 最低 Serial %2")
+                 .arg(QString::fromLatin1((*key)->toBase64()))
+                 .arg(*serial));
+    // The Serial the player's launcher accepted last is read from the settings
+    // at each load of the mod information; the packed floor holds whatever they say.
+    catalogue::UpdateTrust trust;
+    trust.publicKey = **key;
+    trust.packedSerial = *serial;
+    m_catalogue.trustUpdatesSignedWith(trust);
 }
 
 QString LauncherController::Title() const {

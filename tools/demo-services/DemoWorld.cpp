@@ -379,7 +379,7 @@ QStringList DemoWorld::describe() const {
     if (!m_options.firstAidKit.isEmpty())
         lines << QStringLiteral("first-aid kit      %1 as version 2").arg(m_options.firstAidKit);
     if (m_options.signing)
-        lines << QStringLiteral("updates            signed, Serial %1%2")
+        lines << QStringLiteral("updates            signed, Serial %1, expires in a week%2")
                      .arg(m_options.signing->serial)
                      .arg(m_options.signing->tamper == Tamper::None
                               ? QString()

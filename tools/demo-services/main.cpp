@@ -83,8 +83,9 @@ int main(int argc, char* argv[]) {
                                     QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption tamper(
         QStringLiteral("tamper"),
-        QStringLiteral("Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
-                       "served-file, unlisted-package, launcher-digest or version-document."),
+        QStringLiteral(
+            "Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
+            "served-file, unlisted-package, launcher-digest, version-document or expired."),
         QStringLiteral("WHAT"));
     const QCommandLineOption withholdPatch(
         QStringLiteral("withhold-patch"),
@@ -162,7 +163,7 @@ int main(int argc, char* argv[]) {
         if (!serialOk || serialNumber < 0 || !spoiled) {
             err << "demo-services: --serial needs a whole number of at least 0 and --tamper one "
                    "of text, signature, served-file, unlisted-package, launcher-digest, "
-                   "version-document"
+                   "version-document, expired"
                 << Qt::endl;
             return 2;
         }
