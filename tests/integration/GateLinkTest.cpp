@@ -401,7 +401,11 @@ TEST_F(GateLinkTest, AGateThatNeverEndsAFrameIsDropped) {
     EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Error);
     EXPECT_FALSE(m_link.connected());
     EXPECT_FALSE(m_buttons.enabled());
+    EXPECT_FALSE(m_link.socket().Active());
+#ifndef Q_OS_WIN
+    // Wine never tells the gate, busy writing, that the launcher closed.
     EXPECT_TRUE(waitUntil([&] { return m_gate.latestClosed(); }));
+#endif
 
     // Choosing the server again connects afresh.
     connectAndHandshake(server);
