@@ -358,12 +358,17 @@ TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
         // The peer may have sent more, in flight while the refusal was made;
         // then the connection closes, where it would otherwise carry on by
         // the gigabyte. On a loopback that is hundreds of megabytes a second,
-        // so a busy machine's delay in closing shows as some tens of them. The
-        // wait is generous (Wine on a loaded machine is slow to see the close);
-        // a client that never closes is caught by the bytes sent meanwhile.
+        // so a busy machine's delay in closing shows as some tens of them.
         const qint64 sentAtTheEnd = peer.sent();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 10000))
-            << "the connection stays open";
+        const bool closed =
+            testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 3000);
+#ifndef Q_OS_WIN
+        // Wine never tells the peer, busy writing, that the client closed; there
+        // only what it could send meanwhile shows whether the client read on.
+        EXPECT_TRUE(closed) << "the connection stays open";
+#else
+        Q_UNUSED(closed);
+#endif
         EXPECT_LT(peer.sent() - sentAtTheEnd, 256 * 1024 * 1024);
     }
 }
