@@ -218,6 +218,8 @@ FileVersionInfo fromVersionResource(const VersionBlock& root) {
         info.FileDescription = textValue(d->value);
     if (const VersionBlock* v = child(*table, QStringLiteral("FileVersion")))
         info.FileVersion = textValue(v->value);
+    if (const VersionBlock* f = child(*table, QStringLiteral("SettingsFingerprint")))
+        info.SettingsFingerprint = textValue(f->value);
     return info;
 }
 
@@ -299,6 +301,8 @@ std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
                 info.FileDescription = value;
             else if (key == "FileVersion")
                 info.FileVersion = value;
+            else if (key == "SettingsFingerprint")
+                info.SettingsFingerprint = value;
         }
         return info;
     }

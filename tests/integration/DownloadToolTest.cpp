@@ -97,9 +97,11 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
     EXPECT_EQ(readme.readAll(), "hello");
 }
 
-TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesNotInTheExitCode) {
+TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesAndInTheExitCode) {
     const auto run = download();
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("the run did not complete: 更新失败：mod_fgvq.zip"))
+        << run.err.constData();
     const QJsonObject file = jsonLines(run.out).last()[u"files"][0].toObject();
     EXPECT_FALSE(file[u"finished"].toBool());
     EXPECT_EQ(file[u"attempts"].toInt(), 2);
@@ -198,7 +200,8 @@ TEST_F(DownloadToolTest, FirstAidWithNoPackageAnywhereTellsThePlayer) {
               0);
     const auto run =
         download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("没有可用的急救工具")) << run.err.constData();
     const QJsonArray statusTexts = jsonLines(run.out).last()[u"statusTexts"].toArray();
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("没有可用的急救工具")))
         << QJsonDocument(statusTexts).toJson().constData();
@@ -226,7 +229,7 @@ TEST_F(DownloadToolTest, AFirstAidProgramThatCannotStartIsReported) {
     const auto run =
         download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
     qunsetenv("WINE");
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
     bool reported = false;
     for (const QJsonObject& line : jsonLines(run.out))
         reported =

@@ -75,7 +75,9 @@ TEST(SkinTool, TheDemoSkinRendersFromTheSkinAndFromAPackedLauncher) {
     const QString launcher = dir.filePath(QStringLiteral("launcher.exe"));
     const QString config = dir.filePath(QStringLiteral("config.json"));
     for (const auto& [path, bytes] :
-         {std::pair{launcher, QByteArray(4096, 'L')}, std::pair{config, QByteArray("{}")}}) {
+         {std::pair{launcher, QByteArray(4096, 'L')},
+          std::pair{config,
+                    QByteArray(R"({"sTitle":"T","sAppName":"App","ServerListURL":"local"})")}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

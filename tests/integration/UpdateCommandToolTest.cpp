@@ -74,6 +74,22 @@ TEST_F(UpdateCommandToolTest, RunFetchesOneCategoryAndPrintsOneLinePerEvent) {
     EXPECT_EQ(lastProgress[u"file"].toString(), u"sys.dll"_s);
 }
 
+TEST_F(UpdateCommandToolTest, AFailedItemEndsTheRunWithExitCodeOneAndItsReason) {
+    files.serveFile(u"/here.dll"_s, "here");
+    const QString items =
+        file(u"items.json"_s,
+             uR"({"UpdateItems":[{"Url":"%1","FileName":"gone.dll","DownType":"dtSystem"},
+                            {"Url":"%2","FileName":"here.dll","DownType":"dtSystem"}]})"_s
+                 .arg(files.url(u"/gone.dll"_s), files.url(u"/here.dll"_s))
+                 .toUtf8());
+    const auto run = update(
+        {u"run"_s, u"--items"_s, items, u"--home"_s, dir.path(), u"--category"_s, u"system"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(events(run.out).last()[u"event"].toString(), u"failed"_s) << run.out.constData();
+    EXPECT_EQ(testsupport::readFileBytes(dir.filePath(u"here.dll"_s)), "here");
+    EXPECT_EQ(run.err, "launcher-tool update run: gone.dll failed: 更新失败：gone.dll\n");
+}
+
 TEST_F(UpdateCommandToolTest, BadInputAndUsageAreRefusedWithTheirExitCodes) {
     const QString home = dir.path();
     const QString good = file(u"good.json"_s, R"({"UpdateItems":[]})");

@@ -21,9 +21,13 @@ void printEvent(const QString& event, QJsonObject fields = {}) {
 // The run's reports as events; each names the file it concerns.
 class EventPrinter : public update::ProgressListener {
 public:
-    void Print(const QString& text, runlog::MessageKind) override {
+    void Print(const QString& text, runlog::MessageKind kind) override {
         printEvent(QStringLiteral("print"), {{fileKey(), m_file}, {QStringLiteral("text"), text}});
+        if (kind != runlog::MessageKind::Normal)
+            m_lastProblem = text;
     }
+    // The last error or warning line the run showed.
+    const QString& lastProblem() const { return m_lastProblem; }
     void fileStarted(const QString& name) override {
         m_file = name;
         printEvent(QStringLiteral("fileBegin"));
@@ -38,15 +42,13 @@ public:
 private:
     static QString fileKey() { return QStringLiteral("file"); }
     QString m_file;
+    QString m_lastProblem;
 };
 
 } // namespace
 
-void runUpdateRun(const QStringList& words, const ToolContext& context) {
+void runUpdateRun(const Arguments& args, const ToolContext& context) {
     const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words, {QStringLiteral("--items"), QStringLiteral("--home"),
-                                 QStringLiteral("--resource-path"), QStringLiteral("--category"),
-                                 updateKeyOption});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString category = args.required(QStringLiteral("--category"));
@@ -86,13 +88,17 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
                                              : catalogue::UpdateCategory::Background);
     if (!done)
         failInput(done.error());
-    if (!done->isEmpty())
+    if (!done->isEmpty()) {
         printEvent(QStringLiteral("failed"),
                    QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(*done)}});
+        failInput(QStringLiteral("%1 failed: %2")
+                      .arg(done->join(QStringLiteral(", ")),
+                           events.lastProblem().isEmpty() ? QStringLiteral("see the events above")
+                                                          : events.lastProblem()));
+    }
 }
 
-void runUpdatePicture(const QStringList& words, const ToolContext&) {
-    const Arguments args(words, {});
+void runUpdatePicture(const Arguments& args, const ToolContext&) {
     if (args.positional.size() != 1)
         failUsage(QStringLiteral("expected one picture file"));
     const auto payload = update::DecodePictureData(readFile(args.positional.constFirst()));
