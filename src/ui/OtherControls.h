@@ -14,6 +14,7 @@ namespace ui {
 class TuProgressBar : public QProgressBar, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuProgressBar(QWidget* parent = nullptr);
 
 protected:
@@ -38,6 +39,7 @@ public:
 class TuPhoneBtn : public QPushButton, public SkinControl, public platform::IPhoneButton {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuPhoneBtn(QWidget* parent = nullptr);
 
     void setEnabled(bool enabled) override { QPushButton::setEnabled(enabled); }
@@ -54,6 +56,7 @@ protected:
 class TuWebBrowser : public QWidget, public SkinControl, public catalogue::IWebPage {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuWebBrowser(QWidget* parent = nullptr);
     ~TuWebBrowser() override;
 

@@ -101,9 +101,9 @@ int runSubcommand(const Subcommand& subcommand, QStringList words, const ToolCon
 int main(int argc, char** argv) {
     os::useBinaryStandardStreams();
     qInstallMessageHandler(qtMessage);
-    // Rendering a skin needs widgets, which draw offscreen here.
-    const bool rendering =
-        argc > 2 && qstrcmp(argv[1], "skin") == 0 && qstrcmp(argv[2], "render") == 0;
+    // Rendering a skin and describing its controls need widgets, which draw offscreen here.
+    const bool rendering = argc > 2 && qstrcmp(argv[1], "skin") == 0 &&
+                           (qstrcmp(argv[2], "render") == 0 || qstrcmp(argv[2], "reference") == 0);
     std::unique_ptr<QCoreApplication> application;
     if (rendering) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
