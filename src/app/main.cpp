@@ -1,6 +1,7 @@
 #include "app/CrashNotice.h"
 #include "app/LauncherController.h"
 #include "app/LauncherWindows.h"
+#include "app/LogFolderMenu.h"
 #include "app/MessageBoxPrompts.h"
 #include "app/Relocation.h"
 #include "app/SingleInstance.h"
@@ -13,6 +14,8 @@
 #include "os/TempFolder.h"
 #include "runlog/RunLog.h"
 #include "ui/IuApplication.h"
+#include "ui/MainForm.h"
+#include "ui/SplashForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,6 +107,9 @@ int runLauncher(QApplication& application) {
     int status = 0;
     {
         app::LauncherWindows windows(controller, launcherPath, keys);
+        const QString logFolder = QFileInfo(logPath).absolutePath();
+        app::offerLogFolder(&windows.mainForm(), logFolder);
+        app::offerLogFolder(&windows.backdrop(), logFolder);
         QObject::connect(&instance, &app::SingleInstance::activationRequested, &controller,
                          &app::LauncherController::bringForward);
         QObject::connect(&controller, &app::LauncherController::quitRequested, &application,
