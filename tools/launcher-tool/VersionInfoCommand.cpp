@@ -13,9 +13,11 @@ void runVersionInfo(const Arguments& args, const ToolContext&) {
     if (!QFileInfo(path).isFile())
         failInput(QStringLiteral("cannot read %1: no such file").arg(path));
     const os::FileVersionInfo info = os::readFileVersionInfo(path);
-    printJson({{QStringLiteral("FileDescription"), info.FileDescription},
-               {QStringLiteral("FileVersion"), info.FileVersion},
-               {QStringLiteral("SettingsFingerprint"), info.SettingsFingerprint}});
+    printJson(
+        {{QStringLiteral("FileDescription"), info.FileDescription},
+         {QStringLiteral("FileVersion"), info.FileVersion},
+         {QStringLiteral("SettingsFingerprint"), info.SettingsFingerprint},
+         {QStringLiteral("Manifest"), info.Manifest.isEmpty() ? QJsonValue() : info.Manifest}});
 }
 
 } // namespace
@@ -26,8 +28,8 @@ const Subcommand& versionInfoCommand() {
         "show the description and version a program file carries",
         {{nullptr,
           "FILE",
-          "Prints the version resource of a Windows program (or the version note of ours on "
-          "Linux) as JSON.",
+          "Prints the version resource and the application manifest of a Windows program (or "
+          "the version note of ours on Linux) as JSON.",
           {},
           runVersionInfo}}};
     return command;
