@@ -33,6 +33,8 @@ public:
     qint64 WorkCountCur() const { return m_workCountCur.load(); }
     // Moving average of the transfer rate; 0 before the first second.
     qint64 BytesPerSecond() const { return m_bytesPerSecond.load(); }
+    // The last fetch stopped because the disk is full.
+    bool diskFull() const { return m_diskFull.load(); }
 
     // Fetches and unpacks, at most two fetch attempts; returns when finished,
     // failed or stopped.
@@ -44,7 +46,7 @@ public:
     static QString unpackingRecordPath(const QString& package);
 
 private:
-    bool fetch(net::HttpClient& client);
+    bool fetch(net::HttpClient& client, const DownloadEnvironment& environment);
     bool unpack(const DownloadEnvironment& environment);
     void noteProgress(qint64 have, qint64 total);
 
@@ -61,6 +63,7 @@ private:
     std::atomic<PackageStep> m_downloadStep = PackageStep::Download;
     std::atomic_bool m_downFinish = false;
     std::atomic<qint64> m_bytesPerSecond = 0;
+    std::atomic_bool m_diskFull = false;
 
     // Rate sampling, worker thread only.
     qint64 m_sampleBytes = 0;

@@ -104,6 +104,8 @@ base::Result<std::unique_ptr<UpdateTool>> UpdateTool::CreateTool(const UpdateIte
         QFile::remove(*temp);
         break;
     }
+    if (tool)
+        tool->m_diskReserve = services.diskReserve;
     return R(std::move(tool));
 }
 
@@ -203,7 +205,8 @@ base::Status UpdateTool::Download() {
     if (!fetched)
         return base::Status::failure(fetched.error());
     if (!*fetched) {
-        print(QStringLiteral("更新失败：") + m_updateItem.FileName);
+        print(QStringLiteral("更新失败：") + m_updateItem.FileName +
+              (m_diskFull ? QStringLiteral("（%1）").arg(kDiskFullText) : QString()));
         return base::Status::failure(m_transferFailure.isEmpty()
                                          ? QStringLiteral("the download failed")
                                          : m_transferFailure);

@@ -1,12 +1,16 @@
 #include "config/BuildSettings.h"
 #include "localsettings/LocalSettings.h"
 #include "localsettings/ServerListCache.h"
+#include "net/HttpClient.h"
+#include "os/FreeSpace.h"
+#include "support/FaultyHttpServer.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/RunLogCapture.h"
 #include "support/SmallFileSystem.h"
 #include "support/Wait.h"
 #include "update/PackageDownloader.h"
+#include "update/UpdateTool.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -140,5 +144,74 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
         // Nothing is left beside the old files.
         names.sort();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    }
+}
+
+// A download whose size nobody signed stops before the disk's free space
+// falls below the reserve, and the player reads that the disk is full. The
+// reserve is lowered to fit the small disk, as a test's environment may.
+TEST_F(FullDiskTest, AnEndlessDownloadOfUnknownSizeLeavesTheReserveFree) {
+    constexpr qint64 kReserve = 24 * 1024;
+    testsupport::FaultyHttpServer endless(QByteArray(1000, 'z'));
+    endless.setFault(testsupport::FaultyHttpServer::Fault::Endless);
+    const struct {
+        const char* name;
+        std::function<QString(const QString& disk)> download; // what the player read
+    } downloads[] = {
+        {"client package",
+         [&](const QString& disk) {
+             endless.serveOnly("/mod_fgvq.zip");
+             update::PackageDownloader manager([&] {
+                 update::DownloadEnvironment env;
+                 env.gameFolder = disk + QDir::separator();
+                 env.gameType = QStringLiteral("vq");
+                 env.WinUrl = endless.url().section(QLatin1Char('/'), 0, 2) + QLatin1Char('/');
+                 env.diskReserve = kReserve;
+                 return env;
+             });
+             bool ended = false;
+             QObject::connect(&manager, &update::PackageDownloader::runEnded, &manager,
+                              [&] { ended = true; });
+             manager.OpenDown(false);
+             EXPECT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
+             return manager.shared().statusText();
+         }},
+        {"update item",
+         [&](const QString& disk) {
+             endless.serveOnly("/");
+             // Update items land in the temporary folder first.
+             const QByteArray oldTemp = qgetenv("TMPDIR");
+             qputenv("TMPDIR", disk.toLocal8Bit());
+             catalogue::UpdateItem item(nullptr);
+             item.Url = endless.url();
+             item.FileName = QStringLiteral("patch.dat");
+             net::HttpClient http;
+             update::UpdateServices services{http, {}, {}, kReserve};
+             QString printed;
+             {
+                 auto tool = update::UpdateTool::CreateTool(item, services);
+                 EXPECT_TRUE(tool && *tool);
+                 if (tool && *tool) {
+                     (*tool)->setHomePath(disk);
+                     (*tool)->OnPrint = [&](const catalogue::UpdateItem*, const QString& text) {
+                         printed = text;
+                     };
+                     EXPECT_FALSE((*tool)->Download().ok());
+                 }
+             }
+             qputenv("TMPDIR", oldTemp);
+             return printed;
+         }},
+    };
+    for (const auto& download : downloads) {
+        SCOPED_TRACE(download.name);
+        SmallFileSystem disk;
+        if (!disk.unavailable().isEmpty())
+            GTEST_SKIP() << "no size-limited file system: " << disk.unavailable().toStdString();
+        const QString read = download.download(disk.path());
+        EXPECT_TRUE(read.contains(QStringLiteral("（磁盘空间不足）"))) << read.toStdString();
+        const auto free = os::freeSpace(disk.path());
+        ASSERT_TRUE(free);
+        EXPECT_GE(*free, kReserve);
     }
 }

@@ -30,7 +30,10 @@ TEST(VersionCheck, ReadsTheVersionMemberAsText) {
     EXPECT_EQ(*ReadVersionDocument(R"({"version": 3})"), QStringLiteral("3"));
     EXPECT_EQ(*ReadVersionDocument(R"({"version": 1.5})"), QStringLiteral("1.5"));
     EXPECT_EQ(*ReadVersionDocument(kResetVersionDocument), QStringLiteral("0"));
-    EXPECT_EQ(*ReadVersionDocument(R"({"other": 1})"), QString());
+    EXPECT_FALSE(ReadVersionDocument(R"({"other": 1})").ok());
+    EXPECT_FALSE(ReadVersionDocument(R"({"version": ""})").ok());
+    EXPECT_FALSE(ReadVersionDocument(R"({"version": true})").ok());
+    EXPECT_FALSE(ReadVersionDocument("").ok());
     EXPECT_FALSE(ReadVersionDocument("version=3").ok());
     EXPECT_FALSE(ReadVersionDocument("[3]").ok());
     EXPECT_EQ(QByteArray(kResetVersionDocument).size(), 14);

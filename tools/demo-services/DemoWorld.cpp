@@ -111,8 +111,12 @@ void DemoWorld::serveCatalogue() {
             updates.insert(field.key(), field.value());
     }
     if (m_options.signing) {
+        updates = withSizes(updates, {demoSystemFile().size(), m_music.size()}, m_launcherSize);
         updates.insert(QStringLiteral("Serial"), m_options.signing->serial);
         updates.insert(QStringLiteral("Packages"), signedPackages());
+        updates.insert(
+            QStringLiteral("ClientVersion"),
+            QJsonObject{{QStringLiteral("SHA256"), crypto::sha256Hex(m_versionDocument)}});
         QString error;
         updates = signedUpdatesMember(updates, *m_options.signing, error);
         if (!error.isEmpty())
@@ -150,6 +154,20 @@ void DemoWorld::serveCatalogue() {
                                       {QStringLiteral("name"), QStringLiteral("网通")}}}},
               {QStringLiteral("custom"), QJsonObject{}},
               {QStringLiteral("serverData"), servers}}));
+}
+
+QJsonObject DemoWorld::withSizes(QJsonObject updates, const QList<qint64>& itemSizes,
+                                 qint64 launcherSize) {
+    QJsonArray items = updates.value(QStringLiteral("UpdateItems")).toArray();
+    for (qsizetype i = 0; i < items.size() && i < itemSizes.size(); ++i) {
+        QJsonObject item = items[i].toObject();
+        item.insert(QStringLiteral("Size"), itemSizes[i]);
+        items[i] = item;
+    }
+    updates.insert(QStringLiteral("UpdateItems"), items);
+    if (launcherSize >= 0 && updates.contains(QStringLiteral("LoginVerURL")))
+        updates.insert(QStringLiteral("LoginVerSize"), launcherSize);
+    return updates;
 }
 
 QJsonObject DemoWorld::updateItems() const {
@@ -208,8 +226,14 @@ void DemoWorld::servePackages() {
     }
 
     const QString root = QStringLiteral("/packages/");
-    m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),
-                          QByteArrayLiteral("{\"version\": \"1.0\"}"));
+    // What a hostile server would serve in place of the published document.
+    m_versionDocument = QByteArrayLiteral("{\"version\": \"1.0\"}");
+    QByteArray servedDocument = m_versionDocument;
+    if (m_options.corruptVersionDocument)
+        servedDocument.chop(4);
+    else if (tampered(Tamper::VersionDocument))
+        servedDocument = QByteArrayLiteral("{\"version\": \"0.9\"}");
+    m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"), servedDocument);
     QList<std::pair<QString, QByteArray>> packages = {
         {QStringLiteral("mod_fgvq.zip"),
          peers::makeZip({{QStringLiteral("Game.exe"), client.readAll(), true},
@@ -222,7 +246,9 @@ void DemoWorld::servePackages() {
         serveFirstAidKit(packages);
     for (const auto& [name, bytes] : packages) {
         m_packages->serveFile(root + name, bytes);
-        m_packageDigests.insert(name, crypto::sha256Hex(bytes));
+        m_signedPackages.insert(name,
+                                QJsonObject{{QStringLiteral("SHA256"), crypto::sha256Hex(bytes)},
+                                            {QStringLiteral("Size"), bytes.size()}});
     }
 }
 
@@ -247,7 +273,7 @@ bool DemoWorld::tampered(Tamper tamper) const {
 }
 
 QJsonObject DemoWorld::signedPackages() const {
-    QJsonObject packages = m_packageDigests;
+    QJsonObject packages = m_signedPackages;
     if (tampered(Tamper::UnlistedPackage))
         packages.remove(QStringLiteral("mod_fgvq.zip"));
     return packages;
@@ -261,6 +287,7 @@ QJsonObject DemoWorld::launcherUpdate() {
         return {};
     }
     const QByteArray bytes = file.readAll();
+    m_launcherSize = bytes.size();
     const QString name = m_options.newLauncherName.isEmpty()
                              ? QFileInfo(m_options.newLauncher).fileName()
                              : m_options.newLauncherName;
@@ -313,6 +340,8 @@ QStringList DemoWorld::describe() const {
                      .arg(m_heldBackground->baseUrl() + QStringLiteral("/updates/DemoMusic.zip"));
     if (m_options.withholdPatch)
         lines << QStringLiteral("package server     withholds mod_fgvq_patch.zip (404)");
+    if (m_options.corruptVersionDocument)
+        lines << QStringLiteral("package server     serves mod_fgvq_version.txt cut short");
     if (!m_options.firstAidKit.isEmpty())
         lines << QStringLiteral("first-aid kit      %1 as version 2").arg(m_options.firstAidKit);
     if (m_options.signing)

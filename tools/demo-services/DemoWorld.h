@@ -30,7 +30,9 @@ public:
         QString newLauncher;
         QString newLauncherName;
         QString newLauncherDigest;
-        bool withholdPatch = false;  // the client's patch package answers 404
+        bool withholdPatch = false; // the client's patch package answers 404
+        // The client's version document is served cut short, so it cannot be read.
+        bool corruptVersionDocument = false;
         bool holdBackground = false; // the background item's server never answers
         QString firstAidKit;         // a zip served as the first-aid package, version 2
         // Set: the updates are published signed.
@@ -54,8 +56,11 @@ private:
     QJsonObject updateItems() const;
     // The mod information's "updates" member naming the new launcher.
     QJsonObject launcherUpdate();
-    // The packages' digests the signed updates list, spoiled as asked.
+    // The packages the signed updates list, spoiled as asked.
     QJsonObject signedPackages() const;
+    // The update items and the launcher with the sizes of what is served.
+    static QJsonObject withSizes(QJsonObject updates, const QList<qint64>& itemSizes,
+                                 qint64 launcherSize);
     bool tampered(Tamper tamper) const;
     void serveFirstAidKit(QList<std::pair<QString, QByteArray>>& packages);
 
@@ -69,8 +74,11 @@ private:
     std::unique_ptr<peers::FakePackageServer> m_packages;
     std::unique_ptr<peers::FakeHttpServer> m_heldBackground;
     QJsonObject m_launcherUpdate;
-    QJsonObject m_packageDigests; // served package name -> SHA-256
+    // Served package name -> {"SHA256", "Size"}.
+    QJsonObject m_signedPackages;
     QByteArray m_music;           // the background item's archive as served
+    QByteArray m_versionDocument; // the client's version document the operator published
+    qint64 m_launcherSize = -1;
     QString m_error;
 };
 
