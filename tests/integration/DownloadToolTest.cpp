@@ -107,8 +107,9 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
 TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesAndInTheExitCode) {
     const auto run = download();
     ASSERT_EQ(run.exitCode, 1) << run.err.constData();
-    EXPECT_TRUE(run.err.contains("the run did not complete: 更新失败：mod_fgvq.zip"))
+    EXPECT_TRUE(run.err.startsWith("launcher-tool download: the run did not complete: 更新失败："))
         << run.err.constData();
+    EXPECT_TRUE(run.err.contains("mod_fgvq.zip")) << run.err.constData();
     const QJsonObject file = jsonLines(run.out).last()[u"files"][0].toObject();
     EXPECT_FALSE(file[u"finished"].toBool());
     EXPECT_EQ(file[u"attempts"].toInt(), 2);

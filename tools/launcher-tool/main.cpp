@@ -19,9 +19,21 @@ QList<const Subcommand*> subcommands() {
             &versionInfoCommand()};
 }
 
-bool isHelpWord(const QString& word) {
+bool isHelpOption(const QString& word) {
     return word == QLatin1String("--help") || word == QLatin1String("-h") ||
-           word == QLatin1String("help") || word == QLatin1String("-help");
+           word == QLatin1String("-help");
+}
+
+// Where a subcommand or an action is expected, "help" asks for help too.
+bool isHelpWord(const QString& word) {
+    return isHelpOption(word) || word == QLatin1String("help");
+}
+
+int usageError(const QString& message) {
+    printError(QStringLiteral("launcher-tool: ") + message);
+    printError(QStringLiteral("usage: launcher-tool SUBCOMMAND [ARGUMENTS]; launcher-tool --help "
+                              "lists the subcommands"));
+    return ToolError::Usage;
 }
 
 const Subcommand* findSubcommand(const QString& name) {
@@ -74,7 +86,7 @@ int runSubcommand(const Subcommand& subcommand, QStringList words, const ToolCon
         }
         // Help comes first, so a mistake elsewhere on the line does not hide it.
         for (const QString& word : words.mid(0, words.indexOf(QStringLiteral("--"))))
-            if (isHelpWord(word) && word != QLatin1String("help")) {
+            if (isHelpOption(word)) {
                 printText(subcommandHelp(subcommand, subcommand.takesAction() ? action : nullptr)
                               .chopped(1));
                 return 0;
@@ -113,12 +125,8 @@ int main(int argc, char** argv) {
     }
     const QStringList words = application->arguments().mid(1);
 
-    if (words.isEmpty()) {
-        printError(QStringLiteral("launcher-tool: a subcommand is required"));
-        printError(QStringLiteral("usage: launcher-tool SUBCOMMAND [ARGUMENTS]; launcher-tool "
-                                  "--help lists the subcommands"));
-        return ToolError::Usage;
-    }
+    if (words.isEmpty())
+        return usageError(QStringLiteral("a subcommand is required"));
     if (words.constFirst() == QLatin1String("--version")) {
         printVersion();
         return 0;
@@ -130,12 +138,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Subcommand* chosen = findSubcommand(words.constFirst());
-    if (!chosen) {
-        printError(QStringLiteral("launcher-tool: unknown subcommand %1").arg(words.constFirst()));
-        printError(QStringLiteral("usage: launcher-tool SUBCOMMAND [ARGUMENTS]; launcher-tool "
-                                  "--help lists the subcommands"));
-        return ToolError::Usage;
-    }
+    if (!chosen)
+        return usageError(QStringLiteral("unknown subcommand %1").arg(words.constFirst()));
 
     const config::BuildSettings& settings = config::BuildSettings::compiledIn();
     os::setAnsiCodePage(settings.AnsiCodePage);
