@@ -101,11 +101,16 @@ TEST(ToolConventions, PackAndInspectCatchALauncherBuiltWithOtherSettings) {
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err.constData();
     EXPECT_EQ(inspect.json()[u"settingsFingerprint"].toString(), fingerprint);
 
-    // The same launcher as another build's settings would have marked it.
+    // The same launcher as another build's settings would have marked it (an
+    // ELF note holds the fingerprint as UTF-8, a version resource as UTF-16).
     QByteArray other = launcher;
-    const QByteArray mark = "SettingsFingerprint=" + fingerprint.toLatin1();
-    ASSERT_GE(other.count(mark), 1);
-    other.replace(mark, "SettingsFingerprint=0123456789abcdef");
+    const QString otherFingerprint = u"0123456789abcdef"_s;
+    const auto utf16 = [](const QString& text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    ASSERT_GE(other.count(fingerprint.toLatin1()) + other.count(utf16(fingerprint)), 1);
+    other.replace(fingerprint.toLatin1(), otherFingerprint.toLatin1());
+    other.replace(utf16(fingerprint), utf16(otherFingerprint));
     const QString foreign = dir.filePath(u"foreign"_s);
     ASSERT_TRUE(testsupport::writeFileBytes(foreign, other));
     const auto refused = pack(foreign, dir.filePath(u"foreign-packed"_s));
