@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "OperatorConfig.h"
 #include "ToolSupport.h"
+#include "ToolVersion.h"
 #include "config/AppendedConfig.h"
 #include "crypto/Ed25519.h"
 #include "os/SharedReadFile.h"
@@ -40,10 +41,10 @@ void refuseAlreadyPackedOrSigned(const QString& path) {
 // is refused.
 QString sameSettingsFingerprint(const QString& path) {
     const QString fingerprint = os::readFileVersionInfo(path).SettingsFingerprint;
-    if (!fingerprint.isEmpty() && fingerprint != QLatin1String(LAUNCHER_SETTINGS_FINGERPRINT))
+    if (!fingerprint.isEmpty() && fingerprint != QLatin1String(kSettingsFingerprint))
         failInput(QStringLiteral("%1 was built with other settings (fingerprint %2) than this tool "
                                  "(%3); use the launcher-tool of the same build")
-                      .arg(path, fingerprint, QStringLiteral(LAUNCHER_SETTINGS_FINGERPRINT)));
+                      .arg(path, fingerprint, QString::fromLatin1(kSettingsFingerprint)));
     return fingerprint;
 }
 

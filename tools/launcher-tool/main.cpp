@@ -1,6 +1,7 @@
 #include "CommandHelp.h"
 #include "Commands.h"
 #include "ToolSupport.h"
+#include "ToolVersion.h"
 #include "net/HttpClient.h"
 #include "os/AnsiCodec.h"
 #include "os/StandardStreams.h"
@@ -61,7 +62,7 @@ void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 void printVersion() {
     printText(
         QStringLiteral("launcher-tool %1\nsettings fingerprint %2")
-            .arg(QStringLiteral(LAUNCHER_VERSION), QStringLiteral(LAUNCHER_SETTINGS_FINGERPRINT)));
+            .arg(QString::fromLatin1(kToolVersion), QString::fromLatin1(kSettingsFingerprint)));
 }
 
 // Runs one subcommand; usage errors name its usage, other failures one line.
