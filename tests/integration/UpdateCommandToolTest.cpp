@@ -87,7 +87,15 @@ TEST_F(UpdateCommandToolTest, AFailedItemEndsTheRunWithExitCodeOneAndItsReason) 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(events(run.out).last()[u"event"].toString(), u"failed"_s) << run.out.constData();
     EXPECT_EQ(testsupport::readFileBytes(dir.filePath(u"here.dll"_s)), "here");
-    EXPECT_EQ(run.err, "launcher-tool update run: gone.dll failed: 更新失败：gone.dll\n");
+    // The status line says that it failed, the run log's line why.
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(err.startsWith(u"launcher-tool update run: gone.dll failed: 更新失败：gone.dll "
+                               u"(run log: "_s))
+        << run.err.constData();
+    EXPECT_TRUE(err.contains(u"更新未完成 gone.dll: "_s + files.url(u"/gone.dll"_s)))
+        << run.err.constData();
+    EXPECT_TRUE(err.endsWith(u")\n"_s)) << run.err.constData();
+    EXPECT_EQ(err.count(u'\n'), 1) << run.err.constData();
 }
 
 TEST_F(UpdateCommandToolTest, BadInputAndUsageAreRefusedWithTheirExitCodes) {

@@ -40,3 +40,11 @@ QString RunLogTail::firstFailureAfter(qsizetype skipped) const {
             return line.trimmed();
     return {};
 }
+
+QString RunLogTail::lastLineContaining(const QString& text) const {
+    const QStringList all = lines();
+    for (auto line = all.crbegin(); line != all.crend(); ++line)
+        if (line->contains(text))
+            return line->trimmed();
+    return {};
+}

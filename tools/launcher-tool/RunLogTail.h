@@ -18,6 +18,8 @@ public:
     // The first line after the first `skipped` that reports a failure
     // ("失败"): the cause, where later lines tell its consequences. Empty when none.
     QString firstFailureAfter(qsizetype skipped) const;
+    // The last line that contains `text`; empty when none does.
+    QString lastLineContaining(const QString& text) const;
 
 private:
     QStringList lines() const;

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "RunLogTail.h"
 #include "ToolSupport.h"
 #include "update/FilePICConverter.h"
 #include "update/UpdateItemRunner.h"
@@ -83,6 +84,7 @@ void runUpdateRun(const Arguments& args, const ToolContext& context) {
     manager.setHomePath(QDir::toNativeSeparators(QFileInfo(home).absoluteFilePath()));
     EventPrinter events;
     manager.setProgressListener(&events);
+    const RunLogTail log;
     const auto done = manager.DownloadBy(category == QLatin1String("system")
                                              ? catalogue::UpdateCategory::System
                                              : catalogue::UpdateCategory::Background);
@@ -91,10 +93,18 @@ void runUpdateRun(const Arguments& args, const ToolContext& context) {
     if (!done->isEmpty()) {
         printEvent(QStringLiteral("failed"),
                    QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(*done)}});
-        failInput(QStringLiteral("%1 failed: %2")
-                      .arg(done->join(QStringLiteral(", ")),
-                           events.lastProblem().isEmpty() ? QStringLiteral("see the events above")
-                                                          : events.lastProblem()));
+        // The status line says that an item failed, the run log why.
+        QStringList causes;
+        for (const QString& file : *done)
+            if (const QString logged =
+                    log.lastLineContaining(QStringLiteral("更新未完成 %1: ").arg(file));
+                !logged.isEmpty())
+                causes << logged;
+        QString reason = events.lastProblem().isEmpty() ? QStringLiteral("see the events above")
+                                                        : events.lastProblem();
+        if (!causes.isEmpty())
+            reason += QStringLiteral(" (run log: %1)").arg(causes.join(QStringLiteral("; ")));
+        failInput(QStringLiteral("%1 failed: %2").arg(done->join(QStringLiteral(", ")), reason));
     }
 }
 
