@@ -43,19 +43,23 @@ void QtHttpCall::send(const QUrl& url) {
     m_reply =
         m_manager->sendCustomRequest(qtRequest(m_request, url), m_request.method, m_request.body);
     m_reply->setParent(this);
-    // Every body passes through a bounded buffer: the network is read no
-    // faster than this thread takes it, so memory stays flat whatever the
-    // size, and a call that ends reads no more from a flooding peer (without
-    // it Qt's network thread reads on, by the gigabyte, before and after the
-    // abort). Qt's network thread takes the size only once it has the
-    // request, which it gets now or from the next turn of this thread's
-    // loop: the size follows it both ways, before any answer can arrive.
-    const auto throttle = [reply = QPointer(m_reply)] {
-        if (reply)
-            reply->setReadBufferSize(kStreamBufferBytes);
-    };
-    throttle();
-    QMetaObject::invokeMethod(m_reply, throttle, Qt::QueuedConnection);
+    // The body passes through a bounded buffer: the network is read no faster
+    // than this thread takes it, so memory stays flat whatever the size, and a
+    // call that ends reads no more from a flooding peer (without it Qt's
+    // network thread reads on, by the gigabyte, before and after the abort).
+    // Qt's network thread takes the size only once it has the request, which
+    // it gets now or from the next turn of this thread's loop: sent from that
+    // turn, the size follows it both ways. A form's small answer is left
+    // unbounded: a bounded one often costs the platform's next request its
+    // kept connection; it is still cut off at its limit.
+    if (m_request.sink || m_request.body.isEmpty())
+        QMetaObject::invokeMethod(
+            m_reply,
+            [reply = QPointer(m_reply)] {
+                if (reply)
+                    reply->setReadBufferSize(kStreamBufferBytes);
+            },
+            Qt::QueuedConnection);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpCall::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpCall::onReadyRead);
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this] { armIdleTimer(); });

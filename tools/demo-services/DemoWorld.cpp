@@ -71,6 +71,10 @@ DemoWorld::DemoWorld(const config::BuildSettings& settings, Options options)
         m_error += QStringLiteral("package server: port %1 is taken\n").arg(m_options.basePort + 1);
     servePackages();
 
+    m_news = std::make_unique<DemoNews>(static_cast<quint16>(m_options.basePort + 2));
+    if (!m_news->listening())
+        m_error += QStringLiteral("news page: port %1 is taken\n").arg(m_options.basePort + 2);
+
     // The catalogue may name a launcher the package server carries.
     if (!m_options.catalogueDown) {
         m_catalogue = std::make_unique<peers::FakeCatalogueService>(settings.CatalogueSignKey,
@@ -328,6 +332,7 @@ QStringList DemoWorld::describe() const {
     else
         lines << QStringLiteral("catalogue service  down (port %1 stays closed)").arg(base);
     lines << QStringLiteral("account platform   %1/v1/").arg(url(m_platformPort, QString()));
+    lines << QStringLiteral("news page          %1").arg(m_news->pageUrl());
     lines << QStringLiteral("package server     %1 (mod_fgvq.zip, mod_fgvq_patch.zip, "
                             "mod_fgvq_version.txt)")
                  .arg(url(static_cast<quint16>(base + 1), QStringLiteral("/packages/")));

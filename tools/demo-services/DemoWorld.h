@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoNews.h"
 #include "DemoSigning.h"
 #include "config/BuildSettings.h"
 #include "config/KeyRing.h"
@@ -15,12 +16,12 @@
 namespace demo {
 
 // The small world the demo launcher lives in, on 127.0.0.1: the operator's
-// catalogue service, the account platform, one login gate per open server and
-// the package server of the game client.
+// catalogue service and news page, the account platform, one login gate per
+// open server and the package server of the game client.
 class DemoWorld {
 public:
     struct Options {
-        quint16 basePort = 18100; // catalogue; packages +1; gates +10 onwards
+        quint16 basePort = 18100; // catalogue; packages +1; news page +2; gates +10 onwards
         bool catalogueDown = false;
         bool holdCatalogue = false;
         QString clientProgram; // served as the client's main program
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<peers::FakeAccountPlatform> m_platform;
     std::vector<std::unique_ptr<peers::FakeLoginGate>> m_gates;
     std::unique_ptr<peers::FakePackageServer> m_packages;
+    std::unique_ptr<DemoNews> m_news;
     std::unique_ptr<peers::FakeHttpServer> m_heldBackground;
     QJsonObject m_launcherUpdate;
     // Served package name -> {"SHA256", "Size"}.
