@@ -168,9 +168,10 @@ TEST_F(LauncherUnderWineTest, PackedThenSignedWithAuthenticodeItStillSignsIn) {
     const QString packed = m_machine->packLauncher(QStringLiteral("player"));
     ASSERT_FALSE(packed.isEmpty());
     // The operator's code-signing certificate: here a test one of our own.
-    const QString certificate =
-        m_machine->folder(QStringLiteral("operator")) + QStringLiteral("/certificate.pem");
-    const QString key = m_machine->folder(QStringLiteral("operator")) + QStringLiteral("/key.pem");
+    const QString operatorFolder = m_machine->folder(QStringLiteral("operator"));
+    ASSERT_TRUE(QDir().mkpath(operatorFolder));
+    const QString certificate = operatorFolder + QStringLiteral("/certificate.pem");
+    const QString key = operatorFolder + QStringLiteral("/key.pem");
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
