@@ -152,6 +152,7 @@ void TuWebBrowser::load() {
     load->start();
 #else
     showLink();
+    Q_EMIT loadFinished(false);
 #endif
 }
 
