@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ToolSupport.h"
+#include "catalogue/SignedUpdates.h"
 #include "config/BuildSettings.h"
 #include "config/KeyRing.h"
 
@@ -58,6 +59,9 @@ const Subcommand& versionInfoCommand();
 // The public key of an --update-key option (base64 of 32 bytes); bad input otherwise.
 QByteArray readUpdateKeyOption(const QString& text);
 
+// "--update-key KEY [--update-serial N]": the trust of a launcher packed with
+// them, to check updates as it would; none without a key.
+catalogue::UpdateTrust readUpdateTrustOptions(const Arguments& args);
 void runGateProbe(const Arguments& args, const ToolContext& context);
 void runSkinRender(const Arguments& args, const ToolContext& context);
 void runUpdateSwapScript(const Arguments& args, const ToolContext& context);

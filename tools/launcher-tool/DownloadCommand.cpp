@@ -91,7 +91,6 @@ void runDownload(const Arguments& args, const ToolContext& context) {
     const QString firstAidFlag = QStringLiteral("--first-aid");
     const QString launcherOption = QStringLiteral("--launcher");
     const QString settingsOption = QStringLiteral("--settings-dir");
-    const QString updateKeyOption = QStringLiteral("--update-key");
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const bool firstAidRun = args.flag(firstAidFlag);
@@ -101,9 +100,8 @@ void runDownload(const Arguments& args, const ToolContext& context) {
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
-    if (args.has(updateKeyOption))
-        fetched.retrieval().trustUpdatesSignedWith(
-            {readUpdateKeyOption(args.value(updateKeyOption)), 0});
+    if (const catalogue::UpdateTrust trust = readUpdateTrustOptions(args); trust.required())
+        fetched.retrieval().trustUpdatesSignedWith(trust);
     if (!fetched.fetch())
         failInput(QStringLiteral("the mod information could not be fetched: ") +
                   fetched.failureReason());
@@ -170,7 +168,7 @@ const Subcommand& downloadCommand() {
         "launcher does",
         {{nullptr,
           "--config CONFIG.json --game-dir DIR [--first-aid --launcher PACKED_EXE] "
-          "[--settings-dir DIR] [--update-key BASE64]",
+          "[--settings-dir DIR] [--update-key BASE64 [--update-serial N]]",
           "Fetches the catalogue, then the client packages and patches it names into DIR, with "
           "resume, printing one JSON line per change; exits 1 when the run did not complete.",
           {{"--config", "CONFIG.json", "the operator's settings (the catalogue addresses)"},
@@ -182,7 +180,10 @@ const Subcommand& downloadCommand() {
             "where the player's settings and the cached server list are read from (default: "
             "the temporary folder)"},
            {"--update-key", "BASE64",
-            "check as a keyed launcher does: packages only with the signed digests"}},
+            "check as a keyed launcher does: packages only with the signed digests"},
+           {"--update-serial", "N",
+            "the Serial floor a launcher is packed with (`pack --update-serial`): older "
+            "signed updates are refused"}},
           runDownload}}};
     return command;
 }

@@ -87,6 +87,7 @@ void runPack(const Arguments& args, const ToolContext& context) {
     const QString arch32Option = QStringLiteral("--first-aid-32");
     const QString arch64Option = QStringLiteral("--first-aid-64");
     const QString updateKeyOption = QStringLiteral("--update-key");
+    const QString updateSerialOption = QStringLiteral("--update-serial");
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString launcherPath = args.required(launcherOption);
@@ -111,6 +112,14 @@ void runPack(const Arguments& args, const ToolContext& context) {
         args.has(updateKeyOption)
             ? config::UpdateKeySection::encode(readUpdateKeyOption(args.value(updateKeyOption)))
             : QByteArray();
+    // Only a keyed launcher checks Serials.
+    if (args.has(updateSerialOption) && !args.has(updateKeyOption))
+        failUsage(QStringLiteral("--update-serial goes with --update-key"));
+    const QByteArray updateSerial =
+        args.has(updateSerialOption)
+            ? config::UpdateSerialSection::encode(
+                  args.integer(updateSerialOption, 0, config::UpdateSerialSection::kLargest, 0))
+            : QByteArray();
 
     const qint32 imageSize = size32(image.size(), launcherPath);
     if (!skin.isEmpty()) {
@@ -119,7 +128,7 @@ void runPack(const Arguments& args, const ToolContext& context) {
     }
     const config::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
                                   size32(archive64.size(), arch64Option), config::Trailer::kFlag};
-    const QByteArray packed = image + skin + updateKey +
+    const QByteArray packed = image + skin + updateSerial + updateKey +
                               config::EncryptConfigBlock(record, context.keys) + archive32 +
                               archive64 + trailer.toBytes();
     size32(packed.size(), outputPath);
@@ -145,6 +154,9 @@ void runInspect(const Arguments& args, const ToolContext& context) {
     const auto updateKey = config.ReadUpdateKey();
     if (!updateKey)
         failInput(updateKey.error());
+    const auto updateSerial = config.ReadUpdateSerial();
+    if (!updateSerial)
+        failInput(updateSerial.error());
     printJson({
         {QStringLiteral("trailer"),
          QJsonObject{{QStringLiteral("FileSize"), layout->trailer.FileSize},
@@ -156,6 +168,7 @@ void runInspect(const Arguments& args, const ToolContext& context) {
          config::fieldsToJson(*info, config::OperatorConfiguration::fields())},
         {QStringLiteral("updateKey"),
          *updateKey ? QJsonValue(QString::fromLatin1((*updateKey)->toBase64())) : QJsonValue()},
+        {QStringLiteral("updateSerial"), *updateKey ? QJsonValue(*updateSerial) : QJsonValue()},
         {QStringLiteral("settingsFingerprint"), fingerprint.isEmpty() ? QJsonValue() : fingerprint},
     });
 }
@@ -168,7 +181,7 @@ const Subcommand& packCommand() {
         "put the operator's settings, skin and first-aid archives onto a launcher build",
         {{nullptr,
           "--launcher FILE --config CONFIG.json [--skin SKIN.bin] [--first-aid-32 ZIP] "
-          "[--first-aid-64 ZIP] [--update-key BASE64] --output OUT",
+          "[--first-aid-64 ZIP] [--update-key BASE64 [--update-serial N]] --output OUT",
           "Writes OUT: the launcher as built with the operator's data appended. Pack the "
           "unsigned build (built with the same settings as this tool), then sign OUT.",
           {{"--launcher", "FILE", "the launcher as built: launcher.exe or the Linux launcher"},
@@ -180,6 +193,9 @@ const Subcommand& packCommand() {
            {"--update-key", "BASE64",
             "the operator's Ed25519 public key (`key new`): the launcher then takes only "
             "signed updates"},
+           {"--update-serial", "N",
+            "the lowest Serial the launcher takes (with --update-key): older signed updates, "
+            "replayed, are refused"},
            {"--output", "OUT", "the packed launcher to write"}},
           runPack}}};
     return command;
@@ -191,8 +207,8 @@ const Subcommand& inspectCommand() {
         "show what a packed launcher carries",
         {{nullptr,
           "FILE",
-          "Prints the trailer, the operator's settings and the update key of a packed "
-          "launcher as JSON.",
+          "Prints the trailer, the operator's settings, the update key and Serial floor of a "
+          "packed launcher as JSON.",
           {},
           runInspect}}};
     return command;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ToolSupport.h"
 #include "catalogue/SignedUpdates.h"
+#include "config/AppendedConfig.h"
 #include "crypto/Ed25519.h"
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
@@ -58,9 +59,14 @@ void runSignUpdates(const Arguments& args, const ToolContext&) {
     expectNoPositionals(args);
     const QByteArray key = readFile(args.required(QStringLiteral("--key")));
     const QString in = args.required(QStringLiteral("--in"));
-    const auto member = catalogue::signUpdatesText(readFile(in), key);
+    const QByteArray text = readFile(in);
+    const auto member = catalogue::signUpdatesText(text, key);
     if (!member)
         failInput(QStringLiteral("%1: %2").arg(in, member.error()));
+    if (!QJsonDocument::fromJson(text).object().contains(QLatin1String("Expires")))
+        printError(QStringLiteral("warning: %1 has no \"Expires\": whoever serves the catalogue "
+                                  "can keep players on these updates for ever")
+                       .arg(in));
     printJson(*member);
 }
 
@@ -127,4 +133,16 @@ QByteArray readUpdateKeyOption(const QString& text) {
     if (!key)
         failInput(QStringLiteral("--update-key: ") + key.error());
     return *key;
+}
+
+catalogue::UpdateTrust readUpdateTrustOptions(const Arguments& args) {
+    const QString keyOption = QStringLiteral("--update-key");
+    const QString serialOption = QStringLiteral("--update-serial");
+    catalogue::UpdateTrust trust;
+    if (args.has(serialOption) && !args.has(keyOption))
+        failUsage(QStringLiteral("--update-serial goes with --update-key"));
+    if (args.has(keyOption))
+        trust.publicKey = readUpdateKeyOption(args.value(keyOption));
+    trust.packedSerial = args.integer(serialOption, 0, config::UpdateSerialSection::kLargest, 0);
+    return trust;
 }

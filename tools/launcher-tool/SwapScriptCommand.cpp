@@ -22,6 +22,8 @@ void runUpdateSwapScript(const Arguments& args, const ToolContext&) {
     inputs.oldFile = args.required(QStringLiteral("--old"));
     inputs.newLauncher = args.required(QStringLiteral("--new"));
     inputs.extractFolder = args.value(QStringLiteral("--extract"));
+    // A self-update's script; without it, a relocation's.
+    inputs.newBuild = args.value(QStringLiteral("--build"));
 
     update::SwapScriptContext context;
     context.tempFolder = args.has(QStringLiteral("--temp")) ? args.value(QStringLiteral("--temp"))

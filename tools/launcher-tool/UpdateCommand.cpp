@@ -6,7 +6,7 @@ const Subcommand& updateCommand() {
         "run update items as the launcher does; read album pictures; print the swap script",
         {{"run",
           "--items ITEMS.json --home DIR [--resource-path DIR] --category system|background "
-          "[--update-key BASE64]",
+          "[--update-key BASE64 [--update-serial N]]",
           "Fetches one category of an \"updates\" object into DIR as the launcher does and prints "
           "one JSON line per event; exits 1 when an item failed or the updates were refused.",
           {{"--items", "ITEMS.json",
@@ -15,7 +15,10 @@ const Subcommand& updateCommand() {
            {"--resource-path", "DIR", "the resource folder that a Path starting with $ names"},
            {"--category", "system|background", "which items to run (dtSystem or dtBackground)"},
            {"--update-key", "BASE64",
-            "check as a keyed launcher does: only updates signed with this public key"}},
+            "check as a keyed launcher does: only updates signed with this public key"},
+           {"--update-serial", "N",
+            "the Serial floor a launcher is packed with (`pack --update-serial`): older "
+            "signed updates are refused"}},
           runUpdateRun},
          {"picture",
           "FILE.bmp",
@@ -24,7 +27,7 @@ const Subcommand& updateCommand() {
           runUpdatePicture},
          {"swap-script",
           "--platform windows|posix --running P --old P --new P [--pair DEST SRC]... "
-          "[--extract DIR] [--temp DIR] [--pid N] [--log FILE]",
+          "[--extract DIR] [--temp DIR] [--pid N] [--log FILE] [--build MD5]",
           "Prints the script a self-update would write to replace the launcher.",
           {{"--platform", "windows|posix", "a batch script or a /bin/sh script"},
            {"--running", "P", "the running launcher's file"},
@@ -36,7 +39,10 @@ const Subcommand& updateCommand() {
            {"--pid", "N", "the process the script waits for"},
            {"--log", "FILE",
             "where the script says why it gave up (default: self-update.log "
-            "beside the run log)"}},
+            "beside the run log)"},
+           {"--build", "MD5",
+            "the new launcher's digest, named in the log if it fails before its start-up "
+            "check"}},
           runUpdateSwapScript}}};
     return command;
 }

@@ -59,9 +59,7 @@ void runUpdateRun(const Arguments& args, const ToolContext& context) {
     if (!QFileInfo(home).isDir())
         failInput(QStringLiteral("%1 is not a folder").arg(home));
 
-    catalogue::UpdateTrust trust;
-    if (args.has(updateKeyOption))
-        trust.publicKey = readUpdateKeyOption(args.value(updateKeyOption));
+    const catalogue::UpdateTrust trust = readUpdateTrustOptions(args);
     const auto vouched = catalogue::readUpdatesMember(
         readJsonObject(args.required(QStringLiteral("--items"))), trust);
     if (!vouched)
