@@ -137,6 +137,10 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
         .addFile("Game.exe", "game")
         .addFile("data/readme.txt", "hello")
         .writeTo(package);
+    const QString patch = served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip"));
+    testsupport::ZipBuilder().addFile("data/patch.txt", "patched").writeTo(patch);
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "1"})"));
     const auto tool = [](const QStringList& arguments) {
         const auto run = testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL), arguments);
         EXPECT_EQ(run.exitCode, 0) << run.err.constData();
@@ -147,11 +151,13 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
         tool({QStringLiteral("key"), QStringLiteral("new"), QStringLiteral("--out"), privateKey})
             .out.trimmed());
     const QString digest = tool({QStringLiteral("digest"), package}).json()[u"SHA256"].toString();
+    const QString patchDigest =
+        tool({QStringLiteral("digest"), patch}).json()[u"SHA256"].toString();
     const QString updates = work.filePath(QStringLiteral("updates.json"));
     ASSERT_TRUE(testsupport::writeFileBytes(
         updates, QStringLiteral(R"({"Serial":2,"Expires":"2125-01-01T00:00:00Z",)"
-                                R"("Packages":{"mod_fgvq.zip":"%1"}})")
-                     .arg(digest)
+                                R"("Packages":{"mod_fgvq.zip":"%1","mod_fgvq_patch.zip":"%2"}})")
+                     .arg(digest, patchDigest)
                      .toUtf8()));
     const QByteArray member =
         tool({QStringLiteral("sign"), QStringLiteral("updates"), QStringLiteral("--key"),
@@ -177,7 +183,8 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
              work.filePath(QStringLiteral("config.json")), QStringLiteral("--game-dir"), game,
              QStringLiteral("--settings-dir"), settings, QStringLiteral("--update-key"), publicKey,
              QStringLiteral("--update-serial"), QString::number(floor)});
-        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        // Below the floor the document is refused, and with it the package's digest.
+        ASSERT_EQ(run.exitCode, floor == 2 ? 0 : 1) << run.err.constData();
         EXPECT_EQ(QFileInfo::exists(game + QStringLiteral("/data/readme.txt")), floor == 2)
             << run.out.constData() << run.err.constData();
     }

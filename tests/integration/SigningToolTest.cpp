@@ -88,7 +88,8 @@ TEST_F(SigningToolTest, TheKeyIsTheOwnersAloneAndItsPublicHalfTravelsInThePacked
 // The Serial floor travels in the launcher beside the key and shows in inspect.
 TEST_F(SigningToolTest, TheSerialFloorIsPackedBesideTheKey) {
     const QString publicKey = newKey(u"key.pem"_s);
-    const QString config = file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo"})");
+    const QString config =
+        file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo","ServerListURL":"local"})");
     const QString image = file(u"in.exe"_s, QByteArray(5000, '\x7f'));
     const QStringList pack{u"pack"_s, u"--launcher"_s, image, u"--config"_s, config};
     struct Case {
