@@ -10,6 +10,7 @@ namespace ui {
 class TuEdit : public QLineEdit, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuEdit(QWidget* parent = nullptr);
 
     const QString& HelpText() const { return m_helpText; }

@@ -167,6 +167,24 @@ void TuTreeView::select(catalogue::ITreeNode* node) {
         setCurrentItem(n->item());
 }
 
+const SkinProperties& TuTreeView::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Color", kColour, "the background"},
+            {"Align", kAny, "accepted, no effect"},
+            {"ReadOnly", kAny, "accepted, no effect (the tree is always read-only)"},
+            {"HideSelection", kAny, "accepted, no effect"},
+            {"ShowButtons", kAny, "accepted, no effect"},
+            {"ShowLines", kAny, "accepted, no effect"},
+            {"ShowRoot", kAny, "accepted, no effect"},
+            {"BorderStyle", kAny, "accepted, no effect"},
+            {"Indent", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuTreeView::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Color") {
         if (const auto color = colorValue(value)) {
@@ -182,6 +200,23 @@ bool TuTreeView::setOwnProperty(QByteArrayView name, const StreamValue& value) {
 }
 
 TuServerCombobox::TuServerCombobox(QWidget* parent) : QComboBox(parent), SkinControl(this) {}
+
+const SkinProperties& TuServerCombobox::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Color", kColour, "the background of the box and its list"},
+            {"Align", kAny, "accepted, no effect"},
+            {"BevelInner", kAny, "accepted, no effect"},
+            {"BevelKind", kAny, "accepted, no effect"},
+            {"BevelOuter", kAny, "accepted, no effect"},
+            {"Style", kAny, "accepted, no effect"},
+            {"ItemHeight", kAny, "accepted, no effect"},
+            {"Ctl3D", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
 
 bool TuServerCombobox::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Color") {
@@ -202,6 +237,18 @@ TuResolutionCombobox::TuResolutionCombobox(QWidget* parent) : TuServerCombobox(p
 void TuResolutionCombobox::setItems(const QStringList& items) {
     QComboBox::clear();
     addItems(items);
+}
+
+const SkinProperties& TuResolutionCombobox::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        TuServerCombobox::skinProperties() +
+        SkinProperties{
+            {"ButtonPicture", kPicture, "the drop button's picture"},
+            {"ButtonPicture.Data", kPicture, "the same as ButtonPicture"},
+            {"Ctl3D", kBoolean, "False draws the flat frame and ButtonPicture"},
+        };
+    return properties;
 }
 
 bool TuResolutionCombobox::setOwnProperty(QByteArrayView name, const StreamValue& value) {

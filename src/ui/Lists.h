@@ -19,6 +19,7 @@ namespace ui {
 class TuTreeView : public QTreeWidget, public SkinControl, public catalogue::IServerTree {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuTreeView(QWidget* parent = nullptr);
     ~TuTreeView() override;
 
@@ -80,6 +81,7 @@ private:
 class TuServerCombobox : public QComboBox, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuServerCombobox(QWidget* parent = nullptr);
 
 protected:
@@ -90,6 +92,7 @@ protected:
 class TuResolutionCombobox : public TuServerCombobox, public localsettings::IResolutionCombobox {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuResolutionCombobox(QWidget* parent = nullptr);
     QImage ButtonPicture;
     bool Ctl3D = true; // with a 3-D border the box keeps the toolkit's own look

@@ -17,6 +17,17 @@ namespace ui {
 
 TuCustomForm::TuCustomForm(QWidget* parent) : QWidget(parent), SkinControl(this) {}
 
+const SkinProperties& TuCustomForm::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"EmbeddedFiles", "collection of items with Path, FileName, ZLib, Replace",
+             "files the skin carries with the window; kept, not used"},
+        };
+    return properties;
+}
+
 bool TuCustomForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name != "EmbeddedFiles" || value.type != ValueType::Collection)
         return false;
@@ -47,6 +58,29 @@ void TuCustomForm::moveEvent(QMoveEvent* event) {
 }
 
 TuForm::TuForm(QWidget* parent) : TuCustomForm(parent) {}
+
+const SkinProperties& TuForm::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        TuCustomForm::skinProperties() +
+        SkinProperties{
+            {"ClientWidth", kExtent, "the window's width"},
+            {"ClientHeight", kExtent, "the window's height"},
+            {"Caption", kText, "the window's title (the task bar shows the launcher's title)"},
+            {"Color", kColour, "the window's background"},
+            {"TransparentColor", kBoolean, "True makes TransparentColorValue see-through"},
+            {"TransparentColorValue", kColour,
+             "the key colour: see-through in the window and in pictures"},
+            {"AlphaBlend", kBoolean, "True makes the whole window translucent"},
+            {"AlphaBlendValue", "integer, 0 to 255 (clamped)", "the opacity with AlphaBlend"},
+            {"PixelsPerInch", kAny, "accepted, no effect"},
+            {"BorderStyle", kAny, "accepted, no effect (the window is borderless)"},
+            {"Position", kAny, "accepted, no effect (the window starts centred)"},
+            {"OldCreateOrder", kAny, "accepted, no effect"},
+            {"TextHeight", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
 
 bool TuForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     const auto number = integerValue(value);

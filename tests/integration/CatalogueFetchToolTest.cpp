@@ -69,6 +69,21 @@ TEST_F(CatalogueFetchToolTest, PrintsTheCatalogueAsTheLauncherSeesIt) {
               QStringLiteral("龙城"));
 }
 
+TEST_F(CatalogueFetchToolTest, ADeadCatalogueFailsWithTheReasonOnStandardError) {
+    const auto run = fetch(R"({"sTitle":"无人","ServerListURL":"http://127.0.0.1:1/gw"})");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.json()[u"ok"].toBool()) << run.out.constData();
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << run.err.constData();
+    EXPECT_TRUE(lines[0].startsWith("launcher-tool catalogue fetch: the catalogue could not be "
+                                    "fetched: 获取登陆器列表失败..."))
+        << run.err.constData();
+    // The cause the run log gave, not a later consequence.
+    EXPECT_TRUE(lines[0].contains("请求 Mod 列表失败 http://127.0.0.1:1/gw"))
+        << run.err.constData();
+    EXPECT_TRUE(lines[0].contains("Connection refused")) << run.err.constData();
+}
+
 TEST_F(CatalogueFetchToolTest, RefusesAConfigurationWithoutTitle) {
     const auto run = fetch(R"({"ServerListURL":"local"})");
     EXPECT_EQ(run.exitCode, 1);

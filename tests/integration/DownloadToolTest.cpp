@@ -105,9 +105,12 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
     EXPECT_EQ(readme.readAll(), "hello");
 }
 
-TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesNotInTheExitCode) {
+TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesAndInTheExitCode) {
     const auto run = download();
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.startsWith("launcher-tool download: the run did not complete: 更新失败："))
+        << run.err.constData();
+    EXPECT_TRUE(run.err.contains("mod_fgvq.zip")) << run.err.constData();
     const QJsonObject file = jsonLines(run.out).last()[u"files"][0].toObject();
     EXPECT_FALSE(file[u"finished"].toBool());
     EXPECT_EQ(file[u"attempts"].toInt(), 2);
@@ -134,6 +137,10 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
         .addFile("Game.exe", "game")
         .addFile("data/readme.txt", "hello")
         .writeTo(package);
+    const QString patch = served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip"));
+    testsupport::ZipBuilder().addFile("data/patch.txt", "patched").writeTo(patch);
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "1"})"));
     const auto tool = [](const QStringList& arguments) {
         const auto run = testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL), arguments);
         EXPECT_EQ(run.exitCode, 0) << run.err.constData();
@@ -144,11 +151,13 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
         tool({QStringLiteral("key"), QStringLiteral("new"), QStringLiteral("--out"), privateKey})
             .out.trimmed());
     const QString digest = tool({QStringLiteral("digest"), package}).json()[u"SHA256"].toString();
+    const QString patchDigest =
+        tool({QStringLiteral("digest"), patch}).json()[u"SHA256"].toString();
     const QString updates = work.filePath(QStringLiteral("updates.json"));
     ASSERT_TRUE(testsupport::writeFileBytes(
         updates, QStringLiteral(R"({"Serial":2,"Expires":"2125-01-01T00:00:00Z",)"
-                                R"("Packages":{"mod_fgvq.zip":"%1"}})")
-                     .arg(digest)
+                                R"("Packages":{"mod_fgvq.zip":"%1","mod_fgvq_patch.zip":"%2"}})")
+                     .arg(digest, patchDigest)
                      .toUtf8()));
     const QByteArray member =
         tool({QStringLiteral("sign"), QStringLiteral("updates"), QStringLiteral("--key"),
@@ -174,7 +183,8 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
              work.filePath(QStringLiteral("config.json")), QStringLiteral("--game-dir"), game,
              QStringLiteral("--settings-dir"), settings, QStringLiteral("--update-key"), publicKey,
              QStringLiteral("--update-serial"), QString::number(floor)});
-        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        // Below the floor the document is refused, and with it the package's digest.
+        ASSERT_EQ(run.exitCode, floor == 2 ? 0 : 1) << run.err.constData();
         EXPECT_EQ(QFileInfo::exists(game + QStringLiteral("/data/readme.txt")), floor == 2)
             << run.out.constData() << run.err.constData();
     }
@@ -260,7 +270,8 @@ TEST_F(DownloadToolTest, FirstAidWithNoPackageAnywhereTellsThePlayer) {
               0);
     const auto run =
         download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("没有可用的急救工具")) << run.err.constData();
     const QJsonArray statusTexts = jsonLines(run.out).last()[u"statusTexts"].toArray();
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("没有可用的急救工具")))
         << QJsonDocument(statusTexts).toJson().constData();
@@ -288,7 +299,7 @@ TEST_F(DownloadToolTest, AFirstAidProgramThatCannotStartIsReported) {
     const auto run =
         download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
     qunsetenv("WINE");
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
     bool reported = false;
     for (const QJsonObject& line : jsonLines(run.out))
         reported =

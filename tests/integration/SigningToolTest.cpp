@@ -57,7 +57,8 @@ TEST_F(SigningToolTest, TheKeyIsTheOwnersAloneAndItsPublicHalfTravelsInThePacked
     EXPECT_EQ(overwrite.exitCode, 1);
     EXPECT_TRUE(overwrite.err.contains("exists already"));
 
-    const QString config = file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo"})");
+    const QString config =
+        file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo","ServerListURL":"local"})");
     const QString image = file(u"in.exe"_s, QByteArray(5000, '\x7f'));
     const QString skin =
         file(u"skin.bin"_s, QByteArray("TPF0\x09TMainForm\x08MainForm") + QByteArray(300, '\0'));
@@ -87,7 +88,8 @@ TEST_F(SigningToolTest, TheKeyIsTheOwnersAloneAndItsPublicHalfTravelsInThePacked
 // The Serial floor travels in the launcher beside the key and shows in inspect.
 TEST_F(SigningToolTest, TheSerialFloorIsPackedBesideTheKey) {
     const QString publicKey = newKey(u"key.pem"_s);
-    const QString config = file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo"})");
+    const QString config =
+        file(u"config.json"_s, R"({"sTitle":"签名","sAppName":"Demo","ServerListURL":"local"})");
     const QString image = file(u"in.exe"_s, QByteArray(5000, '\x7f'));
     const QStringList pack{u"pack"_s, u"--launcher"_s, image, u"--config"_s, config};
     struct Case {
@@ -249,7 +251,8 @@ TEST_F(SigningToolTest, UpdateRunWithTheKeyInstallsOnlyWhatWasSigned) {
         int exitCode;
         bool goodInstalled;
     };
-    const Case cases[] = {{"the operator's key", publicKey, 0, true},
+    // The swapped file fails its digest, so even the operator's key ends with exit code 1.
+    const Case cases[] = {{"the operator's key", publicKey, 1, true},
                           {"another key", otherKey, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
