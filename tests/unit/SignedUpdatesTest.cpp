@@ -2,6 +2,7 @@
 
 #include "catalogue/ServerConfiguration.h"
 #include "crypto/Ed25519.h"
+#include "support/Checked.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,7 +136,7 @@ TEST(SignedUpdatesTest, ALauncherWithoutAKeyReadsEitherFormAsToday) {
 
 TEST(SignedUpdatesTest, TheToolSignsOnlyWhatAKeyedLauncherCanUse) {
     const QByteArray pem = rfcPrivateKeyPem();
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(pem);
+    const QByteArray publicKey = testsupport::checked(crypto::ed25519::publicKeyOf(pem));
     const auto member = catalogue::signUpdatesText(kSignedText.toUtf8(), pem);
     ASSERT_TRUE(member) << member.error().toStdString();
     EXPECT_EQ((*member)[u"signed"].toString(), kSignedText); // as it stands, not re-serialised

@@ -1,5 +1,7 @@
 #include "update/VersionCheck.h"
 
+#include "support/Checked.h"
+
 #include <gtest/gtest.h>
 
 using namespace update;
@@ -26,11 +28,14 @@ TEST(VersionCheck, ComparesPartByPartAsTheLauncherAlwaysHas) {
 }
 
 TEST(VersionCheck, ReadsTheVersionMemberAsText) {
-    EXPECT_EQ(*ReadVersionDocument(R"({"version": "3.1.2"})"), QStringLiteral("3.1.2"));
-    EXPECT_EQ(*ReadVersionDocument(R"({"version": 3})"), QStringLiteral("3"));
-    EXPECT_EQ(*ReadVersionDocument(R"({"version": 1.5})"), QStringLiteral("1.5"));
-    EXPECT_EQ(*ReadVersionDocument(kResetVersionDocument), QStringLiteral("0"));
-    EXPECT_EQ(*ReadVersionDocument(R"({"other": 1})"), QString());
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"version": "3.1.2"})")),
+              QStringLiteral("3.1.2"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"version": 3})")), QStringLiteral("3"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"version": 1.5})")),
+              QStringLiteral("1.5"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(kResetVersionDocument)),
+              QStringLiteral("0"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"other": 1})")), QString());
     EXPECT_FALSE(ReadVersionDocument("version=3").ok());
     EXPECT_FALSE(ReadVersionDocument("[3]").ok());
     EXPECT_EQ(QByteArray(kResetVersionDocument).size(), 14);
