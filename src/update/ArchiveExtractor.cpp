@@ -1,6 +1,7 @@
 #include "update/ArchiveExtractor.h"
 
 #include "os/FileReplace.h"
+#include "os/SafeName.h"
 #include "os/ThreadFolderScope.h"
 #include "os/Utf8NameScope.h"
 #include "runlog/RunLog.h"
@@ -32,27 +33,16 @@ QString archiveError(archive* a) {
 // The member's path relative to the destination, or an empty text with the
 // reason it is refused. Windows archives separate with backslashes.
 QString safeRelativePath(const QString& name, QString& reason) {
-    QString path = name;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.startsWith(QLatin1Char('/')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':'))) {
-        reason = QStringLiteral("absolute path");
+    const auto parts = os::safeRelativeParts(name);
+    if (!parts) {
+        reason = parts.error();
         return {};
     }
-    QStringList parts;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            reason = QStringLiteral("leaves the destination folder");
-            return {};
-        }
-        parts.append(part);
-    }
-    if (parts.isEmpty()) {
+    if (parts->isEmpty()) {
         reason = QStringLiteral("empty name");
         return {};
     }
-    return parts.join(QLatin1Char('/'));
+    return parts->join(QLatin1Char('/'));
 }
 
 // Why a member of this kind is not unpacked; empty for files and folders.
@@ -208,7 +198,7 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         }
         if (onMemberProgress && percent != 100)
             onMemberProgress(100);
-        ++summary.extracted;
+        summary.unpacked.append(relative);
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         return R::failure(archiveError(writer.get()));

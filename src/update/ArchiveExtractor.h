@@ -9,15 +9,16 @@
 namespace update {
 
 // Unpacks zip, RAR and 7z archives with libarchive into one folder. Every
-// member goes through the secure disk writer; members that would leave the
-// folder, links and special files are refused and the rest is unpacked.
+// member goes through the secure disk writer; members whose names are not
+// safe here (os::safeRelativeParts), links and special files are refused and
+// the rest is unpacked.
 // Members replace earlier files only once complete, and their folders are
 // recreated.
 class ArchiveExtractor {
 public:
     struct Summary {
-        int extracted = 0;
-        QStringList refused; // "name: reason"
+        QStringList unpacked; // the members' paths below the folder, '/' between names
+        QStringList refused;  // "name: reason"
     };
 
     // Zip member names without the UTF-8 flag are read in this Windows code page.

@@ -3,6 +3,7 @@
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
 #include "os/AnsiCodec.h"
+#include "os/SafeName.h"
 #include "os/TempFolder.h"
 #include "runlog/RunLog.h"
 #include "update/ArchiveExtractor.h"
@@ -30,18 +31,16 @@ QString withSeparator(const QString& path) {
 
 namespace {
 
-// A relative path from the server as its parts; both separators split it.
+// A relative path from the server as its names. A leading separator, as in
+// the Path "\\", still means the home folder.
 base::Result<QStringList> relativeParts(const QString& path) {
-    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-    QStringList parts;
-    for (const QString& part : path.split(separators, Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')))
-            return base::Result<QStringList>::failure(
-                QStringLiteral("%1 leaves the launcher's folder").arg(path));
-        parts.append(part);
-    }
+    QString relative = path;
+    while (relative.startsWith(QLatin1Char('\\')) || relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    const auto parts = os::safeRelativeParts(relative);
+    if (!parts)
+        return base::Result<QStringList>::failure(
+            QStringLiteral("%1 is refused: %2").arg(path, parts.error()));
     return parts;
 }
 
@@ -289,12 +288,8 @@ base::Result<QStringList> UpdateTool::unpackArchive() {
     using R = base::Result<QStringList>;
     m_extractPath =
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
-    QStringList names;
     ArchiveExtractor extractor(os::ansiCodePage());
     extractor.logSkipped = false;
-    extractor.onMember = [&names](const QString& name, int) {
-        names.append(joined(*relativeParts(name)));
-    };
     const auto summary = extractor.Extract(m_tempFileName, m_extractPath);
     if (!summary) {
         QDir(m_extractPath).removeRecursively();
@@ -306,7 +301,7 @@ base::Result<QStringList> UpdateTool::unpackArchive() {
         print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(m_updateItem.FileName));
         return R::failure(reason);
     }
-    return names;
+    return summary->unpacked;
 }
 
 base::Status UpdateTool::ExtractFiles(QStringList& List) {
