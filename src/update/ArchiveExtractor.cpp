@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace update {
@@ -28,6 +30,16 @@ struct WriterFree {
 QString archiveError(archive* a) {
     const char* text = archive_error_string(a);
     return text ? QString::fromUtf8(text) : QStringLiteral("unknown archive error");
+}
+
+// A member that could not be written, with the system's reason; a full disk
+// is told as such.
+QString writeFailure(const QString& what, const QString& name, archive* writer) {
+    const int code = archive_errno(writer);
+    QString reason = QStringLiteral("%1 %2: %3").arg(what, name, archiveError(writer));
+    if (code > 0)
+        reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
+    return code == ENOSPC ? ArchiveExtractor::kDiskFull + QStringLiteral(": ") + reason : reason;
 }
 
 // The member's path relative to the destination, or an empty text with the
@@ -73,6 +85,10 @@ constexpr int kWriterFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOT
 const QString kStagingSuffix = QStringLiteral(".unpacking");
 
 } // namespace
+
+bool ArchiveExtractor::isDiskFull(const QString& failure) {
+    return failure.startsWith(kDiskFull);
+}
 
 ArchiveExtractor::ArchiveExtractor(unsigned nameCodePage) : m_codePage(nameCodePage) {}
 
@@ -162,8 +178,7 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         staged = folder ? QString() : target + kStagingSuffix;
         archive_entry_copy_pathname_w(entry, (folder ? target : staged).toStdWString().c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return fail(
-                QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get())));
+            return fail(writeFailure(QStringLiteral("cannot unpack"), name, writer.get()));
         const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
         la_int64_t written = 0;
         int percent = 0;
@@ -180,17 +195,19 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
             if (read < ARCHIVE_WARN)
                 return fail(
                     QStringLiteral("cannot read %1: %2").arg(name, archiveError(reader.get())));
-            if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_WARN)
-                return fail(
-                    QStringLiteral("cannot write %1: %2").arg(name, archiveError(writer.get())));
+            // The disk writer answers a failed write (a full disk) with a
+            // warning; every result below zero is a failure.
+            if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_OK)
+                return fail(writeFailure(QStringLiteral("cannot write"), name, writer.get()));
             written = offset + static_cast<la_int64_t>(length);
             const int now = size > 0 ? static_cast<int>(written * 100 / size) : 100;
             if (onMemberProgress && now != percent)
                 onMemberProgress(percent = now);
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return fail(
-                QStringLiteral("cannot finish %1: %2").arg(name, archiveError(writer.get())));
+        // Anything but success (its warnings are attributes not restored)
+        // leaves the member other than the archive describes it.
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return fail(writeFailure(QStringLiteral("cannot finish"), name, writer.get()));
         if (!folder) {
             if (const base::Status moved = os::replaceFile(staged, target); !moved)
                 return fail(moved.error());

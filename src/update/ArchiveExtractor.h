@@ -21,6 +21,10 @@ public:
         QStringList refused;  // "name: reason"
     };
 
+    // A failure for want of disk space begins with this.
+    static inline const QString kDiskFull = QStringLiteral("磁盘空间不足");
+    static bool isDiskFull(const QString& failure);
+
     // Zip member names without the UTF-8 flag are read in this Windows code page.
     explicit ArchiveExtractor(unsigned nameCodePage);
 
@@ -35,7 +39,8 @@ public:
     bool logSkipped = true;
 
     // Fails when the archive cannot be read, a member cannot be written or a
-    // stop was requested; what was unpacked until then stays.
+    // stop was requested; what was unpacked until then stays, the member being
+    // written goes and the file it would replace is kept.
     base::Result<Summary> Extract(const QString& archivePath, const QString& destination) const;
 
 private:

@@ -299,7 +299,10 @@ void PackageRun::finish() {
     QStringList failed;
     for (const auto& file : m_queue)
         if (!file->Finish())
-            failed.append(file->FileName());
+            failed.append(
+                file->DiskFull()
+                    ? QStringLiteral("%1（%2）").arg(file->FileName(), ArchiveExtractor::kDiskFull)
+                    : file->FileName());
     if (m_firstAidRun) {
         m_shared.RunFailed = !m_firstAidStarted;
         m_shared.setStatusText(m_firstAidStarted ? QStringLiteral("急救工具已启动")

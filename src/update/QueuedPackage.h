@@ -31,6 +31,8 @@ public:
     int DownLoadCount() const { return m_downloadCount.load(); }
     qint64 WorkCountMax() const { return m_workCountMax.load(); }
     qint64 WorkCountCur() const { return m_workCountCur.load(); }
+    // The last unpacking failed for want of disk space.
+    bool DiskFull() const { return m_diskFull.load(); }
     // Moving average of the transfer rate; 0 before the first second.
     qint64 BytesPerSecond() const { return m_bytesPerSecond.load(); }
 
@@ -60,6 +62,7 @@ private:
     std::atomic<qint64> m_workCountCur = 0;
     std::atomic<PackageStep> m_downloadStep = PackageStep::Download;
     std::atomic_bool m_downFinish = false;
+    std::atomic_bool m_diskFull = false;
     std::atomic<qint64> m_bytesPerSecond = 0;
 
     // Rate sampling, worker thread only.

@@ -6,9 +6,12 @@
 #include "support/RunLogCapture.h"
 #include "support/SmallFileSystem.h"
 #include "support/Wait.h"
+#include "support/ZipBuilder.h"
 #include "update/PackageDownloader.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
 
 using testsupport::SmallFileSystem;
@@ -43,13 +46,10 @@ protected:
         return localsettings::LocalSettings(folder + QDir::separator(), kTitle, keys);
     }
 
-    // One client run of the package downloader with the game folder given.
-    void downloadInto(const QString& folder) {
-        if (!nginx) {
-            nginx = std::make_unique<testsupport::NginxServer>(served.path());
-            const QString error = nginx->start();
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        }
+    // One client run of the package downloader with the game folder given;
+    // `status` receives its last status text.
+    void downloadInto(const QString& folder, QString* status = nullptr) {
+        startServer();
         update::PackageDownloader manager([&] {
             update::DownloadEnvironment env;
             env.gameFolder = folder + QDir::separator();
@@ -63,6 +63,16 @@ protected:
                          [&] { ended = true; });
         manager.OpenDown(false);
         ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
+        if (status)
+            *status = manager.shared().statusText();
+    }
+
+    void startServer() {
+        if (nginx)
+            return;
+        nginx = std::make_unique<testsupport::NginxServer>(served.path());
+        const QString error = nginx->start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
     const config::KeyRing keys{config::BuildSettings::compiledIn()};
@@ -140,5 +150,75 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
         // Nothing is left beside the old files.
         names.sort();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    }
+}
+
+// A package that does not fit is not installed: nothing is left of the member
+// that did not fit, the file it would replace stays whole, the player reads
+// that the disk is full, and once there is room the next run installs it.
+TEST_F(FullDiskTest, APackageThatDoesNotFitIsNotInstalledUntilThereIsRoom) {
+    // Some hundred bytes packed, 200 KiB unpacked.
+    const QByteArray program(200 * 1024, 'g');
+    const QByteArray packed =
+        testsupport::ZipBuilder().add({"Game.exe", program, false, true}).build();
+    const QByteArray smallPatch = testsupport::ZipBuilder().addFile("patch.txt", "p").build();
+    const struct {
+        const char* name;
+        QList<OldFile> present;
+        QByteArray full;
+        QByteArray patch;
+        QString failure;
+    } cases[] = {
+        {"full package",
+         {},
+         packed,
+         smallPatch,
+         QStringLiteral("更新失败：mod_fgvq.zip（磁盘空间不足）")},
+        {"patch",
+         {{QStringLiteral("Game.exe"), "the installed program", false},
+          {QStringLiteral("mod_fgvq_version.txt"), R"({"version":"2"})", false}},
+         QByteArray(),
+         packed,
+         QStringLiteral("更新失败：mod_fgvq_patch.zip（磁盘空间不足）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk(1024);
+        if (!disk.unavailable().isEmpty())
+            GTEST_SKIP() << "no size-limited file system: " << disk.unavailable().toStdString();
+        ASSERT_TRUE(testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")),
+                                                c.full));
+        ASSERT_TRUE(testsupport::writeFileBytes(
+            served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")), c.patch));
+        for (const OldFile& file : c.present)
+            ASSERT_TRUE(testsupport::writeFileBytes(disk.filePath(file.name), file.content));
+        // Room for the packages, not for the program.
+        const qint64 room = 100 * 1024;
+        const qint64 free = QStorageInfo(disk.path()).bytesFree();
+        ASSERT_GT(free, room);
+        ASSERT_TRUE(testsupport::writeFileBytes(disk.filePath(QStringLiteral("filler")),
+                                                QByteArray(free - room, 'f')));
+
+        QString status;
+        const testsupport::RunLogCapture log;
+        downloadInto(disk.path(), &status);
+
+        EXPECT_EQ(status, c.failure) << log.lines().join(QLatin1Char('\n')).toStdString();
+        const QString game = disk.filePath(QStringLiteral("Game.exe"));
+        if (c.present.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(game));
+        else
+            EXPECT_EQ(testsupport::readFileBytes(game), "the installed program");
+        EXPECT_FALSE(QFileInfo::exists(game + QStringLiteral(".unpacking")));
+        const QStringList lines = log.lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(QStringLiteral("Game.exe")) &&
+                   line.contains(QStringLiteral("No space left"));
+        })) << lines.join(QLatin1Char('\n')).toStdString();
+
+        ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        downloadInto(disk.path(), &status);
+        EXPECT_EQ(status, QStringLiteral("更新完成..."));
+        EXPECT_EQ(testsupport::readFileBytes(game), program);
     }
 }
