@@ -157,10 +157,8 @@ bool SelfUpdate::installFetched(UpdateTool& tool, const catalogue::UpdateItem& i
         fail(QStringLiteral("压缩包中没有 ") + item.FileName);
         return false;
     }
-    const auto digest = crypto::MD5FileHex(newLauncher);
-    if (!digest || digest->compare(item.Code, Qt::CaseInsensitive) != 0) {
-        fail(QStringLiteral("%1 的 MD5 为 %2，应为 %3")
-                 .arg(item.FileName, digest ? *digest : digest.error(), item.Code));
+    if (const base::Status matched = tool.checkCode(newLauncher); !matched) {
+        fail(matched.error());
         return false;
     }
 

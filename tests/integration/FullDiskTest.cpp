@@ -1,6 +1,8 @@
 #include "config/BuildSettings.h"
 #include "localsettings/LocalSettings.h"
 #include "localsettings/ServerListCache.h"
+#include "net/HttpClient.h"
+#include "runlog/RunLog.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/RunLogCapture.h"
@@ -8,7 +10,9 @@
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
 #include "update/PackageDownloader.h"
+#include "update/UpdateTool.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -19,6 +23,7 @@ using testsupport::SmallFileSystem;
 namespace {
 
 const QString kTitle = QStringLiteral("登陆器");
+const QByteArray kServedItem(20000, 'a');
 
 // A file that is on the disk before it fills up.
 struct OldFile {
@@ -40,6 +45,12 @@ protected:
             served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "3"})"));
         ASSERT_TRUE(testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")),
                                                 QByteArray(5000, 'n')));
+        ASSERT_TRUE(
+            testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/a.dll")), kServedItem));
+        ASSERT_TRUE(testsupport::ZipBuilder()
+                        .addFile("a.dll", {})
+                        .addFile("b.dll", QByteArray(20000, 'b'))
+                        .writeTo(served.filePath(QStringLiteral("pkg/ab.zip"))));
     }
 
     localsettings::LocalSettings settings(const QString& folder) const {
@@ -65,6 +76,28 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
         if (status)
             *status = manager.shared().statusText();
+    }
+
+    // Installs the update item a.dll from `path` into the folder, as the
+    // update run does: its failure reaches the run log.
+    void installItem(const QString& folder, const QString& path, bool zip) {
+        startServer();
+        catalogue::UpdateItem item(nullptr);
+        item.Url = nginx->baseUrl() + path;
+        item.FileName = QStringLiteral("a.dll");
+        item.Zip = zip;
+        // What the served a.dll is, so the old one is fetched anew.
+        item.Code = QString::fromLatin1(
+            QCryptographicHash::hash(zip ? QByteArray() : kServedItem, QCryptographicHash::Md5)
+                .toHex());
+        net::HttpClient http;
+        auto created = update::UpdateTool::CreateTool(item, {http, {}, {}});
+        ASSERT_TRUE(created.ok() && *created) << created.error().toStdString();
+        update::UpdateTool& tool = **created;
+        tool.setHomePath(folder + QDir::separator());
+        const base::Status installed = tool.Download();
+        EXPECT_FALSE(installed.ok());
+        runlog::WriteLog(installed.error());
     }
 
     void startServer() {
@@ -118,6 +151,14 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
          {{QStringLiteral("Game.exe"), "installed", false},
           {QStringLiteral("mod_fgvq_version.txt"), R"({"version":"3"})", true}},
          [&](const QString& folder) { downloadInto(folder); }},
+        {"update item",
+         {{QStringLiteral("a.dll"), "old a", true}},
+         [&](const QString& folder) { installItem(folder, QStringLiteral("/pkg/a.dll"), false); }},
+        // The first member fits (it is empty); the item's files are replaced
+        // all together or not at all.
+        {"update item archive",
+         {{QStringLiteral("a.dll"), "old a", false}, {QStringLiteral("b.dll"), "old b", true}},
+         [&](const QString& folder) { installItem(folder, QStringLiteral("/pkg/ab.zip"), true); }},
     };
 
     for (const Writer& writer : writers) {

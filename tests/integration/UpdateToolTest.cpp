@@ -525,13 +525,55 @@ TEST_F(UpdateToolTest, ArchiveWithAnUnsafeMemberNameInstallsNothing) {
             item(catalogue::DownloadKind::Http, url(path), "good.dll", "inner\\deeper", true);
         const ToolRun run = download(*made);
         EXPECT_FALSE(run.status.ok());
-        ASSERT_FALSE(run.prints.isEmpty());
-        EXPECT_TRUE(run.prints.last().startsWith(u"更新失败：good.dll"_s));
+        EXPECT_EQ(run.prints, QStringList({u"正在检查：good.dll"_s, u"正在更新：good.dll"_s,
+                                           u"更新失败：good.dll（压缩包内有不安全的文件）"_s}));
         EXPECT_EQ(filesBelow(home()), QStringList());
         EXPECT_TRUE(QDir(privateTemp.path()).isEmpty());
         // Two levels up from the unpacking folder, which sits in the temporary folder.
         EXPECT_FALSE(QFileInfo::exists(privateTemp.filePath(u"../escaped.dll"_s)));
     }
+}
+
+TEST_F(UpdateToolTest, AFetchedFileThatIsNotWhatItsCodeSaysIsNotInstalled) {
+    const QByteArray fetched = "the fetched file";
+    const QString zeros(32, u'0');
+    const QString sameSize = md5Of(QByteArray(fetched.size(), 'r'));
+    const struct {
+        const char* name;
+        QByteArray served;
+        bool zip;
+        QString code;
+    } cases[] = {
+        {"zeros", fetched, false, zeros},
+        {"another file of its size", fetched, false, sameSize},
+        {"an archive whose file is another",
+         testsupport::ZipBuilder().addFile("a.dll", fetched).addFile("b.dll", "b").build(), true,
+         sameSize},
+        {"an archive without the file", testsupport::ZipBuilder().addFile("b.dll", "b").build(),
+         true, md5Of(fetched)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home()).removeRecursively();
+        QDir().mkpath(home());
+        ASSERT_TRUE(writeFileBytes(home() + u"a.dll"_s, "old"));
+        serve("/a", c.served);
+        auto made = item(catalogue::DownloadKind::Http, url("/a"), "a.dll", {}, c.zip, c.code);
+        const ToolRun run = download(*made);
+        EXPECT_FALSE(run.status.ok());
+        EXPECT_EQ(run.prints, QStringList({u"正在检查：a.dll"_s, u"正在更新：a.dll"_s,
+                                           u"更新失败：a.dll（文件校验不符）"_s}));
+        EXPECT_EQ(filesBelow(home()), QStringList{u"a.dll"_s});
+        EXPECT_EQ(readFileBytes(home() + u"a.dll"_s), "old");
+        EXPECT_TRUE(QDir(privateTemp.path()).isEmpty());
+    }
+    // What its Code says is installed, and then current.
+    auto matching =
+        item(catalogue::DownloadKind::Http, url("/a"), "a.dll", {}, false, md5Of(fetched));
+    serve("/a", fetched);
+    EXPECT_EQ(download(*matching).prints, fetchedLines("a.dll"));
+    EXPECT_EQ(readFileBytes(home() + u"a.dll"_s), fetched);
+    EXPECT_EQ(download(*matching).prints, QStringList{u"正在检查：a.dll"_s});
 }
 
 TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
