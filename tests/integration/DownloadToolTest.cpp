@@ -167,8 +167,10 @@ TEST_F(DownloadToolTest, RefusesBadInputAndBadUsage) {
 TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOne) {
     // A stand-in for the first-aid program that records how it was started.
     const QByteArray script = "#!/bin/sh\necho \"$@\" > started-$(basename \"$PWD\").txt\n";
+    // With a member whose name is not safe: left out, the rest unpacked and started.
     const QByteArray carried = testsupport::ZipBuilder()
                                    .add({"kit/SuperKillller.exe", script, false, false, 0100755})
+                                   .addFile("kit/notes:stream.txt", "unsafe")
                                    .build();
     ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("kit64.zip")), carried));
     ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("plain.exe")),
@@ -196,6 +198,7 @@ TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOn
     QFile started(folder + QStringLiteral("360compkill_64/kit/started-kit.txt"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(started.readAll(), "/autoapp /strict\n");
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit/notes:stream.txt")));
     QFile reset(folder + QStringLiteral("mod_360version_64.txt"));
     ASSERT_TRUE(reset.open(QIODevice::ReadOnly));
     EXPECT_EQ(reset.readAll(), R"({"version": 0})");
