@@ -120,8 +120,8 @@ protected:
 
 private:
     // Unpacks the archive into a new ExtractPath; the members' relative
-    // names in archive order. Refuses the whole archive when one member
-    // would leave the folder.
+    // names in archive order. Refuses the whole archive when one member's
+    // name is not safe here (os::safeRelativeParts).
     base::Result<QStringList> unpackArchive();
     // Installs each (source, target) pair; all are staged before any is moved.
     base::Status installFiles(const QList<std::pair<QString, QString>>& files);
