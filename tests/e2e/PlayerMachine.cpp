@@ -1,5 +1,6 @@
 #include "PlayerMachine.h"
 
+#include "MachineNetwork.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QThread>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -81,18 +83,32 @@ static bool acceptsClients(const QByteArray& display) {
         10000);
 }
 
-PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
+// On the host's network every machine's demo peers bind the platform's port:
+// one machine at a time.
+static int lockThePlatformPort() {
+    std::fprintf(stderr,
+                 "e2e: no network namespace (%s): machines share the host's network and run "
+                 "one at a time\n",
+                 qPrintable(MachineNetwork::current().reason));
     // Not inherited: a program the machine starts (Wine's server, which can
     // outlive it) must not keep the next machine waiting.
-    m_lockFd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_lockFd >= 0)
-        ::flock(m_lockFd, LOCK_EX);
+    const int fd = ::open("/tmp/launcher-platform-port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX);
+    return fd;
+}
 
-    // Xvfb picks a free display itself and names it on standard output.
+PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
+    if (!MachineNetwork::current().ownNamespace)
+        m_lockFd = lockThePlatformPort();
+
+    // Xvfb picks a free display itself and names it on standard output. It
+    // must not reset when its last client leaves: the reset refuses the next
+    // client, and the readiness check below is such a last client.
     m_xvfb.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
+                  QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QByteArray number;
     if (m_xvfb.waitForStarted(5000) &&
         waitUntil(

@@ -47,7 +47,8 @@ QString makeUpdateKey(const QString& privateKeyPath);
 
 // One player's machine: a private X display (Xvfb), a home and temporary
 // folder of its own, the demo peers, and xdotool as the player's hands. It
-// holds the platform port's lock, so such machines run one at a time.
+// lives in its test process's network namespace; where none could be made,
+// it holds the platform port's lock, so such machines run one at a time.
 class PlayerMachine {
 public:
     explicit PlayerMachine(LauncherBuild build = LauncherBuild::linuxBuild());
@@ -60,6 +61,7 @@ public:
     // Starts demo-services with the options; false when it did not get ready.
     bool startDemo(const QStringList& options = {});
     void stopDemo();
+    qint64 demoProcessId() const { return m_demo.processId(); }
     // A launcher packed with the demo configuration and skin, and `extra`
     // options of `launcher-tool pack`.
     QString packLauncher(const QString& folderName, const QStringList& extra = {});
