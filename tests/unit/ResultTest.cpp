@@ -54,6 +54,8 @@ using ResultDeathTest = ::testing::Test;
 // is there, so the first test that passes it shows it.
 TEST_F(ResultDeathTest, ReadingWithoutACheckEndsTheProgramWhateverTheOutcome) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Without a console, Qt on Windows tells the debugger, not the standard error.
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
     EXPECT_DEATH(
         {
             const auto good = parse(QStringLiteral("42"));
