@@ -124,7 +124,7 @@ update::DownloadEnvironment LauncherController::packageEnvironment() const {
     run.windows64 = os::IsWindows64();
     run.firstAid = m_firstAid.get();
     if (model.DigestsRequired())
-        run.packageDigests = model.PackageDigests();
+        run.signedDownloads = model.signedDownloads();
     return run;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
+#include "ui/WebBrowser.h"
 
 #include <QObject>
 #include <QPointer>

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <cmath>
 
 namespace catalogue {
 
@@ -23,6 +24,21 @@ const QStringList kDownTypes = {QStringLiteral("dtSystem"), QStringLiteral("dtBa
                                 QStringLiteral("dtDownIfNeed")};
 const QStringList kDisplaySizes = {QStringLiteral("dsNormal"), QStringLiteral("ds1024"),
                                    QStringLiteral("ds800")};
+
+// A size in bytes; an unknown one (-1) is left out (inserting Undefined inserts nothing).
+template <typename R> JsonProperty<R> sizeProperty(const char* name, qint64 R::*member) {
+    return {QString::fromLatin1(name),
+            [member](const R& r) {
+                return r.*member < 0 ? QJsonValue(QJsonValue::Undefined) : QJsonValue(r.*member);
+            },
+            [member](R& r, const QJsonValue& v) {
+                const double d = v.toDouble(-1);
+                if (!v.isDouble() || d < 0 || d > 9007199254740991.0 || d != std::floor(d))
+                    return QStringLiteral("must be a whole number of at least 0");
+                r.*member = static_cast<qint64>(d);
+                return QString();
+            }};
+}
 
 template <typename Item> void addItemBase(JsonProperties<Item>& list) {
     list.prepend(JsonProperty<Item>{QStringLiteral("Enable"),
@@ -76,6 +92,7 @@ const JsonProperties<UpdateItem>& updateItemProperties() {
             textProperty("Url", &U::Url),
             textProperty("Code", &U::Code),
             textProperty("SHA256", &U::SHA256),
+            sizeProperty("Size", &U::Size),
             boolProperty("Zip", &U::Zip),
             textProperty("FileName", &U::FileName),
             textProperty("Path", &U::Path),
@@ -153,6 +170,7 @@ const JsonProperties<ServerConfiguration>& infoProperties() {
         boolProperty("LoginVerZip", &I::LoginVerZip),
         textProperty("LoginVerMD5", &I::LoginVerMD5),
         textProperty("LoginVerSHA256", &I::LoginVerSHA256),
+        sizeProperty("LoginVerSize", &I::LoginVerSize),
         enumProperty("LoginVerKind", &I::LoginVerKind, kDownKinds),
         textProperty("LoginVerURL", &I::LoginVerURL),
         textProperty("LoginVerFile", &I::LoginVerFile),
@@ -249,7 +267,7 @@ void ServerConfiguration::Clear() {
     MiniPwd.clear();
     EnabledMini = false;
     AssistantKind = 0;
-    m_packageDigests.clear();
+    m_signedDownloads = {};
     m_acceptedSerial.reset();
 }
 
@@ -296,11 +314,11 @@ void ServerConfiguration::applyUpdates(const QJsonValue& updates) {
         return;
     }
     if (m_trust.required()) {
-        m_packageDigests = vouched->packages;
+        m_signedDownloads = vouched->downloads;
         m_acceptedSerial = vouched->serial;
         WriteLog(QStringLiteral("updates 签名有效, Serial %1, %2 个包")
                      .arg(vouched->serial)
-                     .arg(m_packageDigests.size()));
+                     .arg(m_signedDownloads.packages.size()));
     }
     WriteLog(QStringLiteral("updates %1 项, 登陆器 %2")
                  .arg(m_updateItems->Count())

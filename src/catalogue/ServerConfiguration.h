@@ -59,6 +59,7 @@ public:
     bool LoginVerZip = false;
     QString LoginVerMD5;
     QString LoginVerSHA256;
+    qint64 LoginVerSize = -1; // bytes of the new launcher as served; -1 not given
     DownloadKind LoginVerKind = DownloadKind::Http;
     QString LoginVerURL;
     QString LoginVerFile;
@@ -96,8 +97,8 @@ public:
     // The launcher carries an update key: what it fetches is installed, run
     // or unpacked only when its SHA-256 is the signed one.
     bool DigestsRequired() const { return m_trust.required(); }
-    // Package file name -> SHA-256, from the accepted signed updates.
-    const QHash<QString, QString>& PackageDigests() const { return m_packageDigests; }
+    // The packages and the client's version document the accepted signed updates name.
+    const SignedDownloads& signedDownloads() const { return m_signedDownloads; }
     // The Serial of the signed updates a keyed launcher accepted at the last load.
     std::optional<qint64> AcceptedSerial() const { return m_acceptedSerial; }
 
@@ -145,7 +146,7 @@ private:
     QString m_srvLstMd5;
     QHash<char16_t, QChar> m_substitution;
     UpdateTrust m_trust;
-    QHash<QString, QString> m_packageDigests;
+    SignedDownloads m_signedDownloads;
     std::optional<qint64> m_acceptedSerial;
     // Declared so that destruction frees the documents first, the security files last.
     std::unique_ptr<SecurityFileList> m_securityFiles;
@@ -159,8 +160,9 @@ inline const QString kDefaultResFolder = QStringLiteral("VokResource\\");
 
 // The members an "updates" object of the mod information may carry.
 inline const QStringList kUpdatesMembers = {
-    QStringLiteral("UpdateItems"),   QStringLiteral("LoginVerURL"),  QStringLiteral("LoginVerFile"),
-    QStringLiteral("LoginVerMD5"),   QStringLiteral("LoginVerKind"), QStringLiteral("LoginVerZip"),
-    QStringLiteral("LoginVerSHA256")};
+    QStringLiteral("UpdateItems"),    QStringLiteral("LoginVerURL"),
+    QStringLiteral("LoginVerFile"),   QStringLiteral("LoginVerMD5"),
+    QStringLiteral("LoginVerKind"),   QStringLiteral("LoginVerZip"),
+    QStringLiteral("LoginVerSHA256"), QStringLiteral("LoginVerSize")};
 
 } // namespace catalogue

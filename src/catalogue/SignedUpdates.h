@@ -20,12 +20,36 @@ struct UpdateTrust {
     bool required() const { return publicKey.has_value(); }
 };
 
+// A package the signed updates vouch for: "Packages" maps its file name to
+// its SHA-256, or to {"SHA256": HEX, "Size": BYTES}.
+struct SignedPackage {
+    QString sha256;   // lower-case hex
+    qint64 size = -1; // -1: not given
+};
+
+// The client's version document as the signed updates name it:
+// "ClientVersion": {"SHA256": HEX, "Version": TEXT OR NUMBER}, either or both.
+struct SignedClientVersion {
+    QString sha256;  // lower-case hex of the document as served; empty: any
+    QString version; // what its "version" must say; empty: any
+
+    // Whether `document`, whose "version" reads as `documentVersion`, is the named one.
+    bool matches(QByteArrayView document, const QString& documentVersion) const;
+};
+
+// What a keyed launcher fetches outside the update items, as signed.
+struct SignedDownloads {
+    QHash<QString, SignedPackage> packages; // by package file name
+    std::optional<SignedClientVersion> clientVersion;
+};
+
 // An updates object and what its signature vouches for.
 struct VouchedUpdates {
-    QJsonObject updates; // the members other than "Serial" and "Packages"
+    // The members other than "Serial", "Packages" and "ClientVersion".
+    QJsonObject updates;
     bool signedForm = false;
     qint64 serial = 0;
-    QHash<QString, QString> packages; // package file name -> lower-case hex SHA-256
+    SignedDownloads downloads;
 };
 
 // Reads the "updates" member in either form: an updates object, or
@@ -37,7 +61,8 @@ base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const U
 
 // The signed member for an updates object's JSON text, as the operator's tool
 // publishes it: refused when the text is not what a keyed launcher takes
-// (no Serial, a package or an item without a SHA-256).
+// (no Serial, a package or an item without a SHA-256, a malformed size or
+// ClientVersion).
 base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView privateKeyPem);
 
 } // namespace catalogue

@@ -10,6 +10,7 @@ void UpdateItem::AssignTo(CollectionItem* dest) const {
     item->Url = Url;
     item->Code = Code;
     item->SHA256 = SHA256;
+    item->Size = Size;
     item->Zip = Zip;
     item->FileName = FileName;
     item->Path = Path;

@@ -22,7 +22,8 @@ public:
 
     QString Url;
     QString Code;
-    QString SHA256; // of the file as served; signed updates vouch for it
+    QString SHA256;   // of the file as served; signed updates vouch for it
+    qint64 Size = -1; // bytes of the file as served: a transfer stops past it; -1 not given
     bool Zip = false;
     QString FileName;
     QString Path;

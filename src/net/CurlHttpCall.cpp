@@ -135,7 +135,7 @@ void CurlHttpCall::send(const QUrl& url) {
         curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_request.method.constData());
     }
 
-    armTimer(m_request.connectTimeoutMs);
+    armConnectTimer();
     m_session.add(m_easy, [this](CURLcode code) { onDone(code); });
 }
 
@@ -152,7 +152,7 @@ size_t CurlHttpCall::onBody(char* data, size_t, size_t size, void* self) {
 }
 
 bool CurlHttpCall::headerLine(QByteArray line) {
-    armTimer(m_request.idleTimeoutMs);
+    armIdleTimer();
     if (line.startsWith("HTTP/")) {
         // A new answer begins: an interim one (100) or the final one.
         m_reasonPhrase = QString::fromLatin1(statusReason(line, m_hopStatus));
@@ -181,10 +181,13 @@ bool CurlHttpCall::headerLine(QByteArray line) {
 }
 
 bool CurlHttpCall::body(const char* data, qint64 size) {
-    armTimer(m_request.idleTimeoutMs);
+    armIdleTimer();
     if (m_redirecting || !m_accepted || !m_abortReason.isEmpty())
         return true;
     m_received += size;
+    m_abortReason = overrun();
+    if (!m_abortReason.isEmpty())
+        return false;
     if (m_request.sink->write(data, size) != size) {
         m_abortReason =
             QStringLiteral("cannot write the download: %1").arg(m_request.sink->errorString());

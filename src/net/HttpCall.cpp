@@ -41,9 +41,18 @@ void HttpCall::endWith(const QString& reason) {
     stopTransfer();
 }
 
-void HttpCall::armTimer(int ms) {
-    if (!m_finished)
-        m_timer->start(ms);
+void HttpCall::armConnectTimer() {
+    if (m_finished)
+        return;
+    m_idleArmed = false;
+    m_timer->start(m_request.connectTimeoutMs);
+}
+
+void HttpCall::armIdleTimer() {
+    if (m_finished)
+        return;
+    m_idleArmed = true;
+    m_timer->start(m_request.idleTimeoutMs);
 }
 
 bool HttpCall::accepted(int status) const {
@@ -56,7 +65,8 @@ bool HttpCall::followsRedirect(int status) const {
 }
 
 void HttpCall::onTimeout() {
-    endWith(m_begun
+    // A request whose upload went on re-armed the idle limit before any answer.
+    endWith(m_idleArmed
                 ? QStringLiteral("no data for %1 s").arg(m_request.idleTimeoutMs / 1000.0)
                 : QStringLiteral("no answer within %1 s").arg(m_request.connectTimeoutMs / 1000.0));
 }
@@ -107,6 +117,8 @@ std::optional<QUrl> HttpCall::redirectTarget(int status, const QByteArray& locat
 bool HttpCall::begin(int status, qint64 contentLength, const HeaderList& headers) {
     m_response.status = status;
     m_accepted = accepted(status);
+    if (m_accepted)
+        m_announcedLength = contentLength;
     if (m_accepted && !m_request.sink && contentLength > m_request.maxBodyBytes) {
         endWith(QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
         return false;
@@ -123,6 +135,15 @@ bool HttpCall::begin(int status, qint64 contentLength, const HeaderList& headers
         return true;
     endWith(refusal);
     return false;
+}
+
+QString HttpCall::overrun() const {
+    if (m_announcedLength >= 0 && m_received > m_announcedLength)
+        return QStringLiteral("the answer is longer than the %1 bytes it announced")
+            .arg(m_announcedLength);
+    if (!m_request.sink && m_received > m_request.maxBodyBytes)
+        return QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes);
+    return {};
 }
 
 void HttpCall::finish(const QUrl& finalUrl, const HeaderList& headers, const QString& reasonPhrase,

@@ -40,7 +40,9 @@ protected:
     virtual void stopTransfer() = 0;
     void endWith(const QString& reason);
 
-    void armTimer(int ms);
+    // Until an answer begins, then while data flows: a timeout names the one it ends by.
+    void armConnectTimer();
+    void armIdleTimer();
     bool accepted(int status) const;
     bool followsRedirect(int status) const;
     // Where the redirect of `status` leads, or nothing when it is refused
@@ -48,6 +50,10 @@ protected:
     std::optional<QUrl> redirectTarget(int status, const QByteArray& location, const QUrl& from);
     // The final answer's status and headers arrived; false when the call ends.
     bool begin(int status, qint64 contentLength, const HeaderList& headers);
+    // Why the body may not go on now that m_received bytes of it arrived:
+    // past the length its answer announced (a chunked body may promise one
+    // and never end) or, kept in memory, past the limit. Empty while it may.
+    QString overrun() const;
     void finish(const QUrl& finalUrl, const HeaderList& headers, const QString& reasonPhrase,
                 const QString& transportError);
 
@@ -55,6 +61,7 @@ protected:
     HttpResponse m_response;
     QString m_abortReason;
     qint64 m_received = 0;
+    qint64 m_announcedLength = -1; // of the accepted answer's body
     bool m_begun = false;
     bool m_accepted = false;
 
@@ -63,7 +70,8 @@ private:
     void onLimitTimer();
 
     QTimer* m_timer;
-    QTimer* m_limitTimer; // the deadline in memory, the rate check when streamed
+    bool m_idleArmed = false; // m_timer runs the idle limit, not the connect one
+    QTimer* m_limitTimer;     // the deadline in memory, the rate check when streamed
     base::Result<HttpResponse> m_result = base::Result<HttpResponse>::failure(QString());
     qint64 m_receivedAtRateCheck = 0;
     int m_redirectsFollowed = 0;

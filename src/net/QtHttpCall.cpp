@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 namespace net {
 
@@ -42,16 +43,28 @@ void QtHttpCall::send(const QUrl& url) {
     m_reply =
         m_manager->sendCustomRequest(qtRequest(m_request, url), m_request.method, m_request.body);
     m_reply->setParent(this);
-    // A streamed body passes through a bounded buffer: the network is read no
-    // faster than the sink takes it, so memory stays flat whatever the size.
-    if (m_request.sink)
-        m_reply->setReadBufferSize(kStreamBufferBytes);
+    // The body passes through a bounded buffer: the network is read no faster
+    // than this thread takes it, so memory stays flat whatever the size, and a
+    // call that ends reads no more from a flooding peer (without it Qt's
+    // network thread reads on, by the gigabyte, before and after the abort).
+    // Qt's network thread takes the size only once it has the request, which
+    // it gets now or from the next turn of this thread's loop: sent from that
+    // turn, the size follows it both ways. A form's small answer is left
+    // unbounded: a bounded one often costs the platform's next request its
+    // kept connection; it is still cut off at its limit.
+    if (m_request.sink || m_request.body.isEmpty())
+        QMetaObject::invokeMethod(
+            m_reply,
+            [reply = QPointer(m_reply)] {
+                if (reply)
+                    reply->setReadBufferSize(kStreamBufferBytes);
+            },
+            Qt::QueuedConnection);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpCall::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpCall::onReadyRead);
-    connect(m_reply, &QNetworkReply::uploadProgress, this,
-            [this] { armTimer(m_request.idleTimeoutMs); });
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this] { armIdleTimer(); });
     connect(m_reply, &QNetworkReply::finished, this, &QtHttpCall::onFinished);
-    armTimer(m_request.connectTimeoutMs);
+    armConnectTimer();
 }
 
 void QtHttpCall::stopTransfer() {
@@ -63,29 +76,26 @@ qint64 QtHttpCall::contentLength() const {
 }
 
 void QtHttpCall::onMetaData() {
-    armTimer(m_request.idleTimeoutMs);
+    armIdleTimer();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || followsRedirect(status.toInt()))
         return;
-    if (m_request.sink)
-        m_reply->setReadBufferSize(kStreamBufferBytes);
     begin(status.toInt(), contentLength(), m_reply->rawHeaderPairs());
 }
 
 void QtHttpCall::onReadyRead() {
     if (!m_reply->isOpen())
         return; // aborted
-    armTimer(m_request.idleTimeoutMs);
+    armIdleTimer();
     if (!m_request.sink) {
         const QByteArray chunk = m_reply->readAll();
         if (!m_accepted || chunk.isEmpty() || !m_abortReason.isEmpty())
             return;
-        if (m_response.body.size() + chunk.size() > m_request.maxBodyBytes) {
-            endWith(
-                QStringLiteral("the answer is larger than %1 bytes").arg(m_request.maxBodyBytes));
+        m_received += chunk.size();
+        if (const QString reason = overrun(); !reason.isEmpty()) {
+            endWith(reason);
             return;
         }
-        m_received += chunk.size();
         m_response.body += chunk;
     } else {
         // One reused buffer: a large body streams without an allocation per block.
@@ -97,6 +107,10 @@ void QtHttpCall::onReadyRead() {
                 continue;
             any = true;
             m_received += got;
+            if (const QString reason = overrun(); !reason.isEmpty()) {
+                endWith(reason);
+                return;
+            }
             if (m_request.sink->write(m_chunk.constData(), got) != got) {
                 endWith(QStringLiteral("cannot write the download: %1")
                             .arg(m_request.sink->errorString()));

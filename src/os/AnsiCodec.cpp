@@ -19,4 +19,8 @@ unsigned ansiCodePage() {
     return g_codePage;
 }
 
+QString fromAnsi(QByteArrayView bytes) {
+    return fromCodePage(ansiCodePage(), bytes);
+}
+
 } // namespace os

@@ -18,5 +18,7 @@ unsigned ansiCodePage();
 QByteArray toAnsi(const QString& text);
 // Byte sequences that are not valid in the code page become '?'.
 QString fromAnsi(QByteArrayView bytes);
+// The same for a code page named by the text itself (a web page's charset).
+QString fromCodePage(unsigned codePage, QByteArrayView bytes);
 
 } // namespace os

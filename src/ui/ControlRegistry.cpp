@@ -8,6 +8,7 @@
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
 #include "ui/URLButton.h"
+#include "ui/WebBrowser.h"
 
 #include <QHash>
 #include <functional>

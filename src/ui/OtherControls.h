@@ -1,10 +1,8 @@
 #pragma once
 
-#include "catalogue/CatalogueView.h"
 #include "platform/AccountServices.h"
 #include "ui/SkinControl.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -46,36 +44,6 @@ public:
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
-};
-
-// The operator's page: an embedded web view where the build has Qt
-// WebEngine, else the address as a link that opens in the player's browser.
-// Until the page is opened it shows the address.
-class TuWebBrowser : public QWidget, public SkinControl, public catalogue::IWebPage {
-    Q_OBJECT
-public:
-    explicit TuWebBrowser(QWidget* parent = nullptr);
-    ~TuWebBrowser() override;
-
-    const QString& OpenUrl() const { return m_url; }
-    void setOpenUrl(const QString& url);
-
-    // IWebPage: no script dialogs, no new windows, then the skin's address.
-    QString address() const override { return m_url; }
-    void openSilently() override;
-    // Whether the page shows in an embedded web view.
-    static bool embedsPages();
-    QWidget* view() const { return m_view; }
-
-protected:
-    bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void showView(QWidget* view);
-
-    QString m_url;
-    QWidget* m_view = nullptr; // owned as a child
 };
 
 } // namespace ui

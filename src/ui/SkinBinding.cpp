@@ -7,6 +7,7 @@
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
 #include "ui/URLButton.h"
+#include "ui/WebBrowser.h"
 
 namespace ui {
 

@@ -22,12 +22,8 @@ int clamped(qint64 value, qint64 low, qint64 high, const char* what) {
     return static_cast<int>(bounded);
 }
 
-bool tooLarge(QSize size) {
-    if (size.width() <= kMaxExtent && size.height() <= kMaxExtent)
-        return false;
-    runlog::WriteLog(
-        QStringLiteral("皮肤图片过大 %1x%2, 不显示").arg(size.width()).arg(size.height()));
-    return true;
+bool fits(QSize size) {
+    return size.width() <= kMaxExtent && size.height() <= kMaxExtent;
 }
 
 } // namespace
@@ -41,6 +37,13 @@ int position(qint64 value, const char* what) {
 }
 
 QImage decodePicture(const QByteArray& bytes) {
+    return decodePicture(bytes, [](QSize size) {
+        runlog::WriteLog(
+            QStringLiteral("皮肤图片过大 %1x%2, 不显示").arg(size.width()).arg(size.height()));
+    });
+}
+
+QImage decodePicture(const QByteArray& bytes, const std::function<void(QSize)>& tooLarge) {
     if (bytes.isEmpty())
         return {};
     QByteArray data = bytes;
@@ -51,13 +54,17 @@ QImage decodePicture(const QByteArray& bytes) {
     // screen can be larger than its frame), so the picture is checked after
     // decoding too; the allocation limit bounds the memory in between.
     reader.setAllocationLimit(kMaxExtent / 1024 * kMaxExtent / 1024 * 4);
-    if (tooLarge(reader.size()))
+    if (!fits(reader.size())) {
+        tooLarge(reader.size());
         return {};
+    }
     const QImage image = reader.read();
     if (image.isNull())
-        qCDebug(lcUi) << "skin picture not decoded:" << reader.errorString();
-    if (tooLarge(image.size()))
+        qCDebug(lcUi) << "picture not decoded:" << reader.errorString();
+    if (!fits(image.size())) {
+        tooLarge(image.size());
         return {};
+    }
     return image;
 }
 

@@ -2,7 +2,9 @@
 
 #include "skin/StreamLimits.h"
 
+#include <QSize>
 #include <QtGlobal>
+#include <functional>
 
 class QByteArray;
 class QImage;
@@ -21,5 +23,7 @@ int position(qint64 value, const char* what);
 // The picture decoded, or a null image (with a run-log line) when it is not
 // a picture or larger than kMaxExtent on a side.
 QImage decodePicture(const QByteArray& bytes);
+// The same, handing the size of a picture refused for it to `tooLarge`.
+QImage decodePicture(const QByteArray& bytes, const std::function<void(QSize)>& tooLarge);
 
 } // namespace ui::limits

@@ -5,6 +5,7 @@
 #include "os/ThreadFolderScope.h"
 #include "os/Utf8NameScope.h"
 #include "runlog/RunLog.h"
+#include "update/DownloadSink.h"
 #include "update/LinkFreeFolders.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ QString writeFailure(const QString& what, const QString& name, archive* writer) 
     QString reason = QStringLiteral("%1 %2: %3").arg(what, name, archiveError(writer));
     if (code > 0)
         reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
-    return code == ENOSPC ? ArchiveExtractor::kDiskFull + QStringLiteral(": ") + reason : reason;
+    return code == ENOSPC ? kDiskFullText + QStringLiteral(": ") + reason : reason;
 }
 
 // The member's path relative to the destination, or an empty text with the
@@ -87,7 +88,7 @@ const QString kStagingSuffix = QStringLiteral(".unpacking");
 } // namespace
 
 bool ArchiveExtractor::isDiskFull(const QString& failure) {
-    return failure.startsWith(kDiskFull);
+    return failure.startsWith(kDiskFullText);
 }
 
 ArchiveExtractor::ArchiveExtractor(unsigned nameCodePage) : m_codePage(nameCodePage) {}

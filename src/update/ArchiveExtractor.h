@@ -21,8 +21,8 @@ public:
         QStringList refused;  // "name: reason"
     };
 
-    // A failure for want of disk space begins with this.
-    static inline const QString kDiskFull = QStringLiteral("磁盘空间不足");
+    // Whether an Extract failure was for want of disk space (it begins with
+    // the player's words for it).
     static bool isDiskFull(const QString& failure);
 
     // Zip member names without the UTF-8 flag are read in this Windows code page.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "catalogue/SignedUpdates.h"
+#include "update/DownloadSink.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -26,8 +28,11 @@ struct DownloadEnvironment {
     bool windows64 = true;
     sys::FirstAid* firstAid = nullptr; // needed by first-aid runs only
     // Set when the launcher carries an update key: a package is unpacked only
-    // when listed here (file name -> SHA-256) with its digest.
-    std::optional<QHash<QString, QString>> packageDigests;
+    // when listed here with its digest, and the client's version document is
+    // taken only when it is the one named here, if one is.
+    std::optional<catalogue::SignedDownloads> signedDownloads;
+    // Free space a package whose size is not signed leaves on the disk.
+    qint64 diskReserve = kDiskReserveBytes;
 };
 
 } // namespace update

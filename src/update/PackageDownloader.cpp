@@ -19,11 +19,18 @@ PackageDownloader::PackageDownloader(std::function<DownloadEnvironment()> enviro
     connect(&m_poll, &QTimer::timeout, this, &PackageDownloader::poll);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
+        // A first-aid run in progress: the client run follows when it ends.
         if (m_worker)
-            return;
-        Q_EMIT runStarting();
-        start(m_repairRun, false);
+            m_retryDue = true;
+        else
+            retryClientRun();
     });
+}
+
+void PackageDownloader::retryClientRun() {
+    m_retryDue = false;
+    Q_EMIT runStarting();
+    start(m_repairRun, false);
 }
 
 void PackageDownloader::setRetryPauses(int firstMs, int longestMs) {
@@ -52,9 +59,13 @@ void PackageDownloader::OpenRepair() {
 }
 
 void PackageDownloader::start(bool repair, bool bo360) {
-    m_retry.stop();
     m_clientRun = !bo360;
-    m_repairRun = repair;
+    // A client run takes the place of a pending retry; a first-aid run leaves it.
+    if (m_clientRun) {
+        m_retry.stop();
+        m_retryDue = false;
+        m_repairRun = repair;
+    }
     m_shared.stage = DownloadStage::Checking;
     m_shared.RunFailed = false;
     m_shared.CurrentDownload = nullptr;
@@ -138,18 +149,22 @@ void PackageDownloader::endRun() {
                                    file->DownLoadCount(), QFileInfo(file->FullName()).size()});
         m_worker.reset();
     }
-    scheduleRetry();
     QString status = m_shared.statusText();
-    if (m_retry.isActive())
-        status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
+    if (m_clientRun) {
+        scheduleRetry();
+        if (m_retry.isActive())
+            status += QStringLiteral("，%1 秒后重试").arg((m_retry.interval() + 999) / 1000);
+    }
     runlog::WriteLog(QStringLiteral("下载结束 ") + status);
     m_progress->progressText(status, m_shared.RunFailed ? runlog::MessageKind::Error
                                                         : runlog::MessageKind::Normal);
     Q_EMIT runEnded();
+    if (m_retryDue && !m_worker)
+        retryClientRun();
 }
 
 void PackageDownloader::scheduleRetry() {
-    if (!m_shared.RunFailed || !m_clientRun) {
+    if (!m_shared.RunFailed) {
         m_nextRetryMs = m_firstRetryMs;
         return;
     }

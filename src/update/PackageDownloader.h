@@ -39,10 +39,11 @@ public:
     void OpenRepair();
 
     bool isRunning() const { return m_worker != nullptr; }
-    // A client run whose packages failed is started again after a pause
-    // that doubles each time, from `first` up to `longest`.
+    // A client run that failed is started again after a pause that doubles
+    // each time, from `first` up to `longest`; a first-aid run meanwhile
+    // leaves the retry pending.
     void setRetryPauses(int firstMs, int longestMs);
-    bool retryPending() const { return m_retry.isActive(); }
+    bool retryPending() const { return m_retry.isActive() || m_retryDue; }
     const DownloadShared& shared() const { return m_shared; }
     int queuedFiles() const;
 
@@ -70,7 +71,9 @@ private:
     // Reads the worker's shared state and tells the listener.
     void poll();
     void endRun();
+    // After a failed client run.
     void scheduleRetry();
+    void retryClientRun();
 
     std::function<DownloadEnvironment()> m_environment;
     ProgressListener* m_progress = &ProgressListener::nobody();
@@ -80,7 +83,8 @@ private:
     int m_longestRetryMs = 10 * 60 * 1000;
     int m_nextRetryMs = m_firstRetryMs;
     bool m_clientRun = false;
-    bool m_repairRun = false;
+    bool m_repairRun = false; // the last client run was a repair
+    bool m_retryDue = false;  // the retry came while a first-aid run went on
     DownloadShared m_shared;
     std::unique_ptr<PackageRun> m_worker;
     QList<FileReport> m_lastRunFiles;

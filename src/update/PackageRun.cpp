@@ -1,6 +1,7 @@
 #include "update/PackageRun.h"
 
 #include "catalogue/ModInfo.h"
+#include "crypto/Sha256.h"
 #include "launch/ClientKind.h"
 #include "launch/ParamFile.h"
 #include "net/HttpClient.h"
@@ -57,14 +58,32 @@ QString versionOf(const QByteArray& document) {
     return *version;
 }
 
-// Compares the remote document with the kept copy.
-bool needsUpdate(const QByteArray& remoteDocument, const QString& keptPath,
-                 const QString& logName) {
-    const QString remote = versionOf(remoteDocument);
+// Compares the remote version with the kept copy's. A kept copy that cannot
+// be read (empty, cut short) is no kept version: the update follows.
+bool needsUpdate(const QString& remote, const QString& keptPath, const QString& logName) {
     runlog::WriteLog(QStringLiteral(" sFileName ") + logName);
-    const QString local =
-        QFile::exists(keptPath) ? versionOf(os::fromAnsi(readFile(keptPath)).toUtf8()) : QString();
+    QString local;
+    if (QFile::exists(keptPath)) {
+        const auto kept = ReadVersionDocument(os::fromAnsi(readFile(keptPath)).toUtf8());
+        if (kept)
+            local = *kept;
+        else
+            runlog::WriteLog(QStringLiteral(" 本地版本文件无效 ") + kept.error());
+    }
     return CheckVersionNeedUpate(local, remote);
+}
+
+// A keyed launcher takes only the client version document the signed updates
+// name, when they name one: another would decide the patch in their place.
+void checkSignedVersion(const DownloadEnvironment& env, const QByteArray& document,
+                        const QString& version) {
+    if (!env.signedDownloads || !env.signedDownloads->clientVersion)
+        return;
+    const catalogue::SignedClientVersion& named = *env.signedDownloads->clientVersion;
+    if (!named.matches(document, version))
+        throw CheckFailed{
+            QStringLiteral("版本文件与签名不符: SHA-256 %1 version \"%2\", signed %3 \"%4\"")
+                .arg(crypto::sha256Hex(document), version, named.sha256, named.version)};
 }
 
 void recordPatchPending(const QString& patch) {
@@ -170,12 +189,11 @@ void PackageRun::checkClient(net::HttpClient& client) {
                 runlog::WriteLog(QStringLiteral("删除文件1 ") + name);
                 ResumableDownload::discard(fullName);
             }
-            // Unpacking the full package undoes the patch: its record makes
-            // the patch follow, in this run or, when cut short, the next.
-            if (!repair) {
-                recordPatchPending(patch);
-                patchPending = true;
-            }
+            // Unpacking the full package undoes the patch, a repair's too: its
+            // record makes the patch follow, in this run or, when cut short,
+            // the next.
+            recordPatchPending(patch);
+            patchPending = true;
             m_repair = false;
             runlog::WriteLog(QStringLiteral(" ver ") + env.Ver);
             queue(name, fullName, env.gameFolder, env.WinUrl + name + env.Ver);
@@ -183,19 +201,23 @@ void PackageRun::checkClient(net::HttpClient& client) {
         }
         const QString address = env.WinUrl + kClientVersionDocument;
         runlog::WriteLog(QStringLiteral(" GetUpgrade ") + address);
+        // A document that cannot be fetched or read decides nothing: the
+        // run fails and is tried again.
         const QByteArray document = fetchVersionDocument(client, address);
-        if (!document.isEmpty() &&
-            (needsUpdate(document, keptVersion, keptVersion) || patchPending)) {
+        const QString remote = versionOf(document);
+        checkSignedVersion(env, document, remote);
+        if (needsUpdate(remote, keptVersion, keptVersion) || patchPending) {
             runlog::WriteLog(QStringLiteral(" GetUpgrade down small package "));
             queue(kPatchPackage, patch, env.gameFolder, env.WinUrl + kPatchPackage + env.Ver);
             // Kept once every queued package is installed: a patch that
             // failed is fetched again at the next start.
             m_versionToKeep = {keptVersion, document};
-        } else if (!document.isEmpty()) {
+        } else {
             keepDocument(keptVersion, document);
         }
     } catch (const CheckFailed& failure) {
         runlog::WriteLog(QStringLiteral(" GetUpgrade ") + failure.reason);
+        m_versionDocumentFailed = true;
     }
     if (m_queue.empty()) {
         m_shared.CurrentDownload = nullptr;
@@ -219,8 +241,8 @@ void PackageRun::checkFirstAid(net::HttpClient& client) {
         const QString address = env.WinUrl + names.versionDocument;
         runlog::WriteLog(QStringLiteral(" GetUpgrade360 ") + address);
         const QByteArray document = fetchVersionDocument(client, address);
-        if (!document.isEmpty() &&
-            needsUpdate(document, folder + names.versionDocument, names.versionDocument)) {
+        if (!document.isEmpty() && needsUpdate(versionOf(document), folder + names.versionDocument,
+                                               names.versionDocument)) {
             runlog::WriteLog(QStringLiteral(" GetUpgrade down small package 360"));
             queue(names.versionDocument, folder + names.package, folder + names.unpackFolder,
                   env.WinUrl + names.package);
@@ -297,12 +319,13 @@ void PackageRun::downloadQueue(net::HttpClient& client) {
 
 void PackageRun::finish() {
     QStringList failed;
+    if (m_versionDocumentFailed)
+        failed.append(kClientVersionDocument);
     for (const auto& file : m_queue)
         if (!file->Finish())
-            failed.append(
-                file->DiskFull()
-                    ? QStringLiteral("%1（%2）").arg(file->FileName(), ArchiveExtractor::kDiskFull)
-                    : file->FileName());
+            failed.append(file->FileName() + (file->diskFull()
+                                                  ? QStringLiteral("（%1）").arg(kDiskFullText)
+                                                  : QString()));
     if (m_firstAidRun) {
         m_shared.RunFailed = !m_firstAidStarted;
         m_shared.setStatusText(m_firstAidStarted ? QStringLiteral("急救工具已启动")

@@ -57,6 +57,8 @@ private:
     } m_versionToKeep;
     std::atomic_bool m_stop = false;
     bool m_firstAidStarted = false;
+    // The client's version document could not be fetched or read, or is not the signed one.
+    bool m_versionDocumentFailed = false;
 };
 
 } // namespace update

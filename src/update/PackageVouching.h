@@ -12,5 +12,7 @@ enum class Vouching { Vouched, Unlisted, Mismatch };
 // without an update key; else only one the signed updates list, with the
 // SHA-256 they give. A refusal is logged.
 Vouching vouchPackage(const QString& package, const DownloadEnvironment& environment);
+// The size the signed updates give the package, or -1.
+qint64 signedPackageSize(const QString& package, const DownloadEnvironment& environment);
 
 } // namespace update

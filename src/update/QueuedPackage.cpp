@@ -64,21 +64,24 @@ void QueuedPackage::DownLoad(net::HttpClient& client, const DownloadEnvironment&
             return;
         m_downloadStep = PackageStep::Download;
         runlog::WriteLog(QStringLiteral("下载文件 FURL ") + m_url);
-        m_downFinish = fetch(client);
+        m_downFinish = fetch(client, environment);
         ++m_downloadCount;
     }
 }
 
-bool QueuedPackage::fetch(net::HttpClient& client) {
+bool QueuedPackage::fetch(net::HttpClient& client, const DownloadEnvironment& environment) {
     m_workCountCur = 0;
     m_workCountMax = 0;
     m_sampleAtMs = -1;
     ResumableDownload download(QUrl(m_url), m_fullName);
     download.stopRequested = &m_stop;
+    download.expectedSize = signedPackageSize(m_fullName, environment);
+    download.diskReserve = environment.diskReserve;
     download.onProgress = [this](qint64 have, qint64 total) { noteProgress(have, total); };
     const base::Status status = download.Run(client);
     if (!status.ok())
         runlog::WriteLog(QStringLiteral("下载失败 ") + status.error());
+    m_diskFull = download.diskFull();
     m_bytesPerSecond = 0;
     return status.ok();
 }

@@ -31,10 +31,10 @@ public:
     int DownLoadCount() const { return m_downloadCount.load(); }
     qint64 WorkCountMax() const { return m_workCountMax.load(); }
     qint64 WorkCountCur() const { return m_workCountCur.load(); }
-    // The last unpacking failed for want of disk space.
-    bool DiskFull() const { return m_diskFull.load(); }
     // Moving average of the transfer rate; 0 before the first second.
     qint64 BytesPerSecond() const { return m_bytesPerSecond.load(); }
+    // The last fetch or unpacking stopped because the disk is full.
+    bool diskFull() const { return m_diskFull.load(); }
 
     // Fetches and unpacks, at most two fetch attempts; returns when finished,
     // failed or stopped.
@@ -46,7 +46,7 @@ public:
     static QString unpackingRecordPath(const QString& package);
 
 private:
-    bool fetch(net::HttpClient& client);
+    bool fetch(net::HttpClient& client, const DownloadEnvironment& environment);
     bool unpack(const DownloadEnvironment& environment);
     void noteProgress(qint64 have, qint64 total);
 
@@ -62,8 +62,8 @@ private:
     std::atomic<qint64> m_workCountCur = 0;
     std::atomic<PackageStep> m_downloadStep = PackageStep::Download;
     std::atomic_bool m_downFinish = false;
-    std::atomic_bool m_diskFull = false;
     std::atomic<qint64> m_bytesPerSecond = 0;
+    std::atomic_bool m_diskFull = false;
 
     // Rate sampling, worker thread only.
     qint64 m_sampleBytes = 0;

@@ -104,13 +104,15 @@ base::Status ResumableDownload::Run(net::HttpClient& client) {
 ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, QString& error) {
     qint64 have = sizeOnDisk(m_target);
     const QByteArray validator = have > 0 ? readValidator(validatorPath(m_target)) : QByteArray();
-    if (have > 0 && validator.isEmpty()) {
-        // Without a validator a partial file cannot be told from another version's.
+    // Without a validator a partial file cannot be told from another
+    // version's; one longer than the signed size is none of it.
+    if (have > 0 && (validator.isEmpty() || (expectedSize >= 0 && have > expectedSize))) {
         discard(m_target);
         have = 0;
     }
 
     DownloadSink sink(m_target);
+    sink.expectSize(expectedSize, diskReserve);
     qint64 total = -1;
     qint64 base = 0;
     bool startOver = false;
@@ -136,7 +138,9 @@ ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, Q
                     .arg(have);
             }
             base = have;
-            total = range->total >= 0 ? range->total : (length >= 0 ? have + length : -1);
+            total = range->total >= 0 ? range->total : (length >= 0 ? have + length : expectedSize);
+            if (const QString refused = sink.offerSize(total); !refused.isEmpty())
+                return refused;
             return sink.appendToFile() ? QString() : sink.fileError();
         }
         if (status == 416) {
@@ -149,7 +153,9 @@ ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, Q
         }
         // Any other success is the whole file from byte 0.
         base = 0;
-        total = length;
+        total = length >= 0 ? length : expectedSize;
+        if (const QString refused = sink.offerSize(total); !refused.isEmpty())
+            return refused;
         if (const auto kept = writeValidator(validatorPath(m_target), validatorOf(headers)); !kept)
             return kept.error();
         return sink.restartFile() ? QString() : sink.fileError();
@@ -161,6 +167,7 @@ ResumableDownload::Outcome ResumableDownload::attempt(net::HttpClient& client, Q
 
     const auto result = RunStoppable(client, request, stopRequested);
     sink.flushFile();
+    m_diskFull = sink.diskFull();
 
     if (alreadyComplete) {
         if (onProgress)

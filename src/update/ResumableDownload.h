@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "update/DownloadSink.h"
 
 #include <QString>
 #include <QUrl>
@@ -30,9 +31,17 @@ public:
     int maxRedirects = 5;
     int connectTimeoutMs = 15000;
     int idleTimeoutMs = 30000;
+    // The size of the whole file when the signed updates give it (-1 not
+    // known): an answer offering another size, or a body taking the file
+    // past it, fails. Without it the answer's own total bounds the file, and
+    // the disk keeps `diskReserve` bytes free.
+    qint64 expectedSize = -1;
+    qint64 diskReserve = kDiskReserveBytes;
 
     // Succeeds when the file on disk is complete.
     base::Status Run(net::HttpClient& client);
+    // The last attempt stopped because the disk is full.
+    bool diskFull() const { return m_diskFull; }
 
     static QString validatorPath(const QString& target);
     // Removes a download and its validator, so the next run starts anew.
@@ -44,6 +53,7 @@ private:
 
     QUrl m_url;
     QString m_target;
+    bool m_diskFull = false;
 };
 
 } // namespace update

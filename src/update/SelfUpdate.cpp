@@ -84,6 +84,7 @@ bool SelfUpdate::UpdateMySelf(const catalogue::ServerConfiguration& serverInfo) 
     item.Path = QStringLiteral("\\");
     item.FileName = serverInfo.LoginVerFile;
     item.Code = serverInfo.LoginVerMD5;
+    item.Size = serverInfo.LoginVerSize;
 
     auto created = UpdateTool::CreateTool(item, m_env.services);
     if (!created || !*created) {

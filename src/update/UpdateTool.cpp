@@ -4,6 +4,7 @@
 #include "crypto/Sha256.h"
 #include "os/AnsiCodec.h"
 #include "os/FileReplace.h"
+#include "os/FreeSpace.h"
 #include "os/SafeName.h"
 #include "os/TempFolder.h"
 #include "runlog/RunLog.h"
@@ -46,7 +47,8 @@ base::Result<QStringList> relativeParts(const QString& path) {
     return parts;
 }
 
-// A copy whose every write is checked, so that a full disk is told as such.
+// A copy whose every write is checked; a failure for want of space begins
+// with the player's words for it.
 base::Status copyFile(const QString& from, const QString& to) {
     using S = base::Status;
     QFile source(from);
@@ -62,8 +64,13 @@ base::Status copyFile(const QString& from, const QString& to) {
             return S::failure(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
         if (length == 0)
             return base::success();
-        if (copy.write(block.constData(), length) != length)
-            return S::failure(QStringLiteral("cannot write %1: %2").arg(to, copy.errorString()));
+        if (copy.write(block.constData(), length) != length) {
+            const auto free = os::freeSpace(to);
+            const QString reason =
+                QStringLiteral("cannot write %1: %2").arg(to, copy.errorString());
+            return S::failure(free && *free < length ? kDiskFullText + QStringLiteral(": ") + reason
+                                                     : reason);
+        }
     }
 }
 
@@ -129,6 +136,8 @@ base::Result<std::unique_ptr<UpdateTool>> UpdateTool::CreateTool(const UpdateIte
         QFile::remove(*temp);
         break;
     }
+    if (tool)
+        tool->m_diskReserve = services.diskReserve;
     return R(std::move(tool));
 }
 
@@ -228,7 +237,8 @@ base::Status UpdateTool::Download() {
     if (!fetched)
         return base::Status::failure(fetched.error());
     if (!*fetched) {
-        print(QStringLiteral("更新失败：") + m_updateItem.FileName);
+        print(QStringLiteral("更新失败：") + m_updateItem.FileName +
+              (m_diskFull ? QStringLiteral("（%1）").arg(kDiskFullText) : QString()));
         return base::Status::failure(m_transferFailure.isEmpty()
                                          ? QStringLiteral("the download failed")
                                          : m_transferFailure);
@@ -332,8 +342,11 @@ base::Status UpdateTool::installFiles(const QList<std::pair<QString, QString>>& 
             return S::failure(QStringLiteral("cannot create the folder of %1").arg(target));
         const QString beside = target + kStagingSuffix;
         staged.append(beside);
-        if (const S copied = copyFile(source, beside); !copied)
+        if (const S copied = copyFile(source, beside); !copied) {
+            if (copied.error().startsWith(kDiskFullText))
+                m_failureNote = kDiskFullText;
             return copied;
+        }
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (const S moved = os::replaceFile(staged[i], files[i].second); !moved)
@@ -352,6 +365,8 @@ base::Result<QStringList> UpdateTool::unpackArchive() {
     const auto summary = extractor.Extract(m_tempFileName, m_extractPath);
     if (!summary) {
         QDir(m_extractPath).removeRecursively();
+        if (ArchiveExtractor::isDiskFull(summary.error()))
+            m_failureNote = kDiskFullText;
         return R::failure(summary.error());
     }
     if (!summary->refused.isEmpty()) {

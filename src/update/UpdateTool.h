@@ -3,6 +3,7 @@
 #include "base/Result.h"
 #include "catalogue/ServerConfiguration.h"
 #include "config/BuildSettings.h"
+#include "update/DownloadSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ struct UpdateServices {
     net::HttpClient& http;
     QString NetDisk360Url;  // base address of the 360 netdisk service
     QString AlbumDetailUrl; // picture-detail address prefix of the photo album
+    // Free space a transfer whose size is not given leaves on the disk.
+    qint64 diskReserve = kDiskReserveBytes;
 
     static UpdateServices fromSettings(net::HttpClient& http,
                                        const config::BuildSettings& settings) {
@@ -117,6 +120,8 @@ protected:
     bool m_fileIsOk = false;
     // Set by DoDownload with its false: the item's failure carries it, so it is logged once.
     QString m_transferFailure;
+    bool m_diskFull = false; // and the transfer stopped for want of space
+    qint64 m_diskReserve = kDiskReserveBytes;
 
 private:
     // Unpacks the archive into a new ExtractPath; the members' relative

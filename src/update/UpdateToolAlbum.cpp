@@ -1,6 +1,7 @@
 #include "update/UpdateToolAlbum.h"
 
 #include "net/HttpClient.h"
+#include "update/DownloadSink.h"
 #include "update/FilePICConverter.h"
 #include "update/UpdateToolPages.h"
 
@@ -44,10 +45,13 @@ base::Result<bool> AlbumUpdateTool::DoDownload() {
         part->FileStream = std::make_unique<QFile>(*temp);
         if (!part->FileStream->open(QIODevice::ReadWrite | QIODevice::Truncate))
             return R::failure(QStringLiteral("cannot write %1").arg(*temp));
+        // The pictures' sizes are nobody's to sign: the disk's reserve bounds them.
+        DownloadSink sink(*part->FileStream);
+        sink.expectSize(-1, m_diskReserve);
         const auto response = m_http.fetch(net::HttpRequest::get(QUrl(part->Url))
                                                .withUserAgent(kUpdateUserAgent)
                                                .withRedirects(5)
-                                               .streamingTo(part->FileStream.get()));
+                                               .streamingTo(&sink));
         if (!response)
             return R::failure(QStringLiteral("picture %1: %2").arg(part->Url, response.error()));
         ++m_position;

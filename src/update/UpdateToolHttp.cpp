@@ -1,6 +1,7 @@
 #include "update/UpdateToolHttp.h"
 
 #include "net/HttpClient.h"
+#include "update/DownloadSink.h"
 #include "update/UpdateToolPages.h"
 
 #include <QFile>
@@ -14,19 +15,22 @@ HttpUpdateTool::HttpUpdateTool(const UpdateItem& updateItem, QString tempFileNam
 base::Result<bool> HttpUpdateTool::DoDownload() {
     m_position = 0;
     m_transferFailure.clear();
+    m_diskFull = false;
     QFile file(TempFileName());
     // Truncating, even an empty file, has ext4 write the whole download out
     // when it is closed (its guard for files rewritten in place): the
     // temporary file is empty unless an earlier attempt wrote to it.
     if (!file.open(QIODevice::ReadWrite) || (file.size() > 0 && !file.resize(0)))
         return false;
+    DownloadSink sink(file);
+    sink.expectSize(m_updateItem.Size, m_diskReserve);
     net::HttpRequest request = net::HttpRequest::get(m_url)
                                    .withUserAgent(kUpdateUserAgent)
                                    .withRedirects(5)
-                                   .streamingTo(&file);
-    request.onBegin = [this](int, qint64 length, const net::HeaderList&) {
+                                   .streamingTo(&sink);
+    request.onBegin = [this, &sink](int, qint64 length, const net::HeaderList&) {
         m_allSize = std::max<qint64>(length, 0);
-        return QString();
+        return sink.offerSize(length);
     };
     request.onProgress = [this](qint64 received, qint64) {
         m_position = received;
@@ -35,6 +39,7 @@ base::Result<bool> HttpUpdateTool::DoDownload() {
     const auto response = m_http.fetch(request);
     if (!response) {
         m_transferFailure = response.error(); // it names the address
+        m_diskFull = sink.diskFull();
         return false;
     }
     file.flush();

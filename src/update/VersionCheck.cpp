@@ -37,7 +37,10 @@ base::Result<QString> ReadVersionDocument(const QByteArray& text) {
     const QJsonValue version = document.object().value(QStringLiteral("version"));
     if (version.isDouble())
         return QString::number(version.toDouble(), 'g', 15);
-    return version.toVariant().toString();
+    if (version.isString() && !version.toString().isEmpty())
+        return version.toString();
+    return base::Result<QString>::failure(
+        QStringLiteral("the version document names no \"version\""));
 }
 
 } // namespace update

@@ -14,7 +14,8 @@ namespace update {
 bool CheckVersionNeedUpate(const QString& Local, const QString& Remote);
 
 // The member "version" of a version document, as text; numbers as written
-// by a JSON writer (3, 1.5). Fails when the text is not a JSON object.
+// by a JSON writer (3, 1.5). Fails when the text is not a JSON object or
+// names no version (a text or a number).
 base::Result<QString> ReadVersionDocument(const QByteArray& text);
 
 // The reset document of the first-aid run.

@@ -35,7 +35,28 @@ protected:
         m_machine.signIn(kTitle, account, password);
     }
 
+    // The client carries the patch, and the version document that asked for it.
+    static void expectPatched(const QString& launcher) {
+        EXPECT_TRUE(
+            QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/patch-notes.txt"))));
+        EXPECT_TRUE(QFileInfo::exists(
+            beside(launcher, QLatin1StringView("GameClient7/mod_fgvq_version.txt"))));
+    }
+
+    // Starts the demo world with `options` and a launcher beside an
+    // installed game client (m_launcher); null when either did not start.
+    std::unique_ptr<e2e::LauncherRun> startPlayer(const QStringList& options) {
+        if (!m_machine.startDemo(options))
+            return nullptr;
+        m_launcher = m_machine.packLauncher(QStringLiteral("player"));
+        if (m_launcher.isEmpty())
+            return nullptr;
+        m_machine.installGameClient(m_launcher);
+        return m_machine.start(m_launcher);
+    }
+
     e2e::PlayerMachine m_machine;
+    QString m_launcher;
 };
 
 } // namespace
@@ -63,10 +84,29 @@ TEST_F(PlayerFaultsEndToEndTest, AFailedPatchIsShownAsAFailureAndFetchedAtTheNex
     auto run = m_machine.start(launcher);
     ASSERT_TRUE(run->waitForLog(QStringLiteral("下载结束 更新完成..."), 60000))
         << run->log().toStdString();
-    EXPECT_TRUE(
-        QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/patch-notes.txt"))));
-    EXPECT_TRUE(
+    expectPatched(launcher);
+}
+
+// The version document is served cut short: the run is a failure the
+// player can see, tried again, and the patch comes once the document reads.
+TEST_F(PlayerFaultsEndToEndTest, AnUnreadableVersionDocumentIsAFailureAndTriedAgain) {
+    auto run = startPlayer({QStringLiteral("--corrupt-version-document")});
+    ASSERT_TRUE(run);
+    const QString& launcher = m_launcher;
+    ASSERT_TRUE(run->waitForLog(
+        QStringLiteral("下载结束 更新失败：mod_fgvq_version.txt，15 秒后重试"), 60000))
+        << run->log().toStdString();
+    screenshot(QStringLiteral("e2e-version-document-unreadable.png"));
+    EXPECT_FALSE(run->logContains(QStringLiteral("下载结束 更新完成...")));
+    EXPECT_FALSE(
         QFileInfo::exists(beside(launcher, QLatin1StringView("GameClient7/mod_fgvq_version.txt"))));
+
+    // The same launcher, still running, tries again once the document reads.
+    m_machine.stopDemo();
+    ASSERT_TRUE(m_machine.startDemo());
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("下载结束 更新完成..."), 60000))
+        << run->log().toStdString();
+    expectPatched(launcher);
 }
 
 // A newer kit on the server is fetched and started at the first press and
@@ -112,11 +152,9 @@ TEST_F(PlayerFaultsEndToEndTest, FirstAidStartsTheFetchedKitAtEveryPress) {
 // The background item's server never answers: once the system files are in,
 // the player signs in and plays, and the launcher ends cleanly for the game.
 TEST_F(PlayerFaultsEndToEndTest, ABackgroundItemThatNeverArrivesDoesNotHoldTheGameBack) {
-    ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--hold-background")}));
-    const QString launcher = m_machine.packLauncher(QStringLiteral("player"));
-    ASSERT_FALSE(launcher.isEmpty());
-    m_machine.installGameClient(launcher);
-    auto run = m_machine.start(launcher);
+    auto run = startPlayer({QStringLiteral("--hold-background")});
+    ASSERT_TRUE(run);
+    const QString& launcher = m_launcher;
     ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 关键更新已完成,可以进入游戏了"), 60000))
         << run->log().toStdString();
     ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 正在更新：theme.txt")))

@@ -142,6 +142,13 @@ TEST_F(SignedUpdatesEndToEndTest, WhatTheKeyDidNotSignIsNeitherInstalledNorUnpac
          "解压拒绝 mod_fgvq.zip: the signed updates do not list it",
          true,
          false},
+        {"version-document",
+         {QStringLiteral("--tamper"), QStringLiteral("version-document")},
+         true,
+         true,
+         "下载结束 更新失败：mod_fgvq_version.txt",
+         true,
+         true},
         {"unsigned", {}, false, true, "updates 拒绝: the updates are not signed", false, false},
         {"keyless", {}, true, false, "updates 2 项, 登陆器 -", true, true},
     };

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto keyed = catalogue::readUpdatesMember(member, {key, 0});
     if (keyed) {
         FUZZ_CHECK(keyed->signedForm);
-        for (const QString& digest : keyed->packages)
-            FUZZ_CHECK(digest.size() == 64);
+        for (const auto& package : keyed->downloads.packages)
+            FUZZ_CHECK(package.sha256.size() == 64 && package.size >= -1);
     } else {
         FUZZ_CHECK(!keyed.error().isEmpty());
     }

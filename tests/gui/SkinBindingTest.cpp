@@ -1,6 +1,7 @@
 #include "ui/SkinBinding.h"
 
 #include "skin/ComponentText.h"
+#include "support/Wait.h"
 #include "ui/AccountButtonGroup.h"
 #include "ui/ActionButtons.h"
 #include "ui/CheckImageButton.h"
@@ -9,6 +10,7 @@
 #include "ui/Lists.h"
 #include "ui/OtherControls.h"
 #include "ui/URLButton.h"
+#include "ui/WebBrowser.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -122,7 +124,7 @@ end
     EXPECT_NE(target.browser, nullptr);
 }
 
-TEST(WebPage, OpensTheSkinsAddressWithoutDialogsOrNewWindows) {
+TEST(WebPage, ShowsTheSkinsAddressAsALinkUntilThePageShows) {
     TuWebBrowser page;
     page.resize(200, 100);
     page.setOpenUrl(QStringLiteral("about:blank"));
@@ -131,13 +133,13 @@ TEST(WebPage, OpensTheSkinsAddressWithoutDialogsOrNewWindows) {
     ASSERT_NE(placeholder, nullptr); // the address, until the page is opened
     EXPECT_TRUE(placeholder->text().contains(QLatin1String("about:blank")));
 
+    // No web address: nothing is fetched and the link stays.
+    bool ended = false;
+    QObject::connect(&page, &TuWebBrowser::loadFinished, &page, [&ended] { ended = true; });
     page.openSilently();
-    ASSERT_NE(page.view(), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&ended] { return ended; }));
+    ASSERT_NE(qobject_cast<QLabel*>(page.view()), nullptr);
     EXPECT_EQ(page.view()->geometry(), page.rect());
-    if (TuWebBrowser::embedsPages())
-        EXPECT_STREQ(page.view()->metaObject()->className(), "QWebEngineView");
-    else
-        EXPECT_NE(qobject_cast<QLabel*>(page.view()), nullptr);
     page.show();
     page.resize(300, 120);
     QApplication::processEvents();

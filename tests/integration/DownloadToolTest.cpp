@@ -70,6 +70,11 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
         .addFile("Game.exe", "game")
         .addFile("data/readme.txt", "hello")
         .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")));
+    testsupport::ZipBuilder()
+        .addFile("data/patch.txt", "patched")
+        .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "1"})"));
 
     const auto run = download();
 
@@ -79,7 +84,9 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
     const QJsonObject summary = lines.last();
     EXPECT_EQ(summary[u"stage"].toInt(), 6);
     const QJsonArray files = summary[u"files"].toArray();
-    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[1][u"FileName"].toString(), QStringLiteral("mod_fgvq_patch.zip"));
+    EXPECT_TRUE(files[1][u"finished"].toBool());
     EXPECT_EQ(files[0][u"FileName"].toString(), QStringLiteral("mod_fgvq.zip"));
     EXPECT_EQ(files[0][u"Url"].toString(),
               nginx->baseUrl() + QStringLiteral("/pkg/mod_fgvq.zip?v=2"));

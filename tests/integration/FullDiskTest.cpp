@@ -2,7 +2,9 @@
 #include "localsettings/LocalSettings.h"
 #include "localsettings/ServerListCache.h"
 #include "net/HttpClient.h"
+#include "os/FreeSpace.h"
 #include "runlog/RunLog.h"
+#include "support/FaultyHttpServer.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/RunLogCapture.h"
@@ -67,6 +69,7 @@ protected:
             env.gameType = QStringLiteral("vq");
             env.WinUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
             env.paramFileKey = config::BuildSettings::compiledIn().ParamFileKey;
+            env.diskReserve = diskReserve;
             return env;
         });
         bool ended = false;
@@ -79,7 +82,8 @@ protected:
     }
 
     // Installs the update item a.dll from `path` into the folder, as the
-    // update run does: its failure reaches the run log.
+    // update run does: its failure reaches the run log, and the player reads
+    // that the disk is full.
     void installItem(const QString& folder, const QString& path, bool zip) {
         startServer();
         catalogue::UpdateItem item(nullptr);
@@ -95,8 +99,11 @@ protected:
         ASSERT_TRUE(created.ok() && *created) << created.error().toStdString();
         update::UpdateTool& tool = **created;
         tool.setHomePath(folder + QDir::separator());
+        QString printed;
+        tool.OnPrint = [&](const catalogue::UpdateItem*, const QString& text) { printed = text; };
         const base::Status installed = tool.Download();
         EXPECT_FALSE(installed.ok());
+        EXPECT_EQ(printed, QStringLiteral("更新失败：a.dll（磁盘空间不足）"));
         runlog::WriteLog(installed.error());
     }
 
@@ -109,6 +116,8 @@ protected:
     }
 
     const config::KeyRing keys{config::BuildSettings::compiledIn()};
+    // What the package downloads leave free on the game folder's disk.
+    qint64 diskReserve = update::kDiskReserveBytes;
     QTemporaryDir served;
     std::unique_ptr<testsupport::NginxServer> nginx;
 };
@@ -203,6 +212,8 @@ TEST_F(FullDiskTest, APackageThatDoesNotFitIsNotInstalledUntilThereIsRoom) {
     const QByteArray packed =
         testsupport::ZipBuilder().add({"Game.exe", program, false, true}).build();
     const QByteArray smallPatch = testsupport::ZipBuilder().addFile("patch.txt", "p").build();
+    // The packages fit on the small disk: what does not is their unpacking.
+    diskReserve = 0;
     const struct {
         const char* name;
         QList<OldFile> present;
@@ -261,5 +272,74 @@ TEST_F(FullDiskTest, APackageThatDoesNotFitIsNotInstalledUntilThereIsRoom) {
         downloadInto(disk.path(), &status);
         EXPECT_EQ(status, QStringLiteral("更新完成..."));
         EXPECT_EQ(testsupport::readFileBytes(game), program);
+    }
+}
+
+// A download whose size nobody signed stops before the disk's free space
+// falls below the reserve, and the player reads that the disk is full. The
+// reserve is lowered to fit the small disk, as a test's environment may.
+TEST_F(FullDiskTest, AnEndlessDownloadOfUnknownSizeLeavesTheReserveFree) {
+    constexpr qint64 kReserve = 24 * 1024;
+    testsupport::FaultyHttpServer endless(QByteArray(1000, 'z'));
+    endless.setFault(testsupport::FaultyHttpServer::Fault::Endless);
+    const struct {
+        const char* name;
+        std::function<QString(const QString& disk)> download; // what the player read
+    } downloads[] = {
+        {"client package",
+         [&](const QString& disk) {
+             endless.serveOnly("/mod_fgvq.zip");
+             update::PackageDownloader manager([&] {
+                 update::DownloadEnvironment env;
+                 env.gameFolder = disk + QDir::separator();
+                 env.gameType = QStringLiteral("vq");
+                 env.WinUrl = endless.url().section(QLatin1Char('/'), 0, 2) + QLatin1Char('/');
+                 env.diskReserve = kReserve;
+                 return env;
+             });
+             bool ended = false;
+             QObject::connect(&manager, &update::PackageDownloader::runEnded, &manager,
+                              [&] { ended = true; });
+             manager.OpenDown(false);
+             EXPECT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
+             return manager.shared().statusText();
+         }},
+        {"update item",
+         [&](const QString& disk) {
+             endless.serveOnly("/");
+             // Update items land in the temporary folder first.
+             const QByteArray oldTemp = qgetenv("TMPDIR");
+             qputenv("TMPDIR", disk.toLocal8Bit());
+             catalogue::UpdateItem item(nullptr);
+             item.Url = endless.url();
+             item.FileName = QStringLiteral("patch.dat");
+             net::HttpClient http;
+             update::UpdateServices services{http, {}, {}, kReserve};
+             QString printed;
+             {
+                 auto tool = update::UpdateTool::CreateTool(item, services);
+                 EXPECT_TRUE(tool && *tool);
+                 if (tool && *tool) {
+                     (*tool)->setHomePath(disk);
+                     (*tool)->OnPrint = [&](const catalogue::UpdateItem*, const QString& text) {
+                         printed = text;
+                     };
+                     EXPECT_FALSE((*tool)->Download().ok());
+                 }
+             }
+             qputenv("TMPDIR", oldTemp);
+             return printed;
+         }},
+    };
+    for (const auto& download : downloads) {
+        SCOPED_TRACE(download.name);
+        SmallFileSystem disk;
+        if (!disk.unavailable().isEmpty())
+            GTEST_SKIP() << "no size-limited file system: " << disk.unavailable().toStdString();
+        const QString read = download.download(disk.path());
+        EXPECT_TRUE(read.contains(QStringLiteral("（磁盘空间不足）"))) << read.toStdString();
+        const auto free = os::freeSpace(disk.path());
+        ASSERT_TRUE(free);
+        EXPECT_GE(*free, kReserve);
     }
 }

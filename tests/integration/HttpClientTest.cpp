@@ -1,11 +1,13 @@
 #include "net/HttpClient.h"
 
 #include "peers/FakeHttpServer.h"
+#include "support/Wait.h"
 
 #include <QBuffer>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QNetworkProxy>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -136,23 +138,48 @@ TEST(HttpClient, StreamsABodyIntoASinkWithProgress) {
     EXPECT_EQ(lastReceived, big.size());
 }
 
+// The failure names the limit that ended the wait: the connect limit until
+// the request is out, the idle one once an upload has gone on.
 TEST(HttpClient, GivesUpOnASilentPeer) {
-    // Accepts the connection and never answers.
+    // Accepts the connection, takes what is sent and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    QList<QTcpSocket*> held;
-    QObject::connect(&silent, &QTcpServer::newConnection, &silent,
-                     [&] { held.append(silent.nextPendingConnection()); });
-    HttpClient client;
-    const auto response = client.fetch(
-        HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())))
-            .withTimeouts(300, 300));
-    ASSERT_FALSE(response.ok());
-    EXPECT_TRUE(response.error().contains(QLatin1String("within 0.3 s")))
-        << response.error().toStdString();
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        QTcpSocket* socket = silent.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+    const struct {
+        const char* name;
+        HttpRequest request;
+        const char* error;
+    } cases[] = {
+        {"a request", HttpRequest::get(url), "no answer within 0.3 s"},
+        {"a form sent in full", HttpRequest::postForm(url, QByteArray(256 * 1024, 'a')),
+         "no data for 0.9 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client;
+        HttpRequest request = c.request;
+        const auto response = client.fetch(request.withTimeouts(300, 900));
+        ASSERT_FALSE(response.ok());
+        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
+            << response.error().toStdString();
+    }
 }
 
 namespace {
+
+// Takes what the client sent; true the first time only, when a peer that
+// answers one request per connection begins its answer.
+bool beginsAnswer(QTcpSocket* socket) {
+    socket->readAll();
+    if (socket->property("answering").toBool())
+        return false;
+    socket->setProperty("answering", true);
+    return true;
+}
 
 // Answers every request with a header naming `length` bytes (none when -1),
 // then sends the body one byte per tick: the server that never quite stops.
@@ -169,10 +196,8 @@ public:
 
 private:
     void drip(QTcpSocket* socket) {
-        socket->readAll();
-        if (socket->property("dripping").toBool())
+        if (!beginsAnswer(socket))
             return;
-        socket->setProperty("dripping", true);
         socket->write("HTTP/1.1 200 OK\r\n");
         if (m_length >= 0)
             socket->write("Content-Length: " + QByteArray::number(m_length) + "\r\n");
@@ -184,45 +209,162 @@ private:
     qint64 m_length;
 };
 
+// How a case shapes its request; `sink` is at hand for a streamed one.
+using RequestShape = std::function<void(HttpRequest& request, QBuffer& sink)>;
+
+// Why a request to `url`, shaped so, failed; empty when it did not.
+QString failureOf(HttpClient& client, const QUrl& url, const RequestShape& shape) {
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    HttpRequest request = HttpRequest::get(url);
+    shape(request, sink);
+    const auto response = client.fetch(request);
+    return response ? QString() : response.error();
+}
+
 } // namespace
 
 TEST(HttpClient, EndsAnswersThatDripOrFlood) {
     struct Case {
         const char* name;
         qint64 announcedLength;
-        std::function<void(HttpRequest&)> limit;
-        bool streamed;
+        RequestShape shape;
         const char* error;
-        bool bulk = false;
     };
     const Case cases[] = {
-        {"in memory, past the deadline", 100000, [](HttpRequest& r) { r.withDeadline(400); }, false,
-         "no complete answer within 0.4 s"},
+        {"in memory, past the deadline", 100000,
+         [](HttpRequest& r, QBuffer&) { r.withDeadline(400); }, "no complete answer within 0.4 s"},
         {"streamed, below the lowest rate", 100000,
-         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
+         [](HttpRequest& r, QBuffer& sink) { r.withLowSpeedLimit(1000, 400).streamingTo(&sink); },
          "slower than 1000 bytes/s for 0.4 s"},
         {"bulk, below the lowest rate", 100000,
-         [](HttpRequest& r) { r.withLowSpeedLimit(1000, 400); }, true,
-         "slower than 1000 bytes/s for 0.4 s", true},
-        {"in memory, announced too large", 100000, [](HttpRequest& r) { r.withMaxBody(1000); },
-         false, "larger than 1000 bytes"},
-        {"in memory, growing too large", -1, [](HttpRequest& r) { r.withMaxBody(5); }, false,
+         [](HttpRequest& r, QBuffer& sink) {
+             r.withLowSpeedLimit(1000, 400).streamingBulkTo(&sink);
+         },
+         "slower than 1000 bytes/s for 0.4 s"},
+        {"in memory, announced too large", 100000,
+         [](HttpRequest& r, QBuffer&) { r.withMaxBody(1000); }, "larger than 1000 bytes"},
+        {"in memory, growing too large", -1, [](HttpRequest& r, QBuffer&) { r.withMaxBody(5); },
          "larger than 5 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrippingPeer peer(c.announcedLength);
         HttpClient client;
-        QBuffer sink;
-        sink.open(QIODevice::WriteOnly);
-        HttpRequest request = HttpRequest::get(peer.url());
-        c.limit(request);
-        if (c.streamed)
-            request.streamingTo(&sink).bulk = c.bulk;
-        const auto response = client.fetch(request);
-        ASSERT_FALSE(response.ok());
-        EXPECT_TRUE(response.error().contains(QLatin1String(c.error)))
-            << response.error().toStdString();
+        const QString failure = failureOf(client, peer.url(), c.shape);
+        EXPECT_TRUE(failure.contains(QLatin1String(c.error))) << failure.toStdString();
+    }
+}
+
+namespace {
+
+// Answers every request with a chunked body that never ends, sent as fast as
+// the client takes it from a thread of its own, as a peer on the network
+// would; `headers` may promise a length the body then passes.
+class FloodingPeer : public QThread {
+public:
+    explicit FloodingPeer(QByteArray headers) : m_headers(std::move(headers)) {
+        start();
+        m_ready.acquire();
+    }
+    ~FloodingPeer() override {
+        quit();
+        wait();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    qint64 sent() const { return m_sent; }
+    int openConnections() const { return m_open; }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++m_open;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { flood(socket); });
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                                 [this, socket] { topUp(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --m_open;
+                    socket->deleteLater();
+                });
+            }
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    void flood(QTcpSocket* socket) {
+        if (!beginsAnswer(socket))
+            return;
+        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + m_headers + "\r\n");
+        topUp(socket);
+    }
+    void topUp(QTcpSocket* socket) {
+        static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'f') + "\r\n";
+        // Without end up to a point: a client that never stops fails the test
+        // instead of taking the machine's memory.
+        constexpr qint64 kGiveUpBytes = 1024LL * 1024 * 1024;
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * chunk.size()) {
+            if (m_sent >= kGiveUpBytes) {
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(chunk);
+            m_sent += chunk.size();
+        }
+    }
+    const QByteArray m_headers;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent = 0;
+    std::atomic_int m_open = 0;
+};
+
+} // namespace
+
+// A body that passes its limit, or the length its answer promised, ends the
+// request and its connection at once: nothing more is read from that peer.
+TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
+    struct Case {
+        const char* name;
+        QByteArray headers;
+        RequestShape shape;
+        const char* error;
+    };
+    const auto inMemory = [](qint64 limit) {
+        return [limit](HttpRequest& r, QBuffer&) { r.withMaxBody(limit); };
+    };
+    const Case cases[] = {
+        {"in memory, past the limit", {}, inMemory(1024 * 1024), "larger than 1048576 bytes"},
+        {"in memory, past the promised length", "Content-Length: 70000\r\n",
+         inMemory(8 * 1024 * 1024), "longer than the 70000 bytes it announced"},
+        {"streamed, past the promised length", "Content-Length: 70000\r\n",
+         [](HttpRequest& r, QBuffer& sink) { r.streamingTo(&sink); },
+         "longer than the 70000 bytes it announced"},
+        {"bulk, past the promised length", "Content-Length: 70000\r\n",
+         [](HttpRequest& r, QBuffer& sink) { r.streamingBulkTo(&sink); },
+         "longer than the 70000 bytes it announced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodingPeer peer(c.headers);
+        HttpClient client; // it keeps its connections while it lives
+        const QString failure = failureOf(client, peer.url(), c.shape);
+        EXPECT_TRUE(failure.contains(QLatin1String(c.error))) << failure.toStdString();
+        // The peer may have sent more, in flight while the refusal was made;
+        // then the connection closes, where it would otherwise carry on by
+        // the gigabyte. On a loopback that is hundreds of megabytes a second,
+        // so a busy machine's delay in closing shows as some tens of them.
+        const qint64 sentAtTheEnd = peer.sent();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 2000))
+            << "the connection stays open";
+        EXPECT_LT(peer.sent() - sentAtTheEnd, 256 * 1024 * 1024);
     }
 }
 

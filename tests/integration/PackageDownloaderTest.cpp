@@ -1,6 +1,7 @@
 #include "update/PackageDownloader.h"
 
 #include "config/BuildSettings.h"
+#include "crypto/Sha256.h"
 #include "launch/ParamFile.h"
 #include "os/AnsiCodec.h"
 #include "peers/FakeHttpServer.h"
@@ -116,7 +117,19 @@ protected:
         env.nGMChannel = 12;
         env.nGMNum = 34;
         env.paramFileKey = config::BuildSettings::compiledIn().ParamFileKey;
+        env.signedDownloads = signedDownloads;
         return env;
+    }
+
+    // What a keyed launcher's signed updates say of the served packages.
+    catalogue::SignedDownloads signedAsServed() const {
+        catalogue::SignedDownloads downloads;
+        for (const QString& name :
+             {QStringLiteral("mod_fgvq.zip"), QStringLiteral("mod_fgvq_patch.zip")}) {
+            const QByteArray bytes = testsupport::readFileBytes(servedFile(name));
+            downloads.packages.insert(name, {crypto::sha256Hex(bytes), bytes.size()});
+        }
+        return downloads;
     }
 
     // Runs one client run (or a repair) to its end.
@@ -142,6 +155,7 @@ protected:
     std::unique_ptr<NginxServer> nginx;
     QString winUrl;
     RecordingProgress view;
+    std::optional<catalogue::SignedDownloads> signedDownloads; // set: a keyed launcher
 };
 
 } // namespace
@@ -172,6 +186,8 @@ TEST_F(PackageDownloaderTest, FillsAnEmptyGameFolderThenAppliesThePatch) {
     EXPECT_EQ(view.current.first, view.current.second);
 }
 
+// A kept copy that cannot be read is no kept copy; a remote document that
+// cannot be read decides nothing and fails the run, which is tried again.
 TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
     startNginx();
     ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("Game.exe")), "installed"));
@@ -184,7 +200,11 @@ TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
         {R"({"version": "4"})", R"({"version": "3"})", false},
         {R"({"version": "2"})", R"({"version": "3"})", true},
         {nullptr, R"({"version": "3"})", true},
+        {"", R"({"version": "3"})", true},
+        {R"({"vers)", R"({"version": "3"})", true},
         {R"({"version": "2"})", "not json", false},
+        {R"({"version": "2"})", "", false},
+        {R"({"version": "2"})", R"({"release": "3"})", false},
     };
     for (const auto& c : cases) {
         QFile::remove(gameFile(QStringLiteral("data/a.txt")));
@@ -206,11 +226,15 @@ TEST_F(PackageDownloaderTest, QueuesThePatchByTheKeptVersion) {
             << label.toStdString();
         EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("Game.exe"))), "installed");
         // The kept copy is the remote document once it has been read.
-        const bool parsed = QByteArray(c.remote).startsWith('{');
+        const bool read = QByteArray(c.remote).contains("\"version\"");
         EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
-                  parsed ? QByteArray(c.remote) : QByteArray(c.kept ? c.kept : ""))
+                  read ? QByteArray(c.remote) : QByteArray(c.kept ? c.kept : ""))
             << label.toStdString();
-        EXPECT_EQ(view.label, QStringLiteral("更新完成...")) << label.toStdString();
+        EXPECT_EQ(view.label, read ? QStringLiteral("更新完成...")
+                                   : QStringLiteral("更新失败：mod_fgvq_version.txt，15 秒后重试"))
+            << label.toStdString();
+        EXPECT_EQ(view.colour, read ? runlog::MessageKind::Normal : runlog::MessageKind::Error)
+            << label.toStdString();
     }
 }
 
@@ -268,7 +292,8 @@ TEST_F(PackageDownloaderTest, APackageLostToAnOutageIsFetchedWhenTheServiceRetur
     manager.OpenDown(false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }, 30000));
 
-    EXPECT_EQ(view.label, QStringLiteral("更新失败：mod_fgvq.zip，1 秒后重试"));
+    EXPECT_EQ(view.label,
+              QStringLiteral("更新失败：mod_fgvq_version.txt、mod_fgvq.zip，1 秒后重试"));
     EXPECT_EQ(view.colour, runlog::MessageKind::Error);
     EXPECT_FALSE(view.all.second > 0 && view.all.first == view.all.second)
         << "a failed run leaves the bars short";
@@ -321,7 +346,8 @@ TEST_F(PackageDownloaderTest, ContinuesAPackageCutMidBodyAndLeftByAnEarlierRun) 
     EXPECT_EQ(server.distinctRanges(), QList<QByteArray>({"", "bytes=200000-"}));
 }
 
-TEST_F(PackageDownloaderTest, RepairFetchesAndUnpacksTheFullPackageAgain) {
+// A repair ends with the client at the kept version: the full package, then the patch.
+TEST_F(PackageDownloaderTest, RepairFetchesAndUnpacksTheFullPackageAgainThenThePatch) {
     startNginx();
     runOnce();
     ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("data/a.txt")), "damaged"));
@@ -330,11 +356,16 @@ TEST_F(PackageDownloaderTest, RepairFetchesAndUnpacksTheFullPackageAgain) {
 
     runOnce(true);
 
-    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "full");
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("data/a.txt"))), "patched");
     EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq.zip"))),
               testsupport::readFileBytes(servedFile(QStringLiteral("mod_fgvq.zip"))));
-    EXPECT_EQ(requestedTargets().mid(3), QStringList({QStringLiteral("/pkg/mod_fgvq_version.txt"),
-                                                      QStringLiteral("/pkg/mod_fgvq.zip?v=7")}));
+    EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+              R"({"version": "3"})");
+    EXPECT_EQ(requestedTargets().mid(3),
+              QStringList({QStringLiteral("/pkg/mod_fgvq_version.txt"),
+                           QStringLiteral("/pkg/mod_fgvq.zip?v=7"),
+                           QStringLiteral("/pkg/mod_fgvq_patch.zip?v=7")}));
+    EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
 }
 
 TEST_F(PackageDownloaderTest, StopsPromptlyAtExitAndKeepsThePartialPackage) {
@@ -356,4 +387,74 @@ TEST_F(PackageDownloaderTest, StopsPromptlyAtExitAndKeepsThePartialPackage) {
     EXPECT_TRUE(
         QFile::exists(ResumableDownload::validatorPath(gameFile(QStringLiteral("mod_fgvq.zip")))));
     EXPECT_FALSE(QFile::exists(gameFile(QStringLiteral("Game.exe"))));
+}
+
+// The first-aid button between a failed client run and its retry: the retry
+// still comes and fetches the client.
+TEST_F(PackageDownloaderTest, AFirstAidRunLeavesAPendingClientRetry) {
+    winUrl = QStringLiteral("http://127.0.0.1:%1/pkg/").arg(peers::closedPort());
+    PackageDownloader manager([this] { return environment(); });
+    view.watch(manager);
+    manager.setRetryPauses(1500, 3000);
+    int runs = 0;
+    QObject::connect(&manager, &PackageDownloader::runEnded, &manager, [&] { ++runs; });
+    manager.OpenDown(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }, 30000));
+    ASSERT_TRUE(manager.retryPending());
+
+    manager.OpenDown(true); // this environment has no first-aid kit: the run ends at once
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 2; }, 30000));
+    EXPECT_TRUE(manager.retryPending());
+    EXPECT_FALSE(view.label.contains(QStringLiteral("重试"))) << view.label.toStdString();
+
+    startNginx();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QFile::exists(gameFile(QStringLiteral("Game.exe"))) && !manager.isRunning(); },
+        30000));
+    EXPECT_EQ(view.label, QStringLiteral("更新完成..."));
+}
+
+// A keyed launcher takes the version document the signed updates name and no
+// other, and a package no larger than its signed size.
+TEST_F(PackageDownloaderTest, AKeyedRunTakesOnlyTheSignedVersionDocumentAndSizes) {
+    startNginx();
+    const QByteArray document = R"({"version": "3"})";
+    struct Case {
+        const char* name;
+        std::optional<catalogue::SignedClientVersion> clientVersion;
+        qint64 patchSizeOffset; // from the served size
+        bool patched;
+        const char* label;
+    };
+    const QString otherDigest = QStringLiteral("ab").repeated(32);
+    const Case cases[] = {
+        {"no version document named", std::nullopt, 0, true, "更新完成..."},
+        {"its digest", catalogue::SignedClientVersion{crypto::sha256Hex(document), {}}, 0, true,
+         "更新完成..."},
+        {"its version", catalogue::SignedClientVersion{{}, QStringLiteral("3")}, 0, true,
+         "更新完成..."},
+        {"another digest", catalogue::SignedClientVersion{otherDigest, {}}, 0, false,
+         "更新失败：mod_fgvq_version.txt，15 秒后重试"},
+        {"another version", catalogue::SignedClientVersion{{}, QStringLiteral("4")}, 0, false,
+         "更新失败：mod_fgvq_version.txt，15 秒后重试"},
+        {"a patch smaller than served", std::nullopt, -1, false,
+         "更新失败：mod_fgvq_patch.zip，15 秒后重试"},
+    };
+    ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("Game.exe")), "installed"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(gameFile(QStringLiteral("data/a.txt")));
+        ASSERT_TRUE(testsupport::writeFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt")),
+                                                R"({"version": "2"})"));
+        signedDownloads = signedAsServed();
+        signedDownloads->clientVersion = c.clientVersion;
+        signedDownloads->packages[QStringLiteral("mod_fgvq_patch.zip")].size += c.patchSizeOffset;
+
+        runOnce();
+
+        EXPECT_EQ(QFile::exists(gameFile(QStringLiteral("data/a.txt"))), c.patched);
+        EXPECT_EQ(testsupport::readFileBytes(gameFile(QStringLiteral("mod_fgvq_version.txt"))),
+                  c.patched ? document : QByteArray(R"({"version": "2"})"));
+        EXPECT_EQ(view.label, QString::fromUtf8(c.label));
+    }
 }

@@ -4,6 +4,7 @@
 #include "support/FaultyHttpServer.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,5 +227,53 @@ TEST_F(ResumableDownloadTest, EndsByteIdenticalAfterAHundredCutsAtRandomPoints) 
         if (!request.range.isEmpty()) {
             EXPECT_EQ(request.ifRange, "\"v1\"") << request.range.constData();
         }
+    }
+}
+
+// A server that sends more than the file: the transfer ends as soon as the
+// file passes the size it must have (signed, or the answer's own total), or
+// the body the length its answer promised, and the connection with it.
+TEST_F(ResumableDownloadTest, AnEndlessAnswerEndsAtTheSizeItMayHave) {
+    const qint64 size = content.size();
+    struct Case {
+        const char* name;
+        FaultyHttpServer::Fault fault;
+        qint64 expectedSize;
+        qint64 partial; // bytes already on disk, with the server's validator
+        QString error;
+    };
+    const Case cases[] = {
+        {"a signed size", FaultyHttpServer::Fault::Endless, size, 0,
+         QStringLiteral("the download passes its size of %1 bytes").arg(size)},
+        {"the promised length", FaultyHttpServer::Fault::EndlessPastLength, -1, 0,
+         QStringLiteral("longer than the %1 bytes it announced").arg(size)},
+        {"the range's total", FaultyHttpServer::Fault::Endless, -1, 1000000,
+         QStringLiteral("the download passes its size of %1 bytes").arg(size)},
+        {"another size offered", FaultyHttpServer::Fault::None, size - 1, 0,
+         QStringLiteral("the server offers %1 bytes, the size given is %2")
+             .arg(size)
+             .arg(size - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResumableDownload::discard(target());
+        if (c.partial > 0) {
+            ASSERT_TRUE(testsupport::writeFileBytes(target(), content.left(c.partial)));
+            ASSERT_TRUE(
+                testsupport::writeFileBytes(ResumableDownload::validatorPath(target()), "\"v1\""));
+        }
+        FaultyHttpServer server(content);
+        server.setFault(c.fault);
+        ResumableDownload download(QUrl(server.url()), target());
+        download.expectedSize = c.expectedSize;
+        const auto status = download.Run(client);
+        ASSERT_FALSE(status.ok());
+        EXPECT_TRUE(status.error().contains(c.error)) << status.error().toStdString();
+        EXPECT_LE(QFileInfo(target()).size(), size);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return server.openConnections() == 0; }, 3000))
+            << "the connection stays open";
+        // What was in flight, the socket buffers of both ends: far below what
+        // the loopback carries while the test waits.
+        EXPECT_LT(server.endlessBytesSent(), 32 * 1024 * 1024);
     }
 }

@@ -71,6 +71,7 @@ public: // the cases of a table reach the fixture from outside
         info.LoginVerURL = server.baseUrl() + QStringLiteral("/launcher");
         info.LoginVerFile = QStringLiteral("new launcher");
         info.LoginVerMD5 = md5Of(newLauncher, false);
+        info.LoginVerSize = -1;
     }
     void TearDown() override {
         running.kill();
@@ -240,6 +241,13 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
          1,
          gone,
          QStringLiteral("UpdateMySelf: 下载失败 ") + gone + QStringLiteral(": ")},
+        {"a new launcher of another size than the signed one",
+         [](SelfUpdateTest& t) { t.info.LoginVerSize = t.newLauncher.size() - 1; },
+         {kChecking, kDownloading},
+         false,
+         1,
+         QStringLiteral("the server offers"),
+         QStringLiteral("UpdateMySelf: 下载失败 ")},
         // Last: the trust stays with the model for the cases after these.
         {"a keyed launcher and no signed SHA-256",
          [](SelfUpdateTest& t) {

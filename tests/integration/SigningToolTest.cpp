@@ -32,10 +32,10 @@ protected:
         EXPECT_EQ(made.exitCode, 0) << made.err.constData();
         return QString::fromLatin1(made.out.trimmed());
     }
-    QString digestOf(const QString& path) {
+    QJsonObject digestOf(const QString& path) {
         const auto digest = tool({u"digest"_s, path});
         EXPECT_EQ(digest.exitCode, 0) << digest.err.constData();
-        return digest.json()[u"SHA256"].toString();
+        return digest.json();
     }
 
     QTemporaryDir dir;
@@ -83,7 +83,7 @@ TEST_F(SigningToolTest, TheKeyIsTheOwnersAloneAndItsPublicHalfTravelsInThePacked
 }
 
 // What `update run --update-key` installs: the signed file, not a swapped
-// one, and nothing of a document the key did not sign.
+// one nor one of another size, and nothing of a document the key did not sign.
 TEST_F(SigningToolTest, UpdateRunWithTheKeyInstallsOnlyWhatWasSigned) {
     peers::FakePackageServer server;
     const QString privateKey = dir.filePath(u"key.pem"_s);
@@ -92,13 +92,19 @@ TEST_F(SigningToolTest, UpdateRunWithTheKeyInstallsOnlyWhatWasSigned) {
     const QString signedDll = file(u"good.dll"_s, "signed bytes");
     server.serveFile(u"/good.dll"_s, "signed bytes");
     server.serveFile(u"/swapped.dll"_s, "other bytes");
-    const QString digest = digestOf(signedDll);
-    const QString updates = file(u"updates.json"_s, uR"({"Serial":4,"UpdateItems":[
-              {"Url":"%1","FileName":"good.dll","SHA256":"%3","DownType":"dtSystem"},
-              {"Url":"%2","FileName":"swapped.dll","SHA256":"%3","DownType":"dtSystem"}]})"_s
-                                                        .arg(server.url(u"/good.dll"_s),
-                                                             server.url(u"/swapped.dll"_s), digest)
-                                                        .toUtf8());
+    server.serveFile(u"/grown.dll"_s, "signed bytes, and then some");
+    const QJsonObject digest = digestOf(signedDll);
+    EXPECT_EQ(digest[u"Size"].toInteger(), 12);
+    EXPECT_EQ(digest[u"MD5"].toString().size(), 32);
+    const QString updates =
+        file(u"updates.json"_s, uR"({"Serial":4,"UpdateItems":[
+              {"Url":"%1","FileName":"good.dll","SHA256":"%4","Size":%5,"DownType":"dtSystem"},
+              {"Url":"%2","FileName":"swapped.dll","SHA256":"%4","DownType":"dtSystem"},
+              {"Url":"%3","FileName":"grown.dll","SHA256":"%4","Size":%5,"DownType":"dtSystem"}]})"_s
+                                    .arg(server.url(u"/good.dll"_s), server.url(u"/swapped.dll"_s),
+                                         server.url(u"/grown.dll"_s), digest[u"SHA256"].toString())
+                                    .arg(digest[u"Size"].toInteger())
+                                    .toUtf8());
     const auto signedMember =
         tool({u"sign"_s, u"updates"_s, u"--key"_s, privateKey, u"--in"_s, updates});
     ASSERT_EQ(signedMember.exitCode, 0) << signedMember.err.constData();
@@ -121,10 +127,15 @@ TEST_F(SigningToolTest, UpdateRunWithTheKeyInstallsOnlyWhatWasSigned) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
         EXPECT_EQ(QFileInfo::exists(home + u"/good.dll"_s), c.goodInstalled);
         EXPECT_FALSE(QFileInfo::exists(home + u"/swapped.dll"_s));
+        EXPECT_FALSE(QFileInfo::exists(home + u"/grown.dll"_s));
         if (c.goodInstalled) {
             EXPECT_TRUE(run.out.contains(R"("event":"signed","serial":4)")) << run.out.constData();
-            EXPECT_TRUE(run.out.contains(R"("files":["swapped.dll"])")) << run.out.constData();
+            EXPECT_TRUE(run.out.contains(R"("files":["swapped.dll","grown.dll"])"))
+                << run.out.constData();
             EXPECT_TRUE(run.out.contains("更新失败：swapped.dll（文件校验不符）"));
+            // Refused for its size before a byte of it was kept, not for its digest after.
+            EXPECT_TRUE(run.out.contains("更新失败：grown.dll")) << run.out.constData();
+            EXPECT_FALSE(run.out.contains("更新失败：grown.dll（文件校验不符）"));
         } else {
             EXPECT_TRUE(run.err.contains("the signature does not match")) << run.err.constData();
         }

@@ -32,6 +32,7 @@ QList<QByteArray> FaultyHttpServer::distinctRanges() const {
 void FaultyHttpServer::incomingConnection(qintptr handle) {
     auto* socket = new QTcpSocket(this);
     socket->setSocketDescriptor(handle);
+    ++m_open;
     // One request per connection: the answer closes it.
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket, reader = peers::RequestReader(), answered = false]() mutable {
@@ -45,7 +46,32 @@ void FaultyHttpServer::incomingConnection(qintptr handle) {
                     socket->disconnectFromHost();
                 }
             });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+        --m_open;
+        socket->deleteLater();
+    });
+}
+
+namespace {
+QByteArray chunked(const QByteArray& bytes) {
+    return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+}
+} // namespace
+
+void FaultyHttpServer::topUp(QTcpSocket* socket) {
+    static const QByteArray filler = chunked(QByteArray(64 * 1024, 'e'));
+    // "Without end" up to a point: a client that never stops fails its test
+    // instead of filling the test machine's disk.
+    constexpr qint64 kGiveUpBytes = 256 * 1024 * 1024;
+    while (socket->state() == QAbstractSocket::ConnectedState &&
+           socket->bytesToWrite() < 4 * filler.size()) {
+        if (m_endlessSent >= kGiveUpBytes) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(filler);
+        m_endlessSent += filler.size();
+    }
 }
 
 void FaultyHttpServer::answer(QTcpSocket* socket, const peers::ReceivedRequest& received) {
@@ -81,8 +107,18 @@ void FaultyHttpServer::answer(QTcpSocket* socket, const peers::ReceivedRequest& 
         reply = "HTTP/1.1 200 OK\r\n";
     }
     reply += "ETag: " + m_etag + "\r\nConnection: close\r\n";
-    if (request.status != 416)
+    const bool endless = (m_fault == Fault::Endless || m_fault == Fault::EndlessPastLength) &&
+                         (request.status == 200 || request.status == 206);
+    if (request.status != 416 && (!endless || m_fault == Fault::EndlessPastLength))
         reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (endless) {
+        m_requests.append(request);
+        socket->write(reply + "Transfer-Encoding: chunked\r\n\r\n" +
+                      (body.isEmpty() ? QByteArray() : chunked(body)));
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { topUp(socket); });
+        topUp(socket);
+        return;
+    }
     reply += "\r\n";
     const bool cutting = !body.isEmpty() && m_cuts.contains(first);
     if (cutting)

@@ -2,6 +2,7 @@
 
 #include "catalogue/ServerConfiguration.h"
 #include "crypto/Ed25519.h"
+#include "crypto/Sha256.h"
 #include "support/Checked.h"
 
 #include <QJsonArray>
@@ -106,7 +107,7 @@ TEST(SignedUpdatesTest, AKeyedLauncherTakesOnlyAValidSignatureAndANewEnoughSeria
             ASSERT_TRUE(read) << read.error().toStdString();
             EXPECT_EQ(read->serial, 7);
             EXPECT_EQ(
-                read->packages.value(QStringLiteral("mod_fgvq.zip")),
+                read->downloads.packages.value(QStringLiteral("mod_fgvq.zip")).sha256,
                 QStringLiteral("2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae"));
             EXPECT_FALSE(read->updates.contains(QStringLiteral("Serial")));
             EXPECT_EQ(read->updates[u"UpdateItems"].toArray().size(), 1);
@@ -176,12 +177,142 @@ TEST(SignedUpdatesTest, ARefusedDocumentLeavesNoUpdateItemsAndAnAcceptedOneItsDi
     EXPECT_EQ(keyed.UpdateItems().Items(0)->SHA256,
               QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
     EXPECT_EQ(keyed.AcceptedSerial(), std::optional<qint64>(7));
-    EXPECT_EQ(keyed.PackageDigests().size(), 1);
+    EXPECT_EQ(keyed.signedDownloads().packages.size(), 1);
 
     keyed.Clear();
     keyed.setUpdateTrust({kTestPublicKey, 8});
     ASSERT_TRUE(keyed.LoadModInfoFromJSONString(modInfo(signedMember()), gameType));
     EXPECT_EQ(keyed.UpdateItems().Count(), 0);
     EXPECT_FALSE(keyed.AcceptedSerial());
-    EXPECT_TRUE(keyed.PackageDigests().isEmpty());
+    EXPECT_TRUE(keyed.signedDownloads().packages.isEmpty());
+}
+
+namespace {
+
+// `text` signed with the RFC key, whatever it holds: what a launcher reads.
+QJsonObject signedWithRfcKey(const QByteArray& text) {
+    const QByteArray signature =
+        testsupport::checked(crypto::ed25519::sign(rfcPrivateKeyPem(), text));
+    return signedMember(QString::fromUtf8(text), QString::fromLatin1(signature.toBase64()));
+}
+
+const QString kDigestA = QStringLiteral("aa").repeated(32);
+const QString kDigestB = QStringLiteral("bb").repeated(32);
+
+} // namespace
+
+// Sizes and the client's version document travel in the signed text; old
+// documents, with a package's digest alone, read as before.
+TEST(SignedUpdatesTest, SizesAndTheClientVersionDocumentAreSigned) {
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
+    const QString text =
+        QStringLiteral(
+            R"({"Serial":3,"UpdateItems":[{"Name":"p","Url":"http://x/p","SHA256":"%1","Size":1234,)"
+            R"("FileName":"p.dat"}],"LoginVerURL":"http://x/l.exe","LoginVerSHA256":"%1",)"
+            R"("LoginVerSize":99,"Packages":{"mod_fgvq.zip":{"SHA256":"%2","Size":5000000000},)"
+            R"("mod_fgvq_patch.zip":"%1"},"ClientVersion":{"SHA256":"%2","Version":"3.1"}})")
+            .arg(kDigestA.toUpper(), kDigestB);
+    const auto member = catalogue::signUpdatesText(text.toUtf8(), rfcPrivateKeyPem());
+    ASSERT_TRUE(member) << member.error().toStdString();
+    const auto read = readUpdatesMember(*member, UpdateTrust{publicKey, 0});
+    ASSERT_TRUE(read) << read.error().toStdString();
+    const auto& packages = read->downloads.packages;
+    EXPECT_EQ(packages.value(QStringLiteral("mod_fgvq.zip")).sha256, kDigestB);
+    EXPECT_EQ(packages.value(QStringLiteral("mod_fgvq.zip")).size, 5000000000);
+    EXPECT_EQ(packages.value(QStringLiteral("mod_fgvq_patch.zip")).sha256, kDigestA);
+    EXPECT_EQ(packages.value(QStringLiteral("mod_fgvq_patch.zip")).size, -1);
+    ASSERT_TRUE(read->downloads.clientVersion);
+    EXPECT_EQ(read->downloads.clientVersion->sha256, kDigestB);
+    EXPECT_EQ(read->downloads.clientVersion->version, QStringLiteral("3.1"));
+    EXPECT_FALSE(read->updates.contains(QStringLiteral("ClientVersion")));
+
+    QString gameType;
+    catalogue::ServerConfiguration keyed;
+    keyed.setUpdateTrust({publicKey, 0});
+    ASSERT_TRUE(keyed.LoadModInfoFromJSONString(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("resVer"), QStringLiteral("1")},
+                                                    {QStringLiteral("updates"), *member}})
+                              .toJson()),
+        gameType));
+    ASSERT_EQ(keyed.UpdateItems().Count(), 1);
+    EXPECT_EQ(keyed.UpdateItems().Items(0)->Size, 1234);
+    EXPECT_EQ(keyed.LoginVerSize, 99);
+    EXPECT_EQ(keyed.signedDownloads().packages.size(), 2);
+    ASSERT_TRUE(keyed.signedDownloads().clientVersion);
+    // Saved and read back, an item without a size stays without one.
+    EXPECT_EQ(keyed.toJson()[u"UpdateItems"].toArray()[0].toObject()[u"Size"].toInteger(), 1234);
+    catalogue::ServerConfiguration plain;
+    EXPECT_FALSE(plain.toJson().contains(QStringLiteral("LoginVerSize")));
+    ASSERT_TRUE(plain.LoadFromString(keyed.SaveToString()));
+    EXPECT_EQ(plain.LoginVerSize, 99);
+}
+
+TEST(SignedUpdatesTest, AMalformedSizeOrClientVersionRefusesTheWholeDocument) {
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
+    const struct {
+        QString members;
+        const char* refusal;
+    } cases[] = {
+        {QStringLiteral(R"("Packages":{"a.zip":{"SHA256":"%1","Size":-1}})"),
+         "\"Size\" of package"},
+        {QStringLiteral(R"("Packages":{"a.zip":{"SHA256":"%1","Size":"12"}})"),
+         "\"Size\" of package"},
+        {QStringLiteral(R"("Packages":{"a.zip":{"Size":12}})"), "64 hex digits"},
+        {QStringLiteral(R"("ClientVersion":"%1")"), "must be an object"},
+        {QStringLiteral(R"("ClientVersion":{})"), "neither"},
+        {QStringLiteral(R"("ClientVersion":{"SHA256":"abc"})"), "64 hex digits"},
+        {QStringLiteral(R"("ClientVersion":{"Version":true})"), "a text or a number"},
+    };
+    for (const auto& c : cases) {
+        const QString members =
+            c.members.contains(QLatin1String("%1")) ? c.members.arg(kDigestA) : c.members;
+        SCOPED_TRACE(members.toStdString());
+        const QByteArray text = QStringLiteral(R"({"Serial":1,%1})").arg(members).toUtf8();
+        const auto read = readUpdatesMember(signedWithRfcKey(text), UpdateTrust{publicKey, 0});
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().contains(QLatin1String(c.refusal))) << read.error().toStdString();
+        // The tool refuses to sign it in the first place.
+        EXPECT_FALSE(catalogue::signUpdatesText(text, rfcPrivateKeyPem()));
+    }
+    // What only the tool checks: a launcher would refuse these documents as
+    // a whole later, or do without a misspelt member.
+    const std::pair<const char*, QString> refusedByTheTool[] = {
+        {"\"Size\" of update item 0",
+         QStringLiteral(R"("UpdateItems":[{"SHA256":"%1","Size":1.5}])")},
+        {"\"LoginVerSize\"", QStringLiteral(R"("LoginVerSize":-2)")},
+        {"unknown member \"size\"",
+         QStringLiteral(R"("Packages":{"a.zip":{"SHA256":"%1","size":1}})")},
+        {"unknown member \"version\"",
+         QStringLiteral(R"("ClientVersion":{"SHA256":"%1","version":"3"})")},
+    };
+    for (const auto& [reason, members] : refusedByTheTool) {
+        const auto signedText = catalogue::signUpdatesText(
+            QStringLiteral(R"({"Serial":1,%1})").arg(members.arg(kDigestA)).toUtf8(),
+            rfcPrivateKeyPem());
+        ASSERT_FALSE(signedText) << reason;
+        EXPECT_TRUE(signedText.error().contains(QString::fromUtf8(reason)))
+            << signedText.error().toStdString();
+    }
+}
+
+TEST(SignedUpdatesTest, AClientVersionDocumentMatchesByDigestVersionOrBoth) {
+    const QByteArray document = R"({"version": "3.1"})";
+    const QString digest = crypto::sha256Hex(document);
+    const struct {
+        catalogue::SignedClientVersion named;
+        QString read;
+        bool matches;
+    } cases[] = {
+        {{digest, {}}, QStringLiteral("3.1"), true},
+        {{kDigestA, {}}, QStringLiteral("3.1"), false},
+        {{{}, QStringLiteral("3.1")}, QStringLiteral("3.1"), true},
+        {{{}, QStringLiteral("3.2")}, QStringLiteral("3.1"), false},
+        {{digest, QStringLiteral("3.1")}, QStringLiteral("3.1"), true},
+        {{digest, QStringLiteral("3")}, QStringLiteral("3.1"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.named.matches(document, c.read), c.matches)
+            << c.named.sha256.left(4).toStdString() << " " << c.named.version.toStdString();
 }

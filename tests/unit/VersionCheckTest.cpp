@@ -35,7 +35,10 @@ TEST(VersionCheck, ReadsTheVersionMemberAsText) {
               QStringLiteral("1.5"));
     EXPECT_EQ(testsupport::checked(ReadVersionDocument(kResetVersionDocument)),
               QStringLiteral("0"));
-    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"other": 1})")), QString());
+    EXPECT_FALSE(ReadVersionDocument(R"({"other": 1})").ok());
+    EXPECT_FALSE(ReadVersionDocument(R"({"version": ""})").ok());
+    EXPECT_FALSE(ReadVersionDocument(R"({"version": true})").ok());
+    EXPECT_FALSE(ReadVersionDocument("").ok());
     EXPECT_FALSE(ReadVersionDocument("version=3").ok());
     EXPECT_FALSE(ReadVersionDocument("[3]").ok());
     EXPECT_EQ(QByteArray(kResetVersionDocument).size(), 14);

@@ -13,6 +13,7 @@ std::optional<Tamper> tamperNamed(const QString& name) {
         {"served-file", Tamper::ServedFile},
         {"unlisted-package", Tamper::UnlistedPackage},
         {"launcher-digest", Tamper::LauncherDigest},
+        {"version-document", Tamper::VersionDocument},
     };
     for (const auto& [text, tamper] : names)
         if (name == QLatin1String(text))

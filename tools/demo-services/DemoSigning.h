@@ -8,7 +8,15 @@
 namespace demo {
 
 // What a run spoils in what it publishes, to show a keyed launcher refusing it.
-enum class Tamper { None, Text, Signature, ServedFile, UnlistedPackage, LauncherDigest };
+enum class Tamper {
+    None,
+    Text,
+    Signature,
+    ServedFile,
+    UnlistedPackage,
+    LauncherDigest,
+    VersionDocument,
+};
 std::optional<Tamper> tamperNamed(const QString& name);
 
 // The operator's signing of the demo's updates.

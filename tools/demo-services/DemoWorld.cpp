@@ -71,6 +71,10 @@ DemoWorld::DemoWorld(const config::BuildSettings& settings, Options options)
         m_error += QStringLiteral("package server: port %1 is taken\n").arg(m_options.basePort + 1);
     servePackages();
 
+    m_news = std::make_unique<DemoNews>(static_cast<quint16>(m_options.basePort + 2));
+    if (!m_news->listening())
+        m_error += QStringLiteral("news page: port %1 is taken\n").arg(m_options.basePort + 2);
+
     // The catalogue may name a launcher the package server carries.
     if (!m_options.catalogueDown) {
         m_catalogue = std::make_unique<peers::FakeCatalogueService>(settings.CatalogueSignKey,
@@ -111,8 +115,12 @@ void DemoWorld::serveCatalogue() {
             updates.insert(field.key(), field.value());
     }
     if (m_options.signing) {
+        updates = withSizes(updates, {demoSystemFile().size(), m_music.size()}, m_launcherSize);
         updates.insert(QStringLiteral("Serial"), m_options.signing->serial);
         updates.insert(QStringLiteral("Packages"), signedPackages());
+        updates.insert(
+            QStringLiteral("ClientVersion"),
+            QJsonObject{{QStringLiteral("SHA256"), crypto::sha256Hex(m_versionDocument)}});
         QString error;
         updates = signedUpdatesMember(updates, *m_options.signing, error);
         if (!error.isEmpty())
@@ -150,6 +158,20 @@ void DemoWorld::serveCatalogue() {
                                       {QStringLiteral("name"), QStringLiteral("网通")}}}},
               {QStringLiteral("custom"), QJsonObject{}},
               {QStringLiteral("serverData"), servers}}));
+}
+
+QJsonObject DemoWorld::withSizes(QJsonObject updates, const QList<qint64>& itemSizes,
+                                 qint64 launcherSize) {
+    QJsonArray items = updates.value(QStringLiteral("UpdateItems")).toArray();
+    for (qsizetype i = 0; i < items.size() && i < itemSizes.size(); ++i) {
+        QJsonObject item = items[i].toObject();
+        item.insert(QStringLiteral("Size"), itemSizes[i]);
+        items[i] = item;
+    }
+    updates.insert(QStringLiteral("UpdateItems"), items);
+    if (launcherSize >= 0 && updates.contains(QStringLiteral("LoginVerURL")))
+        updates.insert(QStringLiteral("LoginVerSize"), launcherSize);
+    return updates;
 }
 
 QJsonObject DemoWorld::updateItems() const {
@@ -213,8 +235,14 @@ void DemoWorld::servePackages() {
     }
 
     const QString root = QStringLiteral("/packages/");
-    m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"),
-                          QByteArrayLiteral("{\"version\": \"1.0\"}"));
+    // What a hostile server would serve in place of the published document.
+    m_versionDocument = QByteArrayLiteral("{\"version\": \"1.0\"}");
+    QByteArray servedDocument = m_versionDocument;
+    if (m_options.corruptVersionDocument)
+        servedDocument.chop(4);
+    else if (tampered(Tamper::VersionDocument))
+        servedDocument = QByteArrayLiteral("{\"version\": \"0.9\"}");
+    m_packages->serveFile(root + QStringLiteral("mod_fgvq_version.txt"), servedDocument);
     QList<std::pair<QString, QByteArray>> packages = {
         {QStringLiteral("mod_fgvq.zip"),
          peers::makeZip({{QStringLiteral("Game.exe"), client.readAll(), true},
@@ -227,7 +255,9 @@ void DemoWorld::servePackages() {
         serveFirstAidKit(packages);
     for (const auto& [name, bytes] : packages) {
         m_packages->serveFile(root + name, bytes);
-        m_packageDigests.insert(name, crypto::sha256Hex(bytes));
+        m_signedPackages.insert(name,
+                                QJsonObject{{QStringLiteral("SHA256"), crypto::sha256Hex(bytes)},
+                                            {QStringLiteral("Size"), bytes.size()}});
     }
 }
 
@@ -252,7 +282,7 @@ bool DemoWorld::tampered(Tamper tamper) const {
 }
 
 QJsonObject DemoWorld::signedPackages() const {
-    QJsonObject packages = m_packageDigests;
+    QJsonObject packages = m_signedPackages;
     if (tampered(Tamper::UnlistedPackage))
         packages.remove(QStringLiteral("mod_fgvq.zip"));
     return packages;
@@ -266,6 +296,7 @@ QJsonObject DemoWorld::launcherUpdate() {
         return {};
     }
     const QByteArray bytes = file.readAll();
+    m_launcherSize = bytes.size();
     const QString name = m_options.newLauncherName.isEmpty()
                              ? QFileInfo(m_options.newLauncher).fileName()
                              : m_options.newLauncherName;
@@ -306,6 +337,7 @@ QStringList DemoWorld::describe() const {
     else
         lines << QStringLiteral("catalogue service  down (port %1 stays closed)").arg(base);
     lines << QStringLiteral("account platform   %1/v1/").arg(url(m_platformPort, QString()));
+    lines << QStringLiteral("news page          %1").arg(m_news->pageUrl());
     lines << QStringLiteral("package server     %1 (mod_fgvq.zip, mod_fgvq_patch.zip, "
                             "mod_fgvq_version.txt)")
                  .arg(url(static_cast<quint16>(base + 1), QStringLiteral("/packages/")));
@@ -318,6 +350,8 @@ QStringList DemoWorld::describe() const {
                      .arg(m_heldBackground->baseUrl() + QStringLiteral("/updates/DemoMusic.zip"));
     if (m_options.withholdPatch)
         lines << QStringLiteral("package server     withholds mod_fgvq_patch.zip (404)");
+    if (m_options.corruptVersionDocument)
+        lines << QStringLiteral("package server     serves mod_fgvq_version.txt cut short");
     if (!m_options.firstAidKit.isEmpty())
         lines << QStringLiteral("first-aid kit      %1 as version 2").arg(m_options.firstAidKit);
     if (m_options.signing)

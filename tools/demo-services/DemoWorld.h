@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoNews.h"
 #include "DemoSigning.h"
 #include "config/BuildSettings.h"
 #include "config/KeyRing.h"
@@ -15,12 +16,12 @@
 namespace demo {
 
 // The small world the demo launcher lives in, on 127.0.0.1: the operator's
-// catalogue service, the account platform, one login gate per open server and
-// the package server of the game client.
+// catalogue service and news page, the account platform, one login gate per
+// open server and the package server of the game client.
 class DemoWorld {
 public:
     struct Options {
-        quint16 basePort = 18100; // catalogue; packages +1; gates +10 onwards
+        quint16 basePort = 18100; // catalogue; packages +1; news page +2; gates +10 onwards
         bool catalogueDown = false;
         bool holdCatalogue = false;
         QString clientProgram; // served as the client's main program
@@ -30,7 +31,9 @@ public:
         QString newLauncher;
         QString newLauncherName;
         QString newLauncherDigest;
-        bool withholdPatch = false;  // the client's patch package answers 404
+        bool withholdPatch = false; // the client's patch package answers 404
+        // The client's version document is served cut short, so it cannot be read.
+        bool corruptVersionDocument = false;
         bool holdBackground = false; // the background item's server never answers
         QString firstAidKit;         // a zip served as the first-aid package, version 2
         // Set: the updates are published signed.
@@ -54,8 +57,11 @@ private:
     QJsonObject updateItems() const;
     // The mod information's "updates" member naming the new launcher.
     QJsonObject launcherUpdate();
-    // The packages' digests the signed updates list, spoiled as asked.
+    // The packages the signed updates list, spoiled as asked.
     QJsonObject signedPackages() const;
+    // The update items and the launcher with the sizes of what is served.
+    static QJsonObject withSizes(QJsonObject updates, const QList<qint64>& itemSizes,
+                                 qint64 launcherSize);
     bool tampered(Tamper tamper) const;
     void serveFirstAidKit(QList<std::pair<QString, QByteArray>>& packages);
 
@@ -67,10 +73,14 @@ private:
     std::unique_ptr<peers::FakeAccountPlatform> m_platform;
     std::vector<std::unique_ptr<peers::FakeLoginGate>> m_gates;
     std::unique_ptr<peers::FakePackageServer> m_packages;
+    std::unique_ptr<DemoNews> m_news;
     std::unique_ptr<peers::FakeHttpServer> m_heldBackground;
     QJsonObject m_launcherUpdate;
-    QJsonObject m_packageDigests; // served package name -> SHA-256
+    // Served package name -> {"SHA256", "Size"}.
+    QJsonObject m_signedPackages;
     QByteArray m_music;           // the background item's archive as served
+    QByteArray m_versionDocument; // the client's version document the operator published
+    qint64 m_launcherSize = -1;
     QString m_error;
 };
 

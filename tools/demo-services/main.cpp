@@ -84,11 +84,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption tamper(
         QStringLiteral("tamper"),
         QStringLiteral("Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
-                       "served-file, unlisted-package or launcher-digest."),
+                       "served-file, unlisted-package, launcher-digest or version-document."),
         QStringLiteral("WHAT"));
     const QCommandLineOption withholdPatch(
         QStringLiteral("withhold-patch"),
         QStringLiteral("The package server answers 404 for the client's patch package."));
+    const QCommandLineOption corruptVersionDocument(
+        QStringLiteral("corrupt-version-document"),
+        QStringLiteral("The package server serves the client's version document cut short."));
     const QCommandLineOption firstAidKit(
         QStringLiteral("first-aid-kit"),
         QStringLiteral("Serve the zip FILE as the first-aid package, version 2."),
@@ -98,7 +101,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The background update item's server takes the request and never answers."));
     parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram,
                        publishLauncher, launcherName, launcherDigest, sign, serial, tamper,
-                       withholdPatch, firstAidKit, holdBackground});
+                       withholdPatch, corruptVersionDocument, firstAidKit, holdBackground});
     parser.process(application);
 
     bool portOk = false;
@@ -119,6 +122,7 @@ int main(int argc, char* argv[]) {
     options.newLauncherName = parser.value(launcherName);
     options.newLauncherDigest = parser.value(launcherDigest);
     options.withholdPatch = parser.isSet(withholdPatch);
+    options.corruptVersionDocument = parser.isSet(corruptVersionDocument);
     options.holdBackground = parser.isSet(holdBackground);
     options.firstAidKit = parser.value(firstAidKit);
     if (parser.isSet(sign)) {
@@ -134,7 +138,8 @@ int main(int argc, char* argv[]) {
                                                   : std::optional(demo::Tamper::None);
         if (!serialOk || serialNumber < 0 || !spoiled) {
             err << "demo-services: --serial needs a whole number of at least 0 and --tamper one "
-                   "of text, signature, served-file, unlisted-package, launcher-digest"
+                   "of text, signature, served-file, unlisted-package, launcher-digest, "
+                   "version-document"
                 << Qt::endl;
             return 2;
         }

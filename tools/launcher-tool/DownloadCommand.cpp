@@ -138,7 +138,7 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     environment.windows64 = os::IsWindows64();
     environment.firstAid = firstAid ? &*firstAid : nullptr;
     if (fetched.model().DigestsRequired())
-        environment.packageDigests = fetched.model().PackageDigests();
+        environment.signedDownloads = fetched.model().signedDownloads();
 
     update::PackageDownloader manager([&] { return environment; });
     ProgressPrinter printer(manager);

@@ -6,6 +6,7 @@
 #include "crypto/Sha256.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace {
@@ -84,7 +85,10 @@ void runDigest(const QStringList& words, const ToolContext&) {
     const auto sha256 = crypto::sha256FileHex(path);
     if (!sha256)
         failInput(sha256.error());
-    printJson({{QStringLiteral("MD5"), *md5}, {QStringLiteral("SHA256"), *sha256}});
+    // The size as the launcher counts the transfer: the file's bytes as served.
+    printJson({{QStringLiteral("MD5"), *md5},
+               {QStringLiteral("SHA256"), *sha256},
+               {QStringLiteral("Size"), QFileInfo(path).size()}});
 }
 
 QByteArray readUpdateKeyOption(const QString& text) {

@@ -6,7 +6,9 @@
 #include "ui/MainForm.h"
 #include "ui/OtherControls.h"
 #include "ui/SkinBinding.h"
+#include "ui/WebBrowser.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -17,7 +19,7 @@ namespace {
 // the sign-in mode switch would.
 class PreviewBinding : public ui::ISkinBindingTarget {
 public:
-    void bindWebBrowser(ui::TuWebBrowser*) override {}
+    void bindWebBrowser(ui::TuWebBrowser* browser) override { m_browser = browser; }
     void bindPageAddress(ui::LinkKind, const QString&) override {}
     void bindProgressBars(ui::TuProgressBar*, ui::TuProgressBar*) override {}
     void bindTreeView(ui::TuTreeView*) override {}
@@ -29,8 +31,20 @@ public:
             m_phone->setVisible(!exchange->Check);
     }
 
+    // The operator's page as the player sees it once loaded, when it can be
+    // reached; otherwise its link.
+    void loadPage() {
+        if (!m_browser || !ui::TuWebBrowser::embedsPages() || m_browser->OpenUrl().isEmpty())
+            return;
+        QEventLoop loop;
+        QObject::connect(m_browser, &ui::TuWebBrowser::loadFinished, &loop, &QEventLoop::quit);
+        m_browser->openSilently();
+        loop.exec();
+    }
+
 private:
     ui::TuPhoneBtn* m_phone = nullptr;
+    ui::TuWebBrowser* m_browser = nullptr;
 };
 
 } // namespace
@@ -59,6 +73,7 @@ void runSkinRender(const Arguments& args, const ToolContext& context) {
     form.LoadFromComponent(skin.root);
     PreviewBinding binding;
     ui::bindSkin(form, binding);
+    binding.loadPage();
     // The account buttons as a player first sees them: disabled until the gate allows them.
     const ui::AccountButtonGroup buttons(form);
     form.moveAlphaImagesToBackdrop();

@@ -15,6 +15,8 @@ QByteArray iconvName(unsigned codePage) {
         return QByteArrayLiteral("ASCII");
     case 28591:
         return QByteArrayLiteral("ISO-8859-1");
+    case 54936:
+        return QByteArrayLiteral("GB18030");
     default:
         return "CP" + QByteArray::number(codePage);
     }
@@ -91,10 +93,10 @@ QByteArray toAnsi(const QString& text) {
     });
 }
 
-QString fromAnsi(QByteArrayView bytes) {
+QString fromCodePage(unsigned codePage, QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
-    Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(ansiCodePage()));
+    Converter converter(QByteArrayLiteral("UTF-16LE"), iconvName(codePage));
     if (!converter.isValid())
         return QString(bytes.size(), QLatin1Char('?'));
     const QByteArray utf16 = converter.run(bytes, [](const char*, size_t, QByteArray& out) {

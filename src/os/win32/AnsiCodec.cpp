@@ -94,10 +94,9 @@ QByteArray toAnsi(const QString& text) {
     return bytes;
 }
 
-QString fromAnsi(QByteArrayView bytes) {
+QString fromCodePage(unsigned codePage, QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
-    const unsigned codePage = ansiCodePage();
     const int length = static_cast<int>(bytes.size());
     if (std::optional<QString> whole = decodeStrictly(codePage, bytes.data(), length))
         return *whole;
