@@ -1,5 +1,6 @@
 #include "ui/WebBrowser.h"
 
+#include "net/HttpClient.h"
 #include "runlog/RunLog.h"
 #include "ui/IuApplication.h"
 #include "ui/SkinLimits.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 
 #ifdef LAUNCHER_HAS_PAGE_VIEW
-#include "net/HttpClient.h"
 #include "page/PageLoad.h"
 #include "ui/PageView.h"
 #endif
@@ -100,7 +100,7 @@ void TuWebBrowser::setOpenUrl(const QString& url) {
 }
 
 void TuWebBrowser::openSilently() {
-    if (m_url == m_loadedUrl && (m_load || pageView()))
+    if (m_url == m_loadedUrl && (!m_load.isNull() || pageView()))
         return;
     load();
 }
@@ -152,6 +152,7 @@ void TuWebBrowser::load() {
     load->start();
 #else
     showLink();
+    Q_EMIT loadFinished(false);
 #endif
 }
 
@@ -169,7 +170,8 @@ void TuWebBrowser::onDocumentReady(page::PageLoad* load) {
 }
 
 void TuWebBrowser::onLoadFinished(page::PageLoad* load, bool failed, const QString& reason) {
-    static_cast<QObject*>(load)->deleteLater();
+#ifdef LAUNCHER_HAS_PAGE_VIEW
+    load->deleteLater();
     if (load != m_load)
         return;
     m_load.clear();
@@ -180,6 +182,11 @@ void TuWebBrowser::onLoadFinished(page::PageLoad* load, bool failed, const QStri
         WriteLog(QStringLiteral("网页载入完成 ") + m_url);
     }
     Q_EMIT loadFinished(pageView() != nullptr);
+#else
+    Q_UNUSED(load);
+    Q_UNUSED(failed);
+    Q_UNUSED(reason);
+#endif
 }
 
 void TuWebBrowser::resizeEvent(QResizeEvent* event) {
