@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "config/AppendedConfig.h"
 #include "config/BuildSettings.h"
+#include "localsettings/TitleFileName.h"
 #include "os/DesktopShortcut.h"
 #include "os/DisplayDepth.h"
 #include "os/StateFolder.h"
@@ -23,15 +24,9 @@ using runlog::WriteLog;
 
 // The run log of one launcher title in the user's state folder.
 QString runLogPath(const QString& title) {
-    QString name = title;
-    for (QChar& c : name)
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
-        name.prepend(QStringLiteral("launcher"));
     const QString folder = os::stateFolder(QStringLiteral("game-launcher"));
     QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".log");
+    return folder + localsettings::titleFileName(title) + QStringLiteral(".log");
 }
 
 void makeLauncherFolderCurrent(const QString& launcherFolder) {

@@ -2,6 +2,7 @@
 
 #include "ui/SkinValues.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -32,7 +33,7 @@ bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         setText(*textValue(value));
     } else if (name == "PassWordChar" || name == "PasswordChar") {
         const QString c = textValue(value).value_or(QString());
-        setEchoMode(c.isEmpty() || c == QString(QChar(0)) ? Normal : Password);
+        setPasswordCharacter(c.isEmpty() ? QChar() : c.front());
     } else if (name == "Color") {
         if (const auto color = colorValue(value)) {
             QPalette p = palette();
@@ -46,6 +47,15 @@ bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         return false;
     }
     return true;
+}
+
+void TuEdit::setPasswordCharacter(QChar character) {
+    m_passwordCharacter = character;
+    setEchoMode(character.isNull() ? Normal : Password);
+    // The box takes its mask from its style (SkinStyle answers with this
+    // character) only when told that the style changed.
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(this, &changed);
 }
 
 void TuEdit::paintEvent(QPaintEvent* event) {
@@ -92,7 +102,7 @@ void TuIDEdit::enteringBox() {
 }
 
 TuPWEdit::TuPWEdit(QWidget* parent) : TuEdit(parent) {
-    setEchoMode(Password);
+    setPasswordCharacter(QLatin1Char('*'));
     setDefaultHelpText(QStringLiteral("请输入密码"));
 }
 

@@ -18,6 +18,9 @@ public:
     QString HelpTextDef;
     QFont HelpTextFont;
     QColor HelpTextColor = QColor(192, 192, 192); // silver
+    // The character each typed one shows as (under SkinStyle); none shows the text.
+    QChar passwordCharacter() const { return m_passwordCharacter; }
+    void setPasswordCharacter(QChar character);
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
@@ -32,6 +35,7 @@ protected:
 
 private:
     QString m_helpText;
+    QChar m_passwordCharacter;
 };
 
 // The account box.

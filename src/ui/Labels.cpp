@@ -101,20 +101,22 @@ bool TuImage::setOwnProperty(QByteArrayView name, const StreamValue& value) {
 }
 
 void TuImage::paintEvent(QPaintEvent* event) {
-    if (movie() || m_picture.isNull()) {
+    // An animation's frames too: the label would draw them unsmoothed.
+    const QImage picture = movie() ? movie()->currentImage() : m_picture;
+    if (picture.isNull()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (hasScaledContents()) {
-        painter.drawImage(rect(), m_picture);
+        painter.drawImage(rect(), picture);
         return;
     }
-    QRect at(QPoint(0, 0), m_picture.size());
+    QRect at(QPoint(0, 0), picture.size());
     if (alignment() & Qt::AlignHCenter)
         at.moveCenter(rect().center());
-    painter.drawImage(at.topLeft(), m_picture);
+    painter.drawImage(at.topLeft(), picture);
 }
 
 void TuImage::mousePressEvent(QMouseEvent* event) {

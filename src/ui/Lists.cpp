@@ -71,6 +71,13 @@ TuTreeView::TuTreeView(QWidget* parent) : QTreeWidget(parent), SkinControl(this)
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(NoEditTriggers);
     setItemDelegate(new ServerItemDelegate(this));
+    // One selection bar on every system and in every state: Windows pales it
+    // to the window colour while the window is inactive, where the servers'
+    // green and red text can hardly be read.
+    QPalette p = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Highlight, kSelectionBar);
+    setPalette(p);
 }
 
 TuTreeView::~TuTreeView() = default;
@@ -121,9 +128,13 @@ catalogue::ITreeNode* TuTreeView::nodeAt(const QPoint& position) const {
 }
 
 void TuTreeView::mousePressEvent(QMouseEvent* event) {
-    Q_EMIT mousePressed(event->position().toPoint());
-    if (!selectionLocked())
+    const QPoint position = event->position().toPoint();
+    if (!selectionLocked()) {
+        Q_EMIT mousePressed(position);
         QTreeWidget::mousePressEvent(event);
+    } else if (itemAt(position) && itemAt(position) == currentItem()) {
+        Q_EMIT mousePressed(position);
+    }
 }
 
 void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -132,8 +143,13 @@ void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TuTreeView::keyPressEvent(QKeyEvent* event) {
-    if (!selectionLocked())
-        QTreeWidget::keyPressEvent(event);
+    if (selectionLocked())
+        return;
+    QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if (currentItem() != before)
+        if (catalogue::ITreeNode* node = nodeOf(currentItem()))
+            Q_EMIT chosenByKeyboard(node);
 }
 
 catalogue::ITreeNode* TuTreeView::nodeOf(QTreeWidgetItem* item) const {

@@ -46,13 +46,19 @@ public:
     catalogue::ITreeNode* nodeOf(QTreeWidgetItem* item) const;
     // The colour an item is drawn in.
     static QColor itemColor(const QTreeWidgetItem* item);
+    // The bar under the selected node.
+    static inline const QColor kSelectionBar{48, 140, 198};
 
     class Node;
 
 Q_SIGNALS:
-    // Any mouse button pressed on the tree, at a position in viewport
-    // coordinates (what nodeAt takes): the controller's TreeMouseDown.
+    // A mouse button pressed on the tree, at a position in viewport
+    // coordinates (what nodeAt takes): the controller's TreeMouseDown. While
+    // the selection is locked only presses on the highlighted node count, so
+    // that the gate never connects to a server the tree does not highlight.
     void mousePressed(const QPoint& position);
+    // The player moved the highlight to `node` with the keyboard.
+    void chosenByKeyboard(catalogue::ITreeNode* node);
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;

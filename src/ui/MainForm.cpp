@@ -4,6 +4,7 @@
 #include "ui/ControlRegistry.h"
 #include "ui/Labels.h"
 #include "ui/SkinLimits.h"
+#include "ui/SkinStyle.h"
 #include "ui/SkinValues.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace ui {
 
@@ -95,14 +95,12 @@ TMainForm::TMainForm(QWidget* parent) : TuForm(parent) {
 
 namespace {
 
-// Skinned controls look the same on every platform: the skin's palette
-// colours hold under Fusion, where a native style would ignore them.
+// Skinned controls look the same on every platform.
 QStyle* skinStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        style = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (style)
-            style->setParent(qApp);
+        style = new SkinStyle;
+        style->setParent(qApp);
     }
     return style;
 }

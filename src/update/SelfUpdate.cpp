@@ -7,6 +7,7 @@
 #include "update/WriteSwapScript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -62,9 +63,12 @@ bool SelfUpdate::UpdateMySelf(const catalogue::ServerConfiguration& serverInfo) 
     m_progress.Print(QStringLiteral("检查登陆器版本..."), runlog::MessageKind::Normal);
 
     const QString home = nativeWithSeparator(QFileInfo(m_env.runningFile).absolutePath());
-    const SwapScriptInputs names{m_env.runningFile, {}, home + serverInfo.LoginVerFile, {}, {}, {}};
+    SwapScriptInputs names;
+    names.runningFile = m_env.runningFile;
+    names.newLauncher = home + serverInfo.LoginVerFile;
     if (!isPlainFileName(serverInfo.LoginVerFile) ||
-        !unsafeScriptName(names, {m_env.tempFolder, 0, m_env.giveUpLog}).isEmpty()) {
+        !unquotableName(names, {m_env.tempFolder, 0, m_env.giveUpLog}, kNativeScriptForm)
+             .isEmpty()) {
         fail(QStringLiteral("登陆器文件名不可用: ") + serverInfo.LoginVerFile);
         return false;
     }
@@ -163,12 +167,17 @@ bool SelfUpdate::installFetched(UpdateTool& tool, const catalogue::UpdateItem& i
         return false;
     }
 
+    // The download was written owner-only; the player's launcher keeps the
+    // mode its file had.
+    if (!QFile::setPermissions(newLauncher, QFile::permissions(m_env.runningFile)))
+        WriteLog(QStringLiteral("UpdateMySelf: 无法设置 %1 的权限").arg(newLauncher));
     const SwapScriptInputs inputs{m_env.runningFile,
                                   home + QFileInfo(m_env.runningFile).fileName(),
                                   home + item.FileName,
                                   destinations,
                                   sources,
-                                  extractFolder};
+                                  extractFolder,
+                                  item.Code};
     const auto script =
         WriteSwapScript(inputs, {m_env.tempFolder, m_env.processId, m_env.giveUpLog}, home);
     if (!script) {

@@ -143,8 +143,8 @@ TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
         << runLog().toStdString();
     EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << runLog().toStdString();
 
-    // The batch script deletes the old file, starts the new one, and that one
-    // finds itself current.
+    // The batch script keeps the old file aside until the new one is in
+    // place, starts the new one, and that one finds itself current.
     const QString installed = QFileInfo(running).absolutePath() + QLatin1Char('/') + newName;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -156,6 +156,8 @@ TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
         << runLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(running));
     EXPECT_EQ(readFileBytes(installed), readFileBytes(published));
+    // The old launcher was kept until the new one had finished its check.
+    EXPECT_FALSE(QFileInfo::exists(installed + QStringLiteral(".previous")));
     EXPECT_EQ(runLog().count(QStringLiteral("Print 开始下载登陆器...")), 1);
     EXPECT_TRUE(waitUntil([&] { return !m_machine->windows(kTitle).isEmpty(); }));
     screenshot(QStringLiteral("e2e-wine-self-update.png"));

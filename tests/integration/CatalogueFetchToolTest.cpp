@@ -49,7 +49,8 @@ TEST_F(CatalogueFetchToolTest, PrintsTheCatalogueAsTheLauncherSeesIt) {
     EXPECT_EQ(json[u"gameType"].toString(), QStringLiteral("vq"));
     EXPECT_EQ(json[u"serverListUrl"].toString(),
               m_service.url(QStringLiteral("/gsl/main/srv.json")));
-    EXPECT_EQ(json[u"messages"].toArray(), QJsonArray({QStringLiteral("更新登陆器列表完成..."),
+    EXPECT_EQ(json[u"messages"].toArray(), QJsonArray({QStringLiteral("正在获取服务器列表..."),
+                                                       QStringLiteral("更新登陆器列表完成..."),
                                                        QStringLiteral("开始请求服务器列表信息"),
                                                        QStringLiteral("服务器列表信息获取完毕")}));
     const QJsonObject server = json[u"groups"][0][u"servers"][0].toObject();

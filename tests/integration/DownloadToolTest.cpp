@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -169,6 +170,60 @@ TEST_F(DownloadToolTest, RefusesBadInputAndBadUsage) {
          work.filePath(QStringLiteral("missing"))});
     EXPECT_EQ(noFolder.exitCode, 1);
     EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.constData();
+}
+
+// `download --update-key --update-serial` unpacks only what a launcher packed
+// with that key and floor would.
+TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
+    const QString package = served.filePath(QStringLiteral("pkg/mod_fgvq.zip"));
+    testsupport::ZipBuilder()
+        .addFile("Game.exe", "game")
+        .addFile("data/readme.txt", "hello")
+        .writeTo(package);
+    const auto tool = [](const QStringList& arguments) {
+        const auto run = testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL), arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        return run;
+    };
+    const QString privateKey = work.filePath(QStringLiteral("key.pem"));
+    const QString publicKey = QString::fromLatin1(
+        tool({QStringLiteral("key"), QStringLiteral("new"), QStringLiteral("--out"), privateKey})
+            .out.trimmed());
+    const QString digest = tool({QStringLiteral("digest"), package}).json()[u"SHA256"].toString();
+    const QString updates = work.filePath(QStringLiteral("updates.json"));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        updates, QStringLiteral(R"({"Serial":2,"Expires":"2125-01-01T00:00:00Z",)"
+                                R"("Packages":{"mod_fgvq.zip":"%1"}})")
+                     .arg(digest)
+                     .toUtf8()));
+    const QByteArray member =
+        tool({QStringLiteral("sign"), QStringLiteral("updates"), QStringLiteral("--key"),
+              privateKey, QStringLiteral("--in"), updates})
+            .out.trimmed();
+    service.serveModList(
+        QStringLiteral("/gsl/main/mod.json"),
+        QStringLiteral(R"({"resVer":"?v=2","modData":[{"srvlist":"%1","winURL":"%2"}],"updates":)")
+                .arg(service.url(QStringLiteral("/srv.json")),
+                     nginx->baseUrl() + QStringLiteral("/pkg/"))
+                .toUtf8() +
+            member + "}");
+
+    for (const int floor : {3, 2}) {
+        SCOPED_TRACE(floor);
+        const QString game = work.filePath(QStringLiteral("game%1").arg(floor));
+        const QString settings = work.filePath(QStringLiteral("settings%1").arg(floor));
+        QDir().mkpath(game);
+        QDir().mkpath(settings);
+        const auto run = testsupport::runProgram(
+            QStringLiteral(LAUNCHER_TOOL),
+            {QStringLiteral("download"), QStringLiteral("--config"),
+             work.filePath(QStringLiteral("config.json")), QStringLiteral("--game-dir"), game,
+             QStringLiteral("--settings-dir"), settings, QStringLiteral("--update-key"), publicKey,
+             QStringLiteral("--update-serial"), QString::number(floor)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(QFileInfo::exists(game + QStringLiteral("/data/readme.txt")), floor == 2)
+            << run.out.constData() << run.err.constData();
+    }
 }
 
 TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOne) {

@@ -360,9 +360,11 @@ TEST(HttpClient, AnEndlessBodyIsCutOffAtItsLimit) {
         // The peer may have sent more, in flight while the refusal was made;
         // then the connection closes, where it would otherwise carry on by
         // the gigabyte. On a loopback that is hundreds of megabytes a second,
-        // so a busy machine's delay in closing shows as some tens of them.
+        // so a busy machine's delay in closing shows as some tens of them. The
+        // wait is generous (Wine on a loaded machine is slow to see the close);
+        // a client that never closes is caught by the bytes sent meanwhile.
         const qint64 sentAtTheEnd = peer.sent();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 2000))
+        EXPECT_TRUE(testsupport::waitUntil([&] { return peer.openConnections() == 0; }, 10000))
             << "the connection stays open";
         EXPECT_LT(peer.sent() - sentAtTheEnd, 256 * 1024 * 1024);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/SignedUpdates.h"
 #include "config/BuildSettings.h"
 #include "config/KeyRing.h"
 
@@ -38,6 +39,11 @@ void runDigest(const QStringList& words, const ToolContext& context);
 QByteArray readUpdateKeyOption(const QString& text);
 
 class Arguments;
+// "--update-key KEY [--update-serial N]": the trust of a launcher packed with
+// them, to check updates as it would; none without a key.
+catalogue::UpdateTrust readUpdateTrustOptions(const Arguments& args);
+// The two option names, for the subcommands that take them.
+QStringList updateTrustOptionNames();
 void runGateProbe(const Arguments& args, const ToolContext& context);
 void runSkinRender(const Arguments& args, const ToolContext& context);
 void runUpdateSwapScript(const QStringList& words, const ToolContext& context);

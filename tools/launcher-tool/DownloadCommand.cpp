@@ -93,11 +93,11 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     const QString firstAidFlag = QStringLiteral("--first-aid");
     const QString launcherOption = QStringLiteral("--launcher");
     const QString settingsOption = QStringLiteral("--settings-dir");
-    const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words,
-                         {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption,
-                          settingsOption, updateKeyOption},
-                         {firstAidFlag});
+    QSet<QString> options{QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption,
+                          settingsOption};
+    for (const QString& option : updateTrustOptionNames())
+        options.insert(option);
+    const Arguments args(words, options, {firstAidFlag});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const bool firstAidRun = args.flag(firstAidFlag);
@@ -107,9 +107,8 @@ void runDownload(const QStringList& words, const ToolContext& context) {
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
-    if (args.has(updateKeyOption))
-        fetched.retrieval().trustUpdatesSignedWith(
-            {readUpdateKeyOption(args.value(updateKeyOption)), 0});
+    if (const catalogue::UpdateTrust trust = readUpdateTrustOptions(args); trust.required())
+        fetched.retrieval().trustUpdatesSignedWith(trust);
     if (!fetched.retrieval().CheckServerInfo())
         failInput(QStringLiteral("the mod information could not be fetched"));
     const catalogue::ModInfo& modinfo = fetched.model().Modinfo();

@@ -74,9 +74,10 @@ void runPack(const QStringList& words, const ToolContext& context) {
     const QString arch32Option = QStringLiteral("--first-aid-32");
     const QString arch64Option = QStringLiteral("--first-aid-64");
     const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words,
-                         {launcherOption, QStringLiteral("--config"), skinOption, arch32Option,
-                          arch64Option, updateKeyOption, QStringLiteral("--output")});
+    const QString updateSerialOption = QStringLiteral("--update-serial");
+    const Arguments args(words, {launcherOption, QStringLiteral("--config"), skinOption,
+                                 arch32Option, arch64Option, updateKeyOption, updateSerialOption,
+                                 QStringLiteral("--output")});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString launcherPath = args.required(launcherOption);
@@ -97,6 +98,14 @@ void runPack(const QStringList& words, const ToolContext& context) {
         args.has(updateKeyOption)
             ? config::UpdateKeySection::encode(readUpdateKeyOption(args.value(updateKeyOption)))
             : QByteArray();
+    // Only a keyed launcher checks Serials.
+    if (args.has(updateSerialOption) && !args.has(updateKeyOption))
+        failUsage(QStringLiteral("--update-serial goes with --update-key"));
+    const QByteArray updateSerial =
+        args.has(updateSerialOption)
+            ? config::UpdateSerialSection::encode(
+                  args.integer(updateSerialOption, 0, config::UpdateSerialSection::kLargest, 0))
+            : QByteArray();
 
     const qint32 imageSize = size32(image.size(), launcherPath);
     if (!skin.isEmpty()) {
@@ -105,7 +114,7 @@ void runPack(const QStringList& words, const ToolContext& context) {
     }
     const config::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
                                   size32(archive64.size(), arch64Option), config::Trailer::kFlag};
-    const QByteArray packed = image + skin + updateKey +
+    const QByteArray packed = image + skin + updateSerial + updateKey +
                               config::EncryptConfigBlock(record, context.keys) + archive32 +
                               archive64 + trailer.toBytes();
     size32(packed.size(), outputPath);
@@ -131,6 +140,9 @@ void runInspect(const QStringList& words, const ToolContext& context) {
     const auto updateKey = config.ReadUpdateKey();
     if (!updateKey)
         failInput(updateKey.error());
+    const auto updateSerial = config.ReadUpdateSerial();
+    if (!updateSerial)
+        failInput(updateSerial.error());
     printJson({
         {QStringLiteral("trailer"),
          QJsonObject{{QStringLiteral("FileSize"), layout->trailer.FileSize},
@@ -142,5 +154,6 @@ void runInspect(const QStringList& words, const ToolContext& context) {
          config::fieldsToJson(*info, config::OperatorConfiguration::fields())},
         {QStringLiteral("updateKey"),
          *updateKey ? QJsonValue(QString::fromLatin1((*updateKey)->toBase64())) : QJsonValue()},
+        {QStringLiteral("updateSerial"), *updateKey ? QJsonValue(*updateSerial) : QJsonValue()},
     });
 }

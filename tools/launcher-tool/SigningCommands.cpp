@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ToolSupport.h"
 #include "catalogue/SignedUpdates.h"
+#include "config/AppendedConfig.h"
 #include "crypto/Ed25519.h"
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
@@ -68,9 +69,14 @@ void runSign(const QStringList& words, const ToolContext&) {
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QByteArray key = readFile(args.required(QStringLiteral("--key")));
     const QString in = args.required(QStringLiteral("--in"));
-    const auto member = catalogue::signUpdatesText(readFile(in), key);
+    const QByteArray text = readFile(in);
+    const auto member = catalogue::signUpdatesText(text, key);
     if (!member)
         failInput(QStringLiteral("%1: %2").arg(in, member.error()));
+    if (!QJsonDocument::fromJson(text).object().contains(QLatin1String("Expires")))
+        printError(QStringLiteral("warning: %1 has no \"Expires\": whoever serves the catalogue "
+                                  "can keep players on these updates for ever")
+                       .arg(in));
     printJson(*member);
 }
 
@@ -96,4 +102,20 @@ QByteArray readUpdateKeyOption(const QString& text) {
     if (!key)
         failInput(QStringLiteral("--update-key: ") + key.error());
     return *key;
+}
+
+QStringList updateTrustOptionNames() {
+    return {QStringLiteral("--update-key"), QStringLiteral("--update-serial")};
+}
+
+catalogue::UpdateTrust readUpdateTrustOptions(const Arguments& args) {
+    const QString keyOption = QStringLiteral("--update-key");
+    const QString serialOption = QStringLiteral("--update-serial");
+    catalogue::UpdateTrust trust;
+    if (args.has(serialOption) && !args.has(keyOption))
+        failUsage(QStringLiteral("--update-serial goes with --update-key"));
+    if (args.has(keyOption))
+        trust.publicKey = readUpdateKeyOption(args.value(keyOption));
+    trust.packedSerial = args.integer(serialOption, 0, config::UpdateSerialSection::kLargest, 0);
+    return trust;
 }

@@ -29,11 +29,11 @@ QStringList takePairs(QStringList words, QStringList& destinations, QStringList&
 
 void runUpdateSwapScript(const QStringList& words, const ToolContext&) {
     update::SwapScriptInputs inputs;
-    const Arguments args(takePairs(words, inputs.destinations, inputs.sources),
-                         {QStringLiteral("--platform"), QStringLiteral("--running"),
-                          QStringLiteral("--old"), QStringLiteral("--new"),
-                          QStringLiteral("--extract"), QStringLiteral("--temp"),
-                          QStringLiteral("--pid"), QStringLiteral("--log")});
+    const Arguments args(
+        takePairs(words, inputs.destinations, inputs.sources),
+        {QStringLiteral("--platform"), QStringLiteral("--running"), QStringLiteral("--old"),
+         QStringLiteral("--new"), QStringLiteral("--extract"), QStringLiteral("--temp"),
+         QStringLiteral("--pid"), QStringLiteral("--log"), QStringLiteral("--build")});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString platform = args.required(QStringLiteral("--platform"));
@@ -43,6 +43,8 @@ void runUpdateSwapScript(const QStringList& words, const ToolContext&) {
     inputs.oldFile = args.required(QStringLiteral("--old"));
     inputs.newLauncher = args.required(QStringLiteral("--new"));
     inputs.extractFolder = args.value(QStringLiteral("--extract"));
+    // A self-update's script; without it, a relocation's.
+    inputs.newBuild = args.value(QStringLiteral("--build"));
 
     update::SwapScriptContext context;
     context.tempFolder = args.has(QStringLiteral("--temp")) ? args.value(QStringLiteral("--temp"))

@@ -43,10 +43,11 @@ private:
 } // namespace
 
 void runUpdateRun(const QStringList& words, const ToolContext& context) {
-    const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words, {QStringLiteral("--items"), QStringLiteral("--home"),
-                                 QStringLiteral("--resource-path"), QStringLiteral("--category"),
-                                 updateKeyOption});
+    QSet<QString> options{QStringLiteral("--items"), QStringLiteral("--home"),
+                          QStringLiteral("--resource-path"), QStringLiteral("--category")};
+    for (const QString& option : updateTrustOptionNames())
+        options.insert(option);
+    const Arguments args(words, options);
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString category = args.required(QStringLiteral("--category"));
@@ -56,9 +57,7 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     if (!QFileInfo(home).isDir())
         failInput(QStringLiteral("%1 is not a folder").arg(home));
 
-    catalogue::UpdateTrust trust;
-    if (args.has(updateKeyOption))
-        trust.publicKey = readUpdateKeyOption(args.value(updateKeyOption));
+    const catalogue::UpdateTrust trust = readUpdateTrustOptions(args);
     const auto vouched = catalogue::readUpdatesMember(
         readJsonObject(args.required(QStringLiteral("--items"))), trust);
     if (!vouched)

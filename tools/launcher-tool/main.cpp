@@ -20,7 +20,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"pack", runPack,
      "pack --launcher IN --config CONFIG.json [--skin SKIN.bin] [--first-aid-32 ZIP] "
-     "[--first-aid-64 ZIP] [--update-key BASE64] --output OUT"},
+     "[--first-aid-64 ZIP] [--update-key BASE64 [--update-serial N]] --output OUT"},
     {"inspect", runInspect, "inspect FILE"},
     {"string", runString, "string encrypt|decrypt (--key NAME | --password TEXT)  < text"},
     {"env", runEnv, "env decode FILE | env encode --json FILE --output OUT"},
@@ -33,7 +33,7 @@ const Subcommand kSubcommands[] = {
     {"catalogue", runCatalogue, "catalogue fetch --config CONFIG.json [--settings-dir DIR]"},
     {"download", runDownload,
      "download --config CONFIG.json --game-dir DIR [--first-aid --launcher PACKED_EXE] "
-     "[--settings-dir DIR] [--update-key BASE64]"},
+     "[--settings-dir DIR] [--update-key BASE64 [--update-serial N]]"},
     {"version-info", runVersionInfo, "version-info FILE"},
     {"skin", runSkin,
      "skin compile TEXT --output SKIN.bin | skin decompile SKIN.bin | skin render (--skin SKIN.bin "
@@ -45,10 +45,9 @@ const Subcommand kSubcommands[] = {
      "password | platform sign --entries FILE"},
     {"update", runUpdate,
      "update swap-script --platform windows|posix --running P --old P --new P [--pair DEST SRC]... "
-     "[--extract DIR] [--temp DIR] [--pid N] [--log FILE] | update run --items ITEMS.json --home "
-     "DIR [--resource-path DIR] --category system|background [--update-key BASE64] | update "
-     "picture "
-     "FILE.bmp"},
+     "[--extract DIR] [--temp DIR] [--pid N] [--log FILE] [--build MD5] | update run --items "
+     "ITEMS.json --home DIR [--resource-path DIR] --category system|background [--update-key "
+     "BASE64 [--update-serial N]] | update picture FILE.bmp"},
     {"key", runKey, "key new --out FILE | key public --key FILE"},
     {"sign", runSign, "sign updates --key FILE --in UPDATES.json"},
     {"digest", runDigest, "digest FILE"},
