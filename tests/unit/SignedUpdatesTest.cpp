@@ -164,7 +164,8 @@ TEST(SignedUpdatesTest, AKeyedLauncherRefusesAnExpiredDocumentAndOneBelowEitherF
         {"expired and below a floor", R"(,"Expires":"2020-01-01T00:00:00Z")", 2, 0, 3,
          "Serial 2 is below 3"},
     };
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray text = QStringLiteral(R"({"Serial":%1%2})")
