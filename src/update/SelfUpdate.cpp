@@ -2,6 +2,7 @@
 
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
+#include "os/SafeName.h"
 #include "runlog/RunLog.h"
 #include "update/WriteSwapScript.h"
 
@@ -28,12 +29,11 @@ QString nativeWithSeparator(const QString& folder) {
     return native.endsWith(QDir::separator()) ? native : native + QDir::separator();
 }
 
-// The configured name of the launcher file: a name in the launcher's folder,
-// never a path.
+// The configured name of the launcher file: a safe name in the launcher's
+// folder, never a path.
 bool isPlainFileName(const QString& name) {
-    static const QRegularExpression pathCharacters(QStringLiteral("[\\\\/:]"));
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(pathCharacters);
+    const auto parts = os::safeRelativeParts(name);
+    return parts && parts->size() == 1 && parts->first() == name;
 }
 
 bool isDigest(const QString& text) {
@@ -162,10 +162,8 @@ bool SelfUpdate::installFetched(UpdateTool& tool, const catalogue::UpdateItem& i
         fail(QStringLiteral("压缩包中没有 ") + item.FileName);
         return false;
     }
-    const auto digest = crypto::MD5FileHex(newLauncher);
-    if (!digest || digest->compare(item.Code, Qt::CaseInsensitive) != 0) {
-        fail(QStringLiteral("%1 的 MD5 为 %2，应为 %3")
-                 .arg(item.FileName, digest ? *digest : digest.error(), item.Code));
+    if (const base::Status matched = tool.checkCode(newLauncher); !matched) {
+        fail(matched.error());
         return false;
     }
 

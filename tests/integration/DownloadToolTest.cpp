@@ -105,6 +105,52 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
     EXPECT_EQ(readme.readAll(), "hello");
 }
 
+// Names stored as UTF-8 with the zip flag, as Python's zipfile writes them,
+// arrive as they are whatever the locale; and names already in the game
+// folder are never renamed by a later run.
+TEST_F(DownloadToolTest, ChineseNamesArriveAsStoredAndStayAsTheyAre) {
+    // Their code-page-936 bytes happen to be valid UTF-8 as well.
+    const QStringList names = {QStringLiteral("职业.txt"), QStringLiteral("一.dat"),
+                               QStringLiteral("资料/二.dat")};
+    testsupport::ZipBuilder zip;
+    zip.addFile("Game.exe", "game");
+    for (const QString& name : names)
+        zip.add({name.toUtf8(), name.toUtf8(), true});
+    zip.writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")));
+    const QString game = work.filePath(QStringLiteral("game/"));
+    const QByteArray savedLocale = qgetenv("LC_ALL");
+
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QDir(game).removeRecursively();
+        QDir().mkpath(game);
+        qputenv("LC_ALL", locale);
+        const auto run = download();
+        qputenv("LC_ALL", savedLocale);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        for (const QString& name : names)
+            EXPECT_EQ(testsupport::readFileBytes(game + name), name.toUtf8()) << name.toStdString();
+        QStringList written =
+            QDir(game).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files);
+        written.sort();
+        EXPECT_EQ(written, QStringList({QStringLiteral("一.dat"), QStringLiteral("职业.txt")}));
+    }
+
+    // A patch run over a client holding these names and one of the player's own.
+    ASSERT_TRUE(testsupport::writeFileBytes(game + QStringLiteral("说明.txt"), "mine"));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "2"})"));
+    testsupport::ZipBuilder()
+        .addFile("patch.txt", "patched")
+        .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")));
+    const auto patched = download();
+    ASSERT_EQ(patched.exitCode, 0) << patched.err.constData();
+    EXPECT_EQ(testsupport::readFileBytes(game + QStringLiteral("patch.txt")), "patched");
+    for (const QString& name : names)
+        EXPECT_EQ(testsupport::readFileBytes(game + name), name.toUtf8()) << name.toStdString();
+    EXPECT_EQ(testsupport::readFileBytes(game + QStringLiteral("说明.txt")), "mine");
+}
+
 TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesAndInTheExitCode) {
     const auto run = download();
     ASSERT_EQ(run.exitCode, 1) << run.err.constData();
@@ -193,8 +239,10 @@ TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
 TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOne) {
     // A stand-in for the first-aid program that records how it was started.
     const QByteArray script = "#!/bin/sh\necho \"$@\" > started-$(basename \"$PWD\").txt\n";
+    // With a member whose name is not safe: left out, the rest unpacked and started.
     const QByteArray carried = testsupport::ZipBuilder()
                                    .add({"kit/SuperKillller.exe", script, false, false, 0100755})
+                                   .addFile("kit/notes:stream.txt", "unsafe")
                                    .build();
     ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("kit64.zip")), carried));
     ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("plain.exe")),
@@ -222,6 +270,7 @@ TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOn
     QFile started(folder + QStringLiteral("360compkill_64/kit/started-kit.txt"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(started.readAll(), "/autoapp /strict\n");
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit/notes:stream.txt")));
     QFile reset(folder + QStringLiteral("mod_360version_64.txt"));
     ASSERT_TRUE(reset.open(QIODevice::ReadOnly));
     EXPECT_EQ(reset.readAll(), R"({"version": 0})");

@@ -47,10 +47,12 @@ TEST(HttpClient, AnswersAndFailuresByStatus) {
         client.fetch(HttpRequest::get(QUrl(server.baseUrl() + QStringLiteral("/agent")))
                          .withUserAgent("Agent/1.0")
                          .withNoCache());
+    ASSERT_TRUE(agent.ok()) << agent.error().toStdString();
     EXPECT_EQ(agent->body, "Agent/1.0|no-cache|no-cache");
 
     const auto form = client.fetch(
         HttpRequest::postForm(QUrl(server.baseUrl() + QStringLiteral("/form")), "a=1&b=%E4"));
+    ASSERT_TRUE(form.ok()) << form.error().toStdString();
     EXPECT_EQ(form->body, "a=1&b=%E4|application/x-www-form-urlencoded");
 
     const auto missing =

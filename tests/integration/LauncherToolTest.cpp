@@ -5,6 +5,7 @@
 #include "localsettings/ServerListCache.h"
 #include "skin/ComponentText.h"
 #include "skin/SkinData.h"
+#include "support/Checked.h"
 #include "support/ToolRunner.h"
 
 #include <QFile>
@@ -399,8 +400,8 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
 }
 
 TEST_F(LauncherToolTest, TheLauncherReadsBackTheSkinThatPackStored) {
-    const QByteArray stream = ui::writeComponentStream(*ui::componentFromText(
-        QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString()));
+    const QByteArray stream = ui::writeComponentStream(testsupport::checked(ui::componentFromText(
+        QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString())));
     const QString skin = file(QStringLiteral("skin.bin"), stream);
     const QString launcher = file(QStringLiteral("plain.exe"), QByteArray(3000, 'L'));
     const ToolRun pack = runTool(

@@ -233,7 +233,21 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
          true,
          1,
          QStringLiteral("../escaped"),
-         QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the destination folder")},
+         QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the folder")},
+        {"an archive with a member whose name holds a colon",
+         [](SelfUpdateTest& t) {
+             t.archive = testsupport::ZipBuilder()
+                             .addFile("new launcher", t.newLauncher)
+                             .addFile("data/x:y.txt", "bad")
+                             .build();
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/launcher.zip");
+             t.info.LoginVerZip = true;
+         },
+         {kChecking, kDownloading, kFailed},
+         true,
+         1,
+         QStringLiteral("data/x:y.txt"),
+         QStringLiteral("UpdateMySelf 失败: data/x:y.txt: ':' in a name")},
         {"a download that fails",
          [&gone](SelfUpdateTest& t) { t.info.LoginVerURL = gone; },
          {kChecking, kDownloading},

@@ -2,6 +2,7 @@
 
 #include "os/SharedReadFile.h"
 #include "runlog/RunLog.h"
+#include "support/Checked.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,7 +122,7 @@ TEST_F(AppendedConfigTest, ATrailerTooFarBeforeTheTableIsNotFound) {
     AppendedConfig config(write(buildLauncher({LauncherFixture::PE32, 0, 0, 88}, m_keys)), m_keys);
     os::SharedReadFile file;
     ASSERT_TRUE(file.open(config.executablePath()));
-    EXPECT_EQ(*config.LocateTrailer(file), 0);
+    EXPECT_EQ(testsupport::checked(config.LocateTrailer(file)), 0);
     // The last 16 bytes (certificate data) then name sizes outside the file.
     EXPECT_FALSE(config.ReadExeInfo().ok());
 }

@@ -3,6 +3,7 @@
 #include "catalogue/ServerConfiguration.h"
 #include "crypto/Ed25519.h"
 #include "crypto/Sha256.h"
+#include "support/Checked.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,7 +164,8 @@ TEST(SignedUpdatesTest, AKeyedLauncherRefusesAnExpiredDocumentAndOneBelowEitherF
         {"expired and below a floor", R"(,"Expires":"2020-01-01T00:00:00Z")", 2, 0, 3,
          "Serial 2 is below 3"},
     };
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray text = QStringLiteral(R"({"Serial":%1%2})")
@@ -221,7 +223,7 @@ TEST(SignedUpdatesTest, ALauncherWithoutAKeyReadsEitherFormAsToday) {
 
 TEST(SignedUpdatesTest, TheToolSignsOnlyWhatAKeyedLauncherCanUse) {
     const QByteArray pem = rfcPrivateKeyPem();
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(pem);
+    const QByteArray publicKey = testsupport::checked(crypto::ed25519::publicKeyOf(pem));
     const auto member = catalogue::signUpdatesText(kSignedText.toUtf8(), pem);
     ASSERT_TRUE(member) << member.error().toStdString();
     EXPECT_EQ((*member)[u"signed"].toString(), kSignedText); // as it stands, not re-serialised
@@ -280,8 +282,9 @@ namespace {
 
 // `text` signed with the RFC key, whatever it holds: what a launcher reads.
 QJsonObject signedWithRfcKey(const QByteArray& text) {
-    const auto signature = crypto::ed25519::sign(rfcPrivateKeyPem(), text);
-    return signedMember(QString::fromUtf8(text), QString::fromLatin1(signature->toBase64()));
+    const QByteArray signature =
+        testsupport::checked(crypto::ed25519::sign(rfcPrivateKeyPem(), text));
+    return signedMember(QString::fromUtf8(text), QString::fromLatin1(signature.toBase64()));
 }
 
 const QString kDigestA = QStringLiteral("aa").repeated(32);
@@ -292,7 +295,8 @@ const QString kDigestB = QStringLiteral("bb").repeated(32);
 // Sizes and the client's version document travel in the signed text; old
 // documents, with a package's digest alone, read as before.
 TEST(SignedUpdatesTest, SizesAndTheClientVersionDocumentAreSigned) {
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
     const QString text =
         QStringLiteral(
             R"({"Serial":3,"UpdateItems":[{"Name":"p","Url":"http://x/p","SHA256":"%1","Size":1234,)"
@@ -336,7 +340,8 @@ TEST(SignedUpdatesTest, SizesAndTheClientVersionDocumentAreSigned) {
 }
 
 TEST(SignedUpdatesTest, AMalformedSizeOrClientVersionRefusesTheWholeDocument) {
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
     const struct {
         QString members;
         const char* refusal;

@@ -233,8 +233,13 @@ void DemoWorld::servePackages() {
     // The parameter file a fresh client carries, as the launcher writes it.
     QTemporaryDir scratch;
     const QString envPath = scratch.filePath(QStringLiteral("env.json"));
-    launch::WriteParamFile(envPath, {{QStringLiteral("channel"), 7}, {QStringLiteral("gm"), 1}},
-                           m_settings.ParamFileKey);
+    if (const base::Status written = launch::WriteParamFile(
+            envPath, {{QStringLiteral("channel"), 7}, {QStringLiteral("gm"), 1}},
+            m_settings.ParamFileKey);
+        !written) {
+        m_error += QStringLiteral("package server: %1\n").arg(written.error());
+        return;
+    }
     QFile env(envPath);
     env.open(QIODevice::ReadOnly);
 
