@@ -1,6 +1,7 @@
 #include "app/LogFolderMenu.h"
 
 #include "skin/ComponentText.h"
+#include "support/Checked.h"
 #include "ui/MainForm.h"
 
 #include <QApplication>
@@ -52,11 +53,11 @@ TEST(LogFolderMenu, RightClickingTheWindowOrAControlOpensTheRunLogFolder) {
     QTemporaryDir logs;
 
     ui::TMainForm window;
-    window.LoadFromComponent(*ui::componentFromText(
+    window.LoadFromComponent(testsupport::checked(ui::componentFromText(
         QStringLiteral("object F: TMainForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
                        "  object Status: TuInfLable\n    Left = 10\n    Top = 150\n"
                        "    Width = 200\n    Height = 20\n  end\nend\n"),
-        QString()));
+        QString())));
     app::offerLogFolder(&window, logs.path());
     window.show();
 
