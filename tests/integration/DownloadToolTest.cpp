@@ -117,6 +117,11 @@ TEST_F(DownloadToolTest, ChineseNamesArriveAsStoredAndStayAsTheyAre) {
     for (const QString& name : names)
         zip.add({name.toUtf8(), name.toUtf8(), true});
     zip.writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")));
+    testsupport::ZipBuilder()
+        .addFile("data/first.bin", "first")
+        .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "1"})"));
     const QString game = work.filePath(QStringLiteral("game/"));
     const QByteArray savedLocale = qgetenv("LC_ALL");
 
@@ -133,7 +138,9 @@ TEST_F(DownloadToolTest, ChineseNamesArriveAsStoredAndStayAsTheyAre) {
         QStringList written =
             QDir(game).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files);
         written.sort();
-        EXPECT_EQ(written, QStringList({QStringLiteral("一.dat"), QStringLiteral("职业.txt")}));
+        // Beside the kept version document, only the package's own names.
+        EXPECT_EQ(written, QStringList({QStringLiteral("mod_fgvq_version.txt"),
+                                        QStringLiteral("一.dat"), QStringLiteral("职业.txt")}));
     }
 
     // A patch run over a client holding these names and one of the player's own.
