@@ -1,6 +1,7 @@
 # add_version_note(TARGET DESCRIPTION VERSION): gives an executable the
-# description and version the launcher reads from a file: a version resource
-# on Windows, an ELF note (the part a version resource plays) elsewhere.
+# description and version the launcher reads from a file, and the fingerprint
+# of the build settings: a version resource on Windows, an ELF note (the part
+# a version resource plays) elsewhere.
 function(add_version_note target description version)
     set(VERSION_NOTE_DESCRIPTION "${description}")
     set(VERSION_NOTE_VERSION "${version}")

@@ -77,6 +77,12 @@ LauncherController::LauncherController(const config::BuildSettings& settings,
     m_catalogue.setView(this);
     connect(&m_gate, &gate::GateLink::serverConnecting, this,
             [this](const catalogue::ServerEntry* server) { m_catalogue.markAvailable(server); });
+    // The gate's lines cover what the catalogue said about the list the tree
+    // shows; once connected, that is said again.
+    connect(&m_gate, &gate::GateLink::connectionChanged, this, [this](bool connected) {
+        if (const auto notice = connected ? m_catalogue.takeNotice() : std::nullopt)
+            m_status.Print(notice->text, notice->type);
+    });
     m_gameStart.setAccountInputs(&m_controls);
     m_packages.setProgressListener(&m_status);
     m_gameStart.setClientDownloading(
@@ -96,6 +102,12 @@ void LauncherController::wireControls() {
                 // The downloader holds the server tree during a run.
                 if (!m_closing && !m_packages.isRunning())
                     m_gate.TreeMouseDown(tree, position);
+            });
+    // The highlight moved by the keyboard: the gate follows it.
+    connect(&m_controls, &SkinControls::serverTreeKeyChosen, this,
+            [this](catalogue::ITreeNode* node) {
+                if (!m_closing && !m_packages.isRunning())
+                    m_gate.ConnectServer(node);
             });
     connect(&m_controls, &SkinControls::resolutionChosen, this,
             [this](ui::TuResolutionCombobox* combobox) {
@@ -130,15 +142,27 @@ update::DownloadEnvironment LauncherController::packageEnvironment() const {
 
 void LauncherController::trustUpdatesSignedWithPackedKey() {
     const auto key = m_appendedConfig.ReadUpdateKey();
-    if (!key) {
-        WriteLog(QStringLiteral("读取更新公钥失败 ") + key.error());
+    const auto serial = key && *key ? m_appendedConfig.ReadUpdateSerial() : base::Result<qint64>(0);
+    if (!key || !serial) {
+        // Whether a key is packed cannot be told: nothing is taken that only a key could vouch for.
+        WriteLog(QStringLiteral("读取更新公钥失败 %1: 不接受更新、客户端包和登陆器更新")
+                     .arg(key ? serial.error() : key.error()));
+        catalogue::UpdateTrust locked;
+        locked.keyUnreadable = true;
+        m_catalogue.trustUpdatesSignedWith(locked);
         return;
     }
     if (!*key)
         return;
-    WriteLog(QStringLiteral("更新公钥 ") + QString::fromLatin1((*key)->toBase64()));
-    // The Serial floor is read from the settings at each load of the mod information.
-    m_catalogue.trustUpdatesSignedWith({**key, 0});
+    WriteLog(QStringLiteral("更新公钥 %1, 最低 Serial %2")
+                 .arg(QString::fromLatin1((*key)->toBase64()))
+                 .arg(*serial));
+    // The Serial the player's launcher accepted last is read from the settings
+    // at each load of the mod information; the packed floor holds whatever they say.
+    catalogue::UpdateTrust trust;
+    trust.publicKey = **key;
+    trust.packedSerial = *serial;
+    m_catalogue.trustUpdatesSignedWith(trust);
 }
 
 QString LauncherController::Title() const {

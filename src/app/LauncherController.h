@@ -92,7 +92,8 @@ Q_SIGNALS:
 
 private:
     void endLauncher();
-    // A launcher packed with the operator's update key takes only updates signed with it.
+    // A launcher packed with the operator's update key takes only updates signed
+    // with it, and one whose key cannot be read takes none.
     void trustUpdatesSignedWithPackedKey();
     update::DownloadEnvironment packageEnvironment() const;
     void wireControls();

@@ -38,6 +38,9 @@ runlog::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QS
                                              : runlog::PromptAnswer::Ok;
     if (m_silent)
         return refusal;
+    const std::pair<QString, QString> shown(caption, text);
+    if (m_open.contains(shown))
+        return refusal;
 
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, m_parent);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -53,7 +56,9 @@ runlog::PromptAnswer MessageBoxPrompts::MessageBox(const QString& text, const QS
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
+    m_open.append(shown);
     const int answer = box.exec();
+    m_open.removeOne(shown);
     if (m_silent)
         return refusal;
     switch (answer) {

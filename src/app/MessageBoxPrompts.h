@@ -2,13 +2,16 @@
 
 #include "runlog/Prompt.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 namespace app {
 
 // Message boxes over the main window, kept above it. Once the launcher is
-// closing no further box appears: the answer is the cancelling one.
+// closing no further box appears: the answer is the cancelling one. A box
+// that is still open is not opened a second time over itself (a timer may ask
+// again while it waits): the second asking gets the cancelling answer.
 class MessageBoxPrompts : public runlog::IPromptSink {
 public:
     runlog::PromptAnswer
@@ -21,6 +24,7 @@ public:
 private:
     QPointer<QWidget> m_parent;
     bool m_silent = false;
+    QList<std::pair<QString, QString>> m_open; // caption and text of the boxes shown
 };
 
 // The box the program shows when it cannot start, before any window exists.

@@ -13,7 +13,7 @@ constexpr int kAskTimeoutMs = 2000;
 }
 
 SingleInstance::SingleInstance(const QString& title, QObject* parent)
-    : QObject(parent), m_name(lockName(title)), m_lock(m_name) {
+    : QObject(parent), m_lock(lockName(title)) {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             socket->deleteLater();
@@ -34,15 +34,16 @@ os::InstanceLock::Outcome SingleInstance::acquire() {
         askRunningInstance();
     if (outcome != os::InstanceLock::Outcome::Acquired)
         return outcome;
-    QLocalServer::removeServer(m_name); // a socket file a crashed launcher left
-    if (!m_server.listen(m_name))
+    const QString channel = m_lock.channelName();
+    QLocalServer::removeServer(channel); // a socket file a crashed launcher left
+    if (!m_server.listen(channel))
         runlog::WriteLog(QStringLiteral("实例通道不可用 ") + m_server.errorString());
     return outcome;
 }
 
 void SingleInstance::askRunningInstance() {
     QLocalSocket socket;
-    socket.connectToServer(m_name);
+    socket.connectToServer(m_lock.channelName());
     // This launcher ends either way; the diagnostic tells why no window came up.
     if (!socket.waitForConnected(kAskTimeoutMs)) {
         qCWarning(lcApp) << "the running launcher does not answer:" << socket.errorString();

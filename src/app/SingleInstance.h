@@ -31,7 +31,6 @@ Q_SIGNALS:
 private:
     void askRunningInstance();
 
-    QString m_name;
     os::InstanceLock m_lock;
     QLocalServer m_server;
 };

@@ -36,6 +36,7 @@ void SkinControls::bindTreeView(ui::TuTreeView* tree) {
     tree->setSelectionLock(m_treeLocked);
     connect(tree, &ui::TuTreeView::mousePressed, this,
             [this, tree](const QPoint& position) { Q_EMIT serverTreePressed(tree, position); });
+    connect(tree, &ui::TuTreeView::chosenByKeyboard, this, &SkinControls::serverTreeKeyChosen);
 }
 
 void SkinControls::bindResolutionCombobox(ui::TuResolutionCombobox* combobox) {

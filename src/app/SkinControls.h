@@ -62,6 +62,7 @@ public:
 
 Q_SIGNALS:
     void serverTreePressed(ui::TuTreeView* tree, const QPoint& position);
+    void serverTreeKeyChosen(catalogue::ITreeNode* node);
     void resolutionChosen(ui::TuResolutionCombobox* combobox);
     void phoneButtonBound(ui::TuPhoneBtn* button);
     void phoneButtonPressed();

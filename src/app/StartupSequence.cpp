@@ -1,5 +1,6 @@
 #include "app/StartupSequence.h"
 
+#include "app/PreviousLauncher.h"
 #include "app/StatusPanel.h"
 #include "os/StateFolder.h"
 #include "os/TempFolder.h"
@@ -25,6 +26,7 @@ void StartupSequence::run() {
     WriteLog(QStringLiteral("StartupCheck %1 %2 %3")
                  .arg(launcher.fileName(), launcher.absolutePath(),
                       os::readFileVersionInfo(m_deps.env.launcherPath).FileVersion));
+    m_failedBuild = reportFailedBuild(m_deps.env.launcherPath);
     update::removeStaleTemporaryFiles();
     // The account buttons wait for the system files, whatever the gate says
     // meanwhile.
@@ -84,6 +86,14 @@ bool StartupSequence::startPackages() {
 }
 
 bool StartupSequence::updateLauncher() {
+    // It has just failed to start: trying it again at once would only repeat
+    // the swap and the failure. The next start tries again.
+    if (!m_failedBuild.isEmpty() &&
+        m_deps.serverInfo.LoginVerMD5.compare(m_failedBuild, Qt::CaseInsensitive) == 0) {
+        WriteLog(QStringLiteral("UpdateMySelf: 新登陆器 %1 刚才启动失败，本次不再更新")
+                     .arg(m_failedBuild));
+        return true;
+    }
     update::SelfUpdate selfUpdate(
         m_deps.status,
         {m_deps.env.launcherPath, os::tempFolder(),
@@ -154,6 +164,8 @@ void StartupSequence::releaseButtons() {
 void StartupSequence::finish(const QString& line) {
     m_checking = false;
     releaseButtons();
+    // This build has proved it starts.
+    dropPreviousLauncher(m_deps.env.launcherPath);
     WriteLog(line);
 }
 

@@ -80,6 +80,8 @@ private:
     bool m_checking = true;
     bool m_buttonsHeld = false;
     bool m_catalogueRead = false;
+    // The MD5 of a new build that failed to start and gave way to this launcher.
+    QString m_failedBuild;
 };
 
 } // namespace app

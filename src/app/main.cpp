@@ -1,16 +1,22 @@
+#include "app/CrashNotice.h"
 #include "app/LauncherController.h"
 #include "app/LauncherWindows.h"
+#include "app/LogFolderMenu.h"
 #include "app/MessageBoxPrompts.h"
 #include "app/Relocation.h"
 #include "app/SingleInstance.h"
 #include "config/AppendedConfig.h"
 #include "config/BuildSettings.h"
+#include "localsettings/TitleFileName.h"
+#include "os/CrashReport.h"
 #include "os/DesktopShortcut.h"
 #include "os/DisplayDepth.h"
 #include "os/StateFolder.h"
 #include "os/TempFolder.h"
 #include "runlog/RunLog.h"
 #include "ui/IuApplication.h"
+#include "ui/MainForm.h"
+#include "ui/SplashForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,15 +29,9 @@ using runlog::WriteLog;
 
 // The run log of one launcher title in the user's state folder.
 QString runLogPath(const QString& title) {
-    QString name = title;
-    for (QChar& c : name)
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
-        name.prepend(QStringLiteral("launcher"));
     const QString folder = os::stateFolder(QStringLiteral("game-launcher"));
     QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".log");
+    return folder + localsettings::titleFileName(title) + QStringLiteral(".log");
 }
 
 void makeLauncherFolderCurrent(const QString& launcherFolder) {
@@ -54,7 +54,8 @@ int runLauncher(QApplication& application) {
     }
     const QString title = exeInfo->sTitle;
     QGuiApplication::setApplicationDisplayName(title);
-    runlog::RunLog::instance().attachFile(runLogPath(title));
+    const QString logPath = runLogPath(title);
+    runlog::RunLog::instance().attachFile(logPath);
 
     app::SingleInstance instance(title);
     switch (instance.acquire()) {
@@ -71,6 +72,13 @@ int runLauncher(QApplication& application) {
     }
     if (app::relocateFromSystemDrive(launcherPath))
         return 0;
+    const QString crashReport = app::crashReportPath(logPath);
+    const QString lastCrash = app::takeCrashReport(crashReport);
+    os::installCrashReporter(crashReport, logPath);
+    if (!lastCrash.isEmpty())
+        app::showStartupNotice(QStringLiteral("登陆器上次异常退出，错误报告已保存在：\r\n") +
+                               lastCrash +
+                               QStringLiteral("\r\n如需帮助，请将它和运行日志一起发给客服。"));
     if (const int code = os::raisePrimaryDisplayTo32Bits(); code != 0)
         app::showStartupNotice(
             QStringLiteral("由于您的显示器颜色位数被非法篡改,且尝试修正失败,游戏无法开启\r\n"
@@ -94,6 +102,9 @@ int runLauncher(QApplication& application) {
     int status = 0;
     {
         app::LauncherWindows windows(controller, launcherPath, keys);
+        const QString logFolder = QFileInfo(logPath).absolutePath();
+        app::offerLogFolder(&windows.mainForm(), logFolder);
+        app::offerLogFolder(&windows.backdrop(), logFolder);
         QObject::connect(&instance, &app::SingleInstance::activationRequested, &controller,
                          &app::LauncherController::bringForward);
         QObject::connect(&controller, &app::LauncherController::quitRequested, &application,

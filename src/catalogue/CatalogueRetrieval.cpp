@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QTimer>
+#include <algorithm>
 
 namespace catalogue {
 
@@ -39,6 +40,16 @@ CatalogueRetrieval::CatalogueRetrieval(const config::BuildSettings& settings,
             &CatalogueRetrieval::serverListFetched);
     connect(&m_serverLists, &ServerListFetch::failed, this,
             &CatalogueRetrieval::serverListFetchFailed);
+    m_serverListRetry.setSingleShot(true);
+    connect(&m_serverListRetry, &QTimer::timeout, this, [this] {
+        WriteLog(stamped(QStringLiteral(" 重新请求 Server 列表")));
+        DownLoadSrvList(m_serverListAddress);
+    });
+}
+
+void CatalogueRetrieval::abandon() {
+    m_abandoned = true;
+    m_serverListRetry.stop();
 }
 
 void CatalogueRetrieval::markAvailable(const ServerEntry* server) {
@@ -50,6 +61,11 @@ void CatalogueRetrieval::markAvailable(const ServerEntry* server) {
 
 void CatalogueRetrieval::print(const QString& text, runlog::MessageKind type) {
     m_printer.Print(text, type);
+}
+
+void CatalogueRetrieval::notify(const QString& text, runlog::MessageKind type) {
+    print(text, type);
+    m_notice = Notice{text, type};
 }
 
 void CatalogueRetrieval::waitMs(qint64 ms) {
@@ -80,6 +96,7 @@ bool CatalogueRetrieval::CheckServerInfo() {
     if (main.isEmpty() || main == QLatin1String("local")) {
         runLocalTestMode();
     } else {
+        print(QStringLiteral("正在获取服务器列表..."));
         bool fetched = FetchModListViaGateway(main);
         if (m_abandoned)
             return false;
@@ -96,6 +113,11 @@ bool CatalogueRetrieval::CheckServerInfo() {
         const bool result = ReportServerListAddress();
         if (fetched)
             return result;
+        // The cached list the tree may show since a failed attempt is loaded
+        // afresh, and no attempt is retried any more.
+        m_model.ServerList().Clear();
+        m_showingCachedList = false;
+        m_notice.reset();
     }
     const bool result = LoadServerListText(m_localSettings.CachedServerList);
     if (result)
@@ -133,15 +155,44 @@ bool CatalogueRetrieval::FetchModListViaGateway(const QString& mainAddress) {
     const QString address =
         GatewayAddress(mainAddress, m_settings.CatalogueSignKey, sys::LocalToUnixTime());
     return AskGatewayWithRetries(
-        m_timing, [&] { return QueryGateway(address); }, [this](qint64 ms) { waitMs(ms); },
-        [this] { return m_abandoned; });
+        m_timing,
+        [&] {
+            const GatewayAnswer answer = QueryGateway(address);
+            if (answer != GatewayAnswer::Loaded)
+                showCachedListWhileRetrying();
+            return answer;
+        },
+        [this](qint64 ms) { waitMs(ms); }, [this] { return m_abandoned; });
+}
+
+void CatalogueRetrieval::showCachedListWhileRetrying() {
+    if (m_abandoned)
+        return;
+    const bool shown = showCachedServerList();
+    if (std::exchange(m_retryAnnounced, true))
+        return;
+    notify(shown ? QStringLiteral("暂时无法获取服务器列表,先显示上次的服务器列表,正在重试...")
+                 : QStringLiteral("暂时无法获取服务器列表,正在重试..."),
+           runlog::MessageKind::Warning);
+}
+
+bool CatalogueRetrieval::showCachedServerList() {
+    if (m_localSettings.CachedServerList.isEmpty())
+        return false;
+    if (!m_showingCachedList) {
+        m_model.ServerList().Clear();
+        m_showingCachedList = LoadServerListText(m_localSettings.CachedServerList);
+    }
+    return m_showingCachedList;
 }
 
 base::Result<QString> CatalogueRetrieval::requestModText(const QString& address) {
     if (m_abandoned)
         return base::Result<QString>::failure(QStringLiteral("the launcher is closing"));
-    const auto response =
-        m_http.fetch(net::HttpRequest::get(QUrl(address)).withUserAgent(kUserAgent).withNoCache());
+    const auto response = m_http.fetch(net::HttpRequest::get(QUrl(address))
+                                           .withUserAgent(kUserAgent)
+                                           .withNoCache()
+                                           .withDeadline(m_timing.requestDeadlineMs));
     if (!response)
         return base::Result<QString>::failure(response.error());
     return net::utf8Text(response->body);
@@ -190,12 +241,20 @@ GatewayAnswer CatalogueRetrieval::FetchSignedModList(const QString& address) {
 }
 
 bool CatalogueRetrieval::FetchModList(const QString& address) {
-    // A backup counts once it answered, whether or not its document loaded.
-    return !address.isEmpty() && fetchAndApply(address).has_value();
+    if (address.isEmpty())
+        return false;
+    // An answer that is no mod information (a portal's page) is a failed
+    // attempt like no answer: the next backup or the cache may still serve.
+    const auto applied = fetchAndApply(address);
+    if (applied && !*applied)
+        WriteLog(stamped(QStringLiteral(" 回答不是 Mod 列表 ")) + address);
+    return applied.value_or(false);
 }
 
 bool CatalogueRetrieval::ApplyModInfo(const QString& text) {
     m_model.Clear();
+    m_showingCachedList = false;
+    m_notice.reset();
     if (m_model.DigestsRequired()) {
         UpdateTrust trust = m_model.updateTrust();
         trust.lowestSerial = m_localSettings.ReadUpdateSerial();
@@ -220,34 +279,67 @@ void CatalogueRetrieval::DownLoadSrvList(const QString& address) {
     WriteLog(QStringLiteral("DownLoadSrvList ") + address);
     if (address.isEmpty())
         return;
+    m_serverListRetry.stop();
+    m_serverListAddress = address;
     const QUrl url(DocumentAddress(address, DocumentKind::ServerList, m_settings.CatalogueSignKey,
                                    sys::LocalToUnixTime()));
     ++m_pendingServerLists;
-    m_serverLists.start(url);
+    m_serverLists.start(url, m_timing.requestDeadlineMs);
 }
 
 void CatalogueRetrieval::serverListFetched(const QString& text) {
-    LoadServerListText(text);
-    print(QStringLiteral("服务器列表信息获取完毕"));
     --m_pendingServerLists;
+    // The cached list the tree showed meanwhile gives way to the answer.
+    m_model.ServerList().Clear();
+    m_showingCachedList = false;
+    if (loadServerList(text)) {
+        m_notice.reset();
+        FillServerTree();
+        m_serverListRetryPauseMs = 0;
+        print(QStringLiteral("服务器列表信息获取完毕"));
+    } else {
+        m_model.ServerList().Clear();
+        serverListUnavailable();
+    }
     Q_EMIT serverListFetchEnded();
 }
 
 void CatalogueRetrieval::serverListFetchFailed() {
     --m_pendingServerLists;
+    serverListUnavailable();
     Q_EMIT serverListFetchEnded();
 }
 
-bool CatalogueRetrieval::LoadServerListText(const QString& text) {
+void CatalogueRetrieval::serverListUnavailable() {
+    if (m_abandoned)
+        return;
+    if (showCachedServerList())
+        notify(QStringLiteral("获取服务器列表失败,已显示上次的服务器列表,稍后重试"),
+               runlog::MessageKind::Warning);
+    else
+        notify(QStringLiteral("获取服务器列表失败,稍后重试"), runlog::MessageKind::Error);
+    m_serverListRetryPauseMs =
+        m_serverListRetryPauseMs == 0
+            ? m_timing.serverListRetryMs
+            : std::min(2 * m_serverListRetryPauseMs, m_timing.serverListRetryCapMs);
+    m_serverListRetry.start(std::chrono::milliseconds(m_serverListRetryPauseMs));
+}
+
+bool CatalogueRetrieval::loadServerList(const QString& text) {
     WriteLog(stamped(QStringLiteral(" 载入服务器信息-字符串")));
     const bool result = m_model.LoadServerListFromJSONString(text);
     ApplyServerListSettings(m_model, m_localSettings);
     if (result) {
         m_localSettings.CachedServerList = text;
         m_localSettings.SaveServerListCache();
-    } else {
-        m_model.LoadServerListFromJSONString(m_localSettings.CachedServerList);
     }
+    return result;
+}
+
+bool CatalogueRetrieval::LoadServerListText(const QString& text) {
+    const bool result = loadServerList(text);
+    if (!result)
+        m_model.LoadServerListFromJSONString(m_localSettings.CachedServerList);
     FillServerTree();
     return result;
 }
@@ -266,6 +358,11 @@ void CatalogueRetrieval::FillServerTree() {
     const qint32 selectedId = m_localSettings.SelectedServerId;
     const TreeDefault chosen = FillTree(*tree, m_model.ServerList(), selectedId);
     m_defaultServer = chosen.server;
+    if (chosen.savedServerGone) {
+        WriteLog(QStringLiteral("服务器 %1 已不在列表中").arg(selectedId));
+        notify(QStringLiteral("上次选择的服务器已不在列表中,已选择默认服务器"),
+               runlog::MessageKind::Warning);
+    }
 
     if (tree->nodeCount() == 0)
         return;

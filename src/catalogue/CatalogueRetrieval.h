@@ -10,6 +10,7 @@
 #include "runlog/Print.h"
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -48,8 +49,8 @@ public:
 
     bool CheckServerInfo();
     // The launcher is closing: a running check gives up at its next step
-    // instead of retrying or waiting.
-    void abandon() { m_abandoned = true; }
+    // instead of retrying or waiting, and no server list is asked for again.
+    void abandon();
     void DownLoadSrvList(const QString& address);
     bool LoadServerListText(const QString& text);
     void FillServerTree();
@@ -60,6 +61,14 @@ public:
     const ServerEntry* defaultServer() const { return m_defaultServer; }
     // Server list fetches still on their worker threads.
     int pendingServerLists() const { return m_pendingServerLists; }
+    // What the player was last told about the list the tree shows (the cached
+    // one stands in, the saved server is gone), to be shown again once the
+    // gate's own lines have covered it; reading clears it.
+    struct Notice {
+        QString text;
+        runlog::MessageKind type;
+    };
+    std::optional<Notice> takeNotice() { return std::exchange(m_notice, std::nullopt); }
 
 Q_SIGNALS:
     // A server list fetch ended, loaded on the UI thread or failed.
@@ -75,11 +84,21 @@ private:
     void runLocalTestMode();
     void serverListFetched(const QString& text);
     void serverListFetchFailed();
+    // No server list came: the cached one stands in, and it is asked for again later.
+    void serverListUnavailable();
+    // Loads `text` into the model; a list that loads becomes the cache.
+    bool loadServerList(const QString& text);
+    // The cached list replaces the servers the model holds, once; false without one.
+    bool showCachedServerList();
+    // A gateway attempt failed and more follow: the player sees what is waited for.
+    void showCachedListWhileRetrying();
     base::Result<QString> requestModText(const QString& address);
     // Nothing when the request failed, else whether the document loaded.
     std::optional<bool> fetchAndApply(const QString& address);
     void waitMs(qint64 ms);
     void print(const QString& text, runlog::MessageKind type = runlog::MessageKind::Normal);
+    // A line about the list the tree shows, kept for takeNotice.
+    void notify(const QString& text, runlog::MessageKind type);
 
     const config::BuildSettings& m_settings;
     ServerConfiguration m_model;
@@ -94,6 +113,12 @@ private:
     const ServerEntry* m_defaultServer = nullptr;
     int m_pendingServerLists = 0;
     bool m_abandoned = false;
+    bool m_showingCachedList = false;
+    bool m_retryAnnounced = false;
+    QString m_serverListAddress;
+    std::optional<Notice> m_notice;
+    qint64 m_serverListRetryPauseMs = 0;
+    QTimer m_serverListRetry;
     ServerListFetch m_serverLists;
 };
 

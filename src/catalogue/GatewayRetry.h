@@ -5,11 +5,17 @@
 
 namespace catalogue {
 
-// How patiently the main catalogue address is asked.
+// How patiently the catalogue is asked.
 struct CatalogueTiming {
     qint64 overallMs = 360000;
     qint64 betweenAttemptsMs = 10000;
     int maxAttempts = 4;
+    // One catalogue answer must be complete within this time, however it trickles in.
+    int requestDeadlineMs = 60000;
+    // A server list that could not be fetched is asked for again after this
+    // pause, doubled at each failure up to the cap.
+    qint64 serverListRetryMs = 15000;
+    qint64 serverListRetryCapMs = 240000;
 };
 
 // What one question to the gateway gave.

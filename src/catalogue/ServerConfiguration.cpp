@@ -347,6 +347,15 @@ bool ServerConfiguration::LoadServerListFromJSONString(const QString& Source) {
                              .arg(group->Name, entry->Srvname));
                 continue;
             }
+            // Cut to 16 bits, such a port would lead to some other gate.
+            if (*port < 1 || *port > 65535) {
+                WriteLog(QStringLiteral("[Error] %1-%2 %3-%4 端口 %5 不在 1-65535 之内")
+                             .arg(g)
+                             .arg(e)
+                             .arg(group->Name, entry->Srvname)
+                             .arg(*port));
+                continue;
+            }
             ServerEntry* server = m_serverList->Add();
             server->GroupName = group->Name;
             server->DisplayName = entry->Srvname;

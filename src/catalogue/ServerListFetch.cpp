@@ -18,13 +18,13 @@ ServerListFetch::~ServerListFetch() {
     }
 }
 
-void ServerListFetch::start(const QUrl& url) {
-    QThread* worker = QThread::create([this, url] {
+void ServerListFetch::start(const QUrl& url, int deadlineMs) {
+    QThread* worker = QThread::create([this, url, deadlineMs] {
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT begun(); }, Qt::QueuedConnection);
         runlog::WriteLog(runlog::logTimestamp() + QStringLiteral(" 请求 Server 列表"));
         net::HttpClient client;
-        const auto response = client.fetch(net::HttpRequest::get(url));
+        const auto response = client.fetch(net::HttpRequest::get(url).withDeadline(deadlineMs));
         if (!response) {
             runlog::WriteLog(
                 QStringLiteral("下载服务器列表信息失败, 原因:%1").arg(response.error()));

@@ -18,7 +18,8 @@ public:
     // Ends the local event loop of a fetch still running; its answer is dropped.
     ~ServerListFetch() override;
 
-    void start(const QUrl& url);
+    // `deadlineMs` bounds the whole answer, however slowly it arrives.
+    void start(const QUrl& url, int deadlineMs);
 
 Q_SIGNALS:
     void begun();

@@ -7,6 +7,7 @@ namespace catalogue {
 
 TreeDefault FillTree(IServerTree& tree, ServerEntries& servers, qint32 selectedId) {
     TreeDefault chosen;
+    TreeDefault first;
     tree.beginUpdate();
     tree.clear();
     const int images = tree.imageCount();
@@ -26,15 +27,19 @@ TreeDefault FillTree(IServerTree& tree, ServerEntries& servers, qint32 selectedI
                 images > 0 && server->ImageIndex() >= 0 && server->ImageIndex() < images;
             node->setImageIndex(hasImage ? server->ImageIndex() : -1);
             node->setSelectedIndex(hasImage ? server->ImageIndex() : -1);
-            const bool isDefault = selectedId != 0 ? decimalInteger(server->Srvid) == selectedId
-                                                   : chosen.server == nullptr;
-            if (isDefault)
+            if (!first.server)
+                first = {server, node, groupNode};
+            if (selectedId != 0 && decimalInteger(server->Srvid) == selectedId)
                 chosen = {server, node, groupNode};
         }
     }
     tree.expandAll();
     tree.endUpdate();
-    return chosen;
+    if (chosen.server)
+        return chosen;
+    // Servers merged away leave the player where a first run would.
+    first.savedServerGone = selectedId != 0 && first.server != nullptr;
+    return first;
 }
 
 } // namespace catalogue

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace catalogue {
 
@@ -16,6 +17,7 @@ const QString kSigned = QStringLiteral("signed");
 const QString kSignature = QStringLiteral("signature");
 const QString kSerial = QStringLiteral("Serial");
 const QString kPackages = QStringLiteral("Packages");
+const QString kExpires = QStringLiteral("Expires");
 const QString kClientVersion = QStringLiteral("ClientVersion");
 const QString kSha256 = QStringLiteral("SHA256");
 const QString kSize = QStringLiteral("Size");
@@ -89,6 +91,23 @@ bool isSignedForm(const QJsonObject& member) {
     return member.size() == 2 && member.contains(kSigned) && member.contains(kSignature);
 }
 
+// An RFC 3339 date and time with its offset ("2030-01-31T00:00:00Z"), in UTC.
+std::optional<QDateTime> rfc3339Time(const QJsonValue& value) {
+    static const QRegularExpression form(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}[Tt]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?([Zz]|[+-]\\d{2}:\\d{2})$"));
+    const QString text = value.toString();
+    if (!value.isString() || !form.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(text.toUpper(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toUTC();
+}
+
+QString rfc3339Text(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODate);
+}
+
 // The signed text as an updates object. With `strict`, the members a keyed
 // launcher relies on are checked too, so that a malformed document is refused
 // as a whole rather than item by item.
@@ -102,6 +121,7 @@ R readSignedText(const QByteArray& text, bool strict) {
     result.updates = document.object();
     const QJsonValue serial = result.updates.take(kSerial);
     const QJsonValue packages = result.updates.take(kPackages);
+    const QJsonValue expires = result.updates.take(kExpires);
     const QJsonValue clientVersion = result.updates.take(kClientVersion);
     if (!strict)
         return result;
@@ -110,6 +130,12 @@ R readSignedText(const QByteArray& text, bool strict) {
     if (!number)
         return R::failure(QStringLiteral("\"Serial\" must be a whole number of at least 0"));
     result.serial = *number;
+    if (!expires.isUndefined()) {
+        result.expires = rfc3339Time(expires);
+        if (!result.expires)
+            return R::failure(QStringLiteral(
+                "\"Expires\" must be an RFC 3339 time such as 2030-01-31T00:00:00Z"));
+    }
     if (!packages.isUndefined() && !packages.isObject())
         return R::failure(QStringLiteral("\"Packages\" must be an object"));
     const QJsonObject listed = packages.toObject();
@@ -133,7 +159,10 @@ bool SignedClientVersion::matches(QByteArrayView document, const QString& docume
            (version.isEmpty() || documentVersion == version);
 }
 
-base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const UpdateTrust& trust) {
+base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const UpdateTrust& trust,
+                                               const QDateTime& now) {
+    if (trust.keyUnreadable)
+        return R::failure(QStringLiteral("the launcher's update key cannot be read"));
     if (!member.isObject())
         return R::failure(QStringLiteral("not a JSON object"));
     const QJsonObject object = member.toObject();
@@ -142,7 +171,7 @@ base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const U
             return R::failure(QStringLiteral("the updates are not signed"));
         VouchedUpdates plain;
         plain.updates = object;
-        for (const QString& name : {kSerial, kPackages, kClientVersion})
+        for (const QString& name : {kSerial, kPackages, kClientVersion, kExpires})
             plain.updates.remove(name);
         return plain;
     }
@@ -163,6 +192,13 @@ base::Result<VouchedUpdates> readUpdatesMember(const QJsonValue& member, const U
         return R::failure(QStringLiteral("Serial %1 is below %2, the highest accepted before")
                               .arg(read->serial)
                               .arg(trust.lowestSerial));
+    if (read->serial < trust.packedSerial)
+        return R::failure(QStringLiteral("Serial %1 is below %2, the lowest this launcher takes")
+                              .arg(read->serial)
+                              .arg(trust.packedSerial));
+    // A document served for ever would keep the player on it.
+    if (read->expires && *read->expires <= now)
+        return R::failure(QStringLiteral("expired at %1").arg(rfc3339Text(*read->expires)));
     return read;
 }
 
@@ -223,7 +259,8 @@ base::Status checkKnownMembers(const QJsonObject& text) {
 
 } // namespace
 
-base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView privateKeyPem) {
+base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView privateKeyPem,
+                                          const QDateTime& now) {
     using S = base::Result<QJsonObject>;
     // The launcher checks the UTF-8 bytes of the text it reads: other bytes could never match.
     if (QString::fromUtf8(text).toUtf8() != text)
@@ -235,6 +272,10 @@ base::Result<QJsonObject> signUpdatesText(const QByteArray& text, QByteArrayView
                                         checkKnownMembers(QJsonDocument::fromJson(text).object())})
         if (!checked)
             return S::failure(checked.error());
+    if (read->expires && *read->expires <= now)
+        return S::failure(QStringLiteral("\"Expires\" %1 is not in the future: every keyed "
+                                         "launcher would refuse the updates")
+                              .arg(rfc3339Text(*read->expires)));
     const auto signature = crypto::ed25519::sign(privateKeyPem, text);
     if (!signature)
         return S::failure(signature.error());

@@ -206,6 +206,32 @@ QByteArray UpdateKeySection::encode(QByteArrayView publicKey) {
     return publicKey.toByteArray() + QByteArray(kTag, kTagSize);
 }
 
+QByteArray UpdateSerialSection::encode(qint64 serial) {
+    QByteArray bytes(kSerialSize, '\0');
+    qToLittleEndian(serial, bytes.data());
+    return bytes + QByteArray(kTag, kTagSize);
+}
+
+base::Result<std::optional<QByteArray>> AppendedConfig::readSection(os::SharedReadFile& file,
+                                                                    qint64 end, qsizetype size,
+                                                                    QByteArrayView tag) {
+    using R = base::Result<std::optional<QByteArray>>;
+    if (end < size)
+        return R(std::nullopt);
+    const auto section = file.readAt(end - size, size);
+    if (!section)
+        return readError<std::optional<QByteArray>>(file);
+    const QByteArrayView found = QByteArrayView(*section).last(tag.size());
+    if (found == tag)
+        return R(section->first(size - tag.size()));
+    // The kind without its two version digits: a section of this kind that
+    // this launcher cannot read is damaged, not absent.
+    if (found.startsWith(tag.chopped(2)))
+        return R::failure(QStringLiteral("%1: the section %2 cannot be read")
+                              .arg(m_path, QString::fromLatin1(found)));
+    return R(std::nullopt);
+}
+
 base::Result<std::optional<QByteArray>> AppendedConfig::ReadUpdateKey() {
     using R = base::Result<std::optional<QByteArray>>;
     os::SharedReadFile file;
@@ -214,15 +240,37 @@ base::Result<std::optional<QByteArray>> AppendedConfig::ReadUpdateKey() {
     const auto layout = readLayout(file);
     if (!layout)
         return R::failure(layout.error());
-    if (layout->configOffset < UpdateKeySection::kSize)
-        return R(std::nullopt);
-    const auto section =
-        file.readAt(layout->configOffset - UpdateKeySection::kSize, UpdateKeySection::kSize);
-    if (!section)
-        return readError<std::optional<QByteArray>>(file);
-    if (!section->endsWith(QByteArrayView(UpdateKeySection::kTag, UpdateKeySection::kTagSize)))
-        return R(std::nullopt);
-    return R(section->first(UpdateKeySection::kKeySize));
+    return readSection(file, layout->configOffset, UpdateKeySection::kSize,
+                       QByteArrayView(UpdateKeySection::kTag, UpdateKeySection::kTagSize));
+}
+
+base::Result<qint64> AppendedConfig::ReadUpdateSerial() {
+    using R = base::Result<qint64>;
+    os::SharedReadFile file;
+    if (!file.open(m_path))
+        return readError<qint64>(file);
+    const auto layout = readLayout(file);
+    if (!layout)
+        return R::failure(layout.error());
+    const QByteArrayView keyTag(UpdateKeySection::kTag, UpdateKeySection::kTagSize);
+    const auto key = readSection(file, layout->configOffset, UpdateKeySection::kSize, keyTag);
+    if (!key)
+        return R::failure(key.error());
+    if (!*key)
+        return 0;
+    const auto serial = readSection(
+        file, layout->configOffset - UpdateKeySection::kSize, UpdateSerialSection::kSize,
+        QByteArrayView(UpdateSerialSection::kTag, UpdateSerialSection::kTagSize));
+    if (!serial)
+        return R::failure(serial.error());
+    if (!*serial)
+        return 0;
+    const qint64 value = qFromLittleEndian<qint64>((*serial)->constData());
+    if (value < 0 || value > UpdateSerialSection::kLargest)
+        return R::failure(QStringLiteral("%1: the packed update serial %2 is out of range")
+                              .arg(m_path)
+                              .arg(value));
+    return value;
 }
 
 base::Result<OperatorConfiguration> AppendedConfig::LoadExeInfo() {

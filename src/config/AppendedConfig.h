@@ -49,6 +49,18 @@ struct UpdateKeySection {
     static QByteArray encode(QByteArrayView publicKey);
 };
 
+// The lowest Serial of signed updates the launcher takes, packed just before
+// the update key section: launchers that read only the key never look there.
+struct UpdateSerialSection {
+    static constexpr qsizetype kSerialSize = 8; // little-endian, 0 to 2^53 - 1
+    static constexpr char kTag[] = "UPDSER01";
+    static constexpr qsizetype kTagSize = sizeof kTag - 1;
+    static constexpr qsizetype kSize = kSerialSize + kTagSize;
+    static constexpr qint64 kLargest = 9007199254740991; // what a JSON number holds exactly
+
+    static QByteArray encode(qint64 serial);
+};
+
 // The record enciphered with the inner, then the outer configuration key.
 QByteArray EncryptConfigBlock(const OperatorConfiguration& record, const KeyRing& keys);
 OperatorConfiguration DecryptConfigBlock(QByteArrayView block, const KeyRing& keys);
@@ -77,11 +89,19 @@ public:
     // As ReadExeInfo, with the run-log lines of the controller's first read.
     base::Result<OperatorConfiguration> LoadExeInfo();
     // The public key update documents must be signed with; none when the
-    // operator packed the launcher without one.
+    // operator packed the launcher without one. A section that is there but
+    // cannot be read is a failure, never "none".
     base::Result<std::optional<QByteArray>> ReadUpdateKey();
+    // The lowest Serial the operator packed beside the key; 0 when none.
+    base::Result<qint64> ReadUpdateSerial();
 
 private:
     base::Result<AppendedLayout> readLayout(os::SharedReadFile& file);
+    // The bytes of a tagged section that ends `end` bytes into the file: none
+    // when no section of that kind is there, a failure when one with another
+    // version of the tag is.
+    base::Result<std::optional<QByteArray>> readSection(os::SharedReadFile& file, qint64 end,
+                                                        qsizetype size, QByteArrayView tag);
 
     QString m_path;
     const KeyRing& m_keys;

@@ -220,8 +220,8 @@ const BuildSettings& BuildSettings::compiledIn() {
             mod_substitution_tsv, static_cast<qsizetype>(mod_substitution_tsv_size)));
         if (!table)
             fail("substitution table", table.error());
-        BuildSettings result = std::move(parsed).value();
-        result.ModSubstitution = std::move(table).value();
+        BuildSettings result = std::move(parsed.value());
+        result.ModSubstitution = std::move(table.value());
         return result;
     }();
     return settings;

@@ -68,7 +68,8 @@ QString message509(qint32 recog) {
 
 const catalogue::ServerEntry* connectableServer(const catalogue::CollectionItem* item) {
     const auto* server = dynamic_cast<const catalogue::ServerEntry*>(item);
-    return server && !server->Host.isEmpty() && server->Port > 0 ? server : nullptr;
+    return server && !server->Host.isEmpty() && server->Port > 0 && server->Port <= 65535 ? server
+                                                                                          : nullptr;
 }
 
 } // namespace
@@ -172,6 +173,9 @@ bool GateLink::startConnection(const catalogue::ServerEntry* server, const QStri
     m_clientSocket->Port = static_cast<quint16>(m_chosen.port);
     m_needTokenID = true;
     m_handshake = Handshake::None;
+    // A half frame of the last connection (another gate, perhaps another key)
+    // must not be glued to this one's first frame.
+    m_bufferStr.clear();
 
     if (logSteps) {
         WriteLog(QStringLiteral("TreeMouseDown 13 "));
@@ -234,6 +238,10 @@ void GateLink::onError(int& code) {
 void GateLink::onRead() {
     const QByteArray received = m_clientSocket->ReceiveText();
     if (m_needTokenID) {
+        if (received.size() > kMaxFrameBytes) {
+            dropConnection(QStringLiteral("令牌超过 %1 字节").arg(kMaxFrameBytes));
+            return;
+        }
         m_handshake = AnswerGateToken(received) ? Handshake::Answered : Handshake::Failed;
         return;
     }
@@ -244,6 +252,23 @@ void GateLink::onRead() {
         if (split.frame)
             HandleGateMessage(*split.frame);
     }
+    if (m_bufferStr.size() > kMaxFrameBytes)
+        dropConnection(QStringLiteral("数据帧超过 %1 字节").arg(kMaxFrameBytes));
+}
+
+void GateLink::dropConnection(const QString& reason) {
+    WriteLog(QStringLiteral("断开服务器连接 %1:%2, %3")
+                 .arg(m_chosen.address)
+                 .arg(m_chosen.port)
+                 .arg(reason));
+    m_clientSocket->Abort();
+    m_bufferStr.clear();
+    m_connected = false;
+    m_tryConnecting = false;
+    m_needTokenID = true;
+    print(QStringLiteral("无法连接服务器"), runlog::MessageKind::Error);
+    EnableAccountButtons(false);
+    Q_EMIT connectionChanged(false);
 }
 
 GateLink::SplitResult GateLink::SplitGateFrame(const QByteArray& text) {

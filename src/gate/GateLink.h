@@ -53,6 +53,10 @@ public:
     void EnableAccountButtons(bool enabled);
     void SendGateText(const QByteArray& body);
 
+    // Real frames stay well under 4 KiB; a gate that sends more without a "!"
+    // is dropped instead of being buffered without end.
+    static constexpr qsizetype kMaxFrameBytes = 64 * 1024;
+
     // The frame at the start of `text` (without "#" and "!") and the rest.
     struct SplitResult {
         std::optional<QByteArray> frame;
@@ -83,6 +87,8 @@ private:
     void onDisconnect();
     void onError(int& code);
     void onRead();
+    // Ends a connection whose gate broke the framing, as a refused one ends.
+    void dropConnection(const QString& reason);
     void HandleGateMessage(const QByteArray& frame);
     bool AnswerGateToken(const QByteArray& tokenFrame);
     void showReply(const MessageHeader& header, const QString& text, runlog::PromptIcon icon);

@@ -85,6 +85,13 @@ void GateSocket::Close() {
         OnDisconnect();
 }
 
+void GateSocket::Abort() {
+    m_connectTimer->stop();
+    m_closing = true;
+    m_socket->abort();
+    m_closing = false;
+}
+
 bool GateSocket::SendText(const QByteArray& bytes) {
     if (!Active()) {
         reportError(kErrorNotSocket);

@@ -31,6 +31,9 @@ public:
     void Open();
     // Affects only a connected socket, whose disconnect event runs at once.
     void Close();
+    // Ends any connection at once, without the disconnect event: the caller
+    // reports why itself.
+    void Abort();
     bool Active() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
     // False (and the error event with 10038) when the socket is not connected.
     bool SendText(const QByteArray& bytes);

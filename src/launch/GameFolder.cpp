@@ -125,8 +125,22 @@ void GameFolder::ResolveGameFolder() {
         QStringLiteral("当前路径不是游戏客户端 当前文件名(%1) 当前路径(%2)").arg(fileName, folder));
     const QString valueName = QStringLiteral("Path%1").arg(m_inputs.channel);
     m_gameFolder = ReadRegistryPath(kRegistryKey, valueName);
-    if (!m_gameFolder.isEmpty() && QFileInfo(m_gameFolder).isDir())
+    bool fromEarlierRecord = false;
+    if (m_gameFolder.isEmpty()) {
+        m_gameFolder =
+            m_registry.readEarlier(kRegistryKey, valueName).value_or(QString()).trimmed();
+        fromEarlierRecord = !m_gameFolder.isEmpty();
+        if (fromEarlierRecord)
+            WriteLog(QStringLiteral("读取旧注册表路径 %1 %2 (%3)")
+                         .arg(kRegistryKey, valueName, m_gameFolder));
+    }
+    if (!m_gameFolder.isEmpty() && QFileInfo(m_gameFolder).isDir()) {
+        // An installer or a player may have written it without its separator.
+        m_gameFolder = withTrailingSeparator(m_gameFolder);
+        if (fromEarlierRecord)
+            WriteRegistryPath(kRegistryKey, valueName, m_gameFolder);
         return;
+    }
     WriteLog(QStringLiteral("目录不存在 ") + m_gameFolder);
     m_gameFolder =
         withTrailingSeparator(folder + QStringLiteral("GameClient%1").arg(m_inputs.channel));

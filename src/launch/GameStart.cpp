@@ -2,11 +2,11 @@
 
 #include "launch/ClientKind.h"
 #include "os/AnsiCodec.h"
+#include "os/OwnerOnlyFile.h"
 #include "os/ProcessStart.h"
 #include "runlog/RunLog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
@@ -184,11 +184,8 @@ bool GameStart::WriteEnvJson() {
     WriteLog(QStringLiteral("文件 ") + path);
     WriteLog(QStringLiteral(" Resolution ") + resolution);
     WriteLog(QStringLiteral(" jsfn ") + path);
-    if (!QFileInfo::exists(path)) {
-        QFile create(path);
-        create.open(QIODevice::WriteOnly);
-    }
-    if (!QFileInfo::exists(path))
+    // Created empty when missing, for the player alone: it carries the session token.
+    if (!os::restrictToOwner(path) && !QFileInfo::exists(path))
         return false;
     const auto written = WriteParamFile(path, envObject(resolution), m_deps.settings.ParamFileKey);
     if (!written)

@@ -2,6 +2,7 @@
 
 #include "launch/Xxtea.h"
 #include "os/AtomicFile.h"
+#include "os/OwnerOnlyFile.h"
 #include "runlog/RunLog.h"
 
 #include <QFile>
@@ -115,6 +116,9 @@ base::Status WriteParamFile(const QString& path, const EnvObject& object, QByteA
     const QByteArray cipher = XxteaEncrypt(bytes, key);
     runlog::WriteLog(QStringLiteral("Encrypt(%1)").arg(cipher.size() - 1));
 
+    // The session token is inside, under a key every copy of the build shares.
+    if (!os::restrictToOwner(path))
+        return base::Status::failure(QStringLiteral("cannot make %1 the player's alone").arg(path));
     os::AtomicFile file(path);
     file.append(QByteArrayView(kParamFileSignature, kSignatureSize));
     file.append(cipher);

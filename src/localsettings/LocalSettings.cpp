@@ -1,7 +1,9 @@
 #include "localsettings/LocalSettings.h"
 
 #include "localsettings/ServerListCache.h"
+#include "localsettings/TitleFileName.h"
 #include "os/AtomicFile.h"
+#include "os/OwnerOnlyFile.h"
 #include "os/ProfileFile.h"
 #include "runlog/RunLog.h"
 
@@ -39,10 +41,14 @@ const QString kSerial = QStringLiteral("Serial");
 
 LocalSettings::LocalSettings(QString folder, QString title, const config::KeyRing& keys,
                              QString cacheFolder)
-    : m_folder(std::move(folder)), m_title(std::move(title)), m_keys(keys),
-      m_cacheFolder(cacheFolder.isEmpty() ? m_folder : std::move(cacheFolder)) {}
+    : m_folder(std::move(folder)), m_title(std::move(title)), m_fileName(titleFileName(m_title)),
+      m_keys(keys), m_cacheFolder(cacheFolder.isEmpty() ? m_folder : std::move(cacheFolder)) {}
 
 void LocalSettings::adoptEarlierFiles(const QString& earlierFolder) const {
+    // Earlier versions named the files after the title as it stands: one
+    // that is no plain file name never gave them a place there.
+    if (m_title != m_fileName)
+        return;
     const QString earlierSettings = earlierFolder + m_title + QStringLiteral(".ini");
     const QString earlierCache = earlierFolder + m_title + QStringLiteral(".txt");
     const std::pair<QString, QString> moves[] = {{earlierSettings, settingsFilePath()},
@@ -71,14 +77,14 @@ const QStringList& LocalSettings::resolutionList() {
 }
 
 QString LocalSettings::filePath(const QString& extension) const {
-    return m_folder + m_title + extension;
+    return m_folder + m_fileName + extension;
 }
 
 QString LocalSettings::settingsFilePath() const {
     return filePath(QStringLiteral(".ini"));
 }
 QString LocalSettings::cacheFilePath() const {
-    return m_cacheFolder + m_title + QStringLiteral(".txt");
+    return m_cacheFolder + m_fileName + QStringLiteral(".txt");
 }
 
 void LocalSettings::ReadSettings() {
@@ -113,9 +119,16 @@ void LocalSettings::readDisplayChoice(const os::ProfileFile& file) {
         static_cast<quint8>(file.readInteger(section, kInterfaceStyle, InterfaceStyle));
 }
 
+// The settings hold the player's account: for the player's eyes only.
+void LocalSettings::prepareSettingsFile() const {
+    QDir().mkpath(m_folder);
+    if (!os::restrictToOwner(settingsFilePath()))
+        runlog::WriteLog(QStringLiteral("无法设置配置文件权限 ") + settingsFilePath());
+}
+
 void LocalSettings::SaveSettings() const {
     const qint32 serverId = SelectedServerId != 0 ? SelectedServerId : m_readServerId;
-    QDir().mkpath(m_folder);
+    prepareSettingsFile();
     os::ProfileFile file(settingsFilePath());
     runlog::WriteLog(QStringLiteral("保存配置文件 ") + file.path());
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
@@ -143,7 +156,7 @@ qint64 LocalSettings::ReadUpdateSerial() const {
 }
 
 void LocalSettings::SaveUpdateSerial(qint64 serial) const {
-    QDir().mkpath(m_folder);
+    prepareSettingsFile();
     os::ProfileFile file(settingsFilePath());
     const base::Status saved =
         file.writeStrings(kUpdatesSection, {{kSerial, QString::number(serial)}});

@@ -33,8 +33,10 @@ public:
 // configuration folder, the server list in the cache folder.
 class LocalSettings {
 public:
-    // Files are <folder><title>.ini and <cacheFolder><title>.txt (in `folder`
-    // too when no cache folder is given); the folders end in a separator.
+    // Files are <folder><name>.ini and <cacheFolder><name>.txt (in `folder`
+    // too when no cache folder is given), <name> the title as a file name
+    // (titleFileName); the folders end in a separator. The settings file is
+    // the player's alone.
     LocalSettings(QString folder, QString title, const config::KeyRing& keys,
                   QString cacheFolder = {});
 
@@ -79,9 +81,11 @@ public:
 private:
     QString filePath(const QString& extension) const;
     void readDisplayChoice(const os::ProfileFile& file);
+    void prepareSettingsFile() const;
 
     QString m_folder;
     QString m_title;
+    QString m_fileName;
     const config::KeyRing& m_keys;
     QString m_cacheFolder;
     // The server id the file held: a run that chose no server (0) saves this

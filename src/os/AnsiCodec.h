@@ -18,7 +18,10 @@ unsigned ansiCodePage();
 QByteArray toAnsi(const QString& text);
 // Byte sequences that are not valid in the code page become '?'.
 QString fromAnsi(QByteArrayView bytes);
-// The same for a code page named by the text itself (a web page's charset).
+// The same for a code page named by the text itself (a web page's or a
+// reply's charset: 936 for GBK, 54936 for GB18030).
 QString fromCodePage(unsigned codePage, QByteArrayView bytes);
+
+inline constexpr unsigned kGb18030CodePage = 54936;
 
 } // namespace os

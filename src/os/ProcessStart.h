@@ -6,8 +6,9 @@
 namespace os {
 
 // Starts a program with one argument in the given working folder and does not
-// wait for it. A Windows executable runs through Wine on POSIX (WINE, else
-// wine on PATH). Answers 0, or a system error code.
+// wait for it, at normal priority on Windows (on POSIX at this process's own).
+// A Windows executable runs through Wine on POSIX (WINE, else wine on PATH).
+// Answers 0, or a system error code.
 int startProcess(const QString& program, const QString& argument, const QString& workingFolder);
 // The same with any number of arguments.
 int startProcess(const QString& program, const QStringList& arguments,

@@ -16,6 +16,11 @@ public:
 
     std::optional<QString> read(const QString& keyPath, const QString& valueName) const;
     bool write(const QString& keyPath, const QString& valueName, const QString& value);
+    // The value where launchers before this one kept it: machine-wide, under
+    // HKEY_LOCAL_MACHINE (a 32-bit launcher's in the 32-bit view), when this
+    // store is the current user's. None on POSIX, where one file stands in for
+    // both, and for a store that names a file.
+    std::optional<QString> readEarlier(const QString& keyPath, const QString& valueName) const;
 
 private:
     // The INI file that stands in for the registry: always on POSIX, on

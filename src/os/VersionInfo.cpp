@@ -140,7 +140,8 @@ std::optional<quint32> directoryEntry(const Bytes& bytes, qint64 directory,
     return std::nullopt;
 }
 
-std::optional<VersionBlock> peVersionResource(const Bytes& bytes) {
+// The bytes of a Windows executable's first resource of the given type.
+std::optional<QByteArray> peResource(const Bytes& bytes, quint32 type) {
     const auto peOffset = bytes.at<quint32>(0x3c);
     if (!bytes.startsWith("MZ") || !peOffset ||
         bytes.mid(*peOffset, 4) != QByteArrayView("PE\0\0", 4))
@@ -171,12 +172,11 @@ std::optional<VersionBlock> peVersionResource(const Bytes& bytes) {
     const auto root = rvaToOffset(sections, *resourceRva);
     if (!root)
         return std::nullopt;
-    constexpr quint32 kVersionType = 16;
     constexpr quint32 kSubdirectory = 0x80000000u;
     qint64 directory = *root;
     std::optional<quint32> target;
-    for (const std::optional<quint32> id : {std::optional<quint32>(kVersionType),
-                                            std::optional<quint32>(), std::optional<quint32>()}) {
+    for (const std::optional<quint32> id :
+         {std::optional<quint32>(type), std::optional<quint32>(), std::optional<quint32>()}) {
         target = directoryEntry(bytes, directory, id);
         if (!target)
             return std::nullopt;
@@ -195,9 +195,11 @@ std::optional<VersionBlock> peVersionResource(const Bytes& bytes) {
     const auto data = rvaToOffset(sections, *dataRva);
     if (!data || !bytes.has(*data, *dataSize))
         return std::nullopt;
-    const Bytes resource(bytes.mid(*data, *dataSize));
-    return parseBlock(resource, 0, resource.size(), 0);
+    return bytes.mid(*data, *dataSize);
 }
+
+constexpr quint32 kVersionResource = 16;
+constexpr quint32 kManifestResource = 24;
 
 FileVersionInfo fromVersionResource(const VersionBlock& root) {
     FileVersionInfo info;
@@ -218,6 +220,8 @@ FileVersionInfo fromVersionResource(const VersionBlock& root) {
         info.FileDescription = textValue(d->value);
     if (const VersionBlock* v = child(*table, QStringLiteral("FileVersion")))
         info.FileVersion = textValue(v->value);
+    if (const VersionBlock* f = child(*table, QStringLiteral("SettingsFingerprint")))
+        info.SettingsFingerprint = textValue(f->value);
     return info;
 }
 
@@ -299,6 +303,8 @@ std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
                 info.FileDescription = value;
             else if (key == "FileVersion")
                 info.FileVersion = value;
+            else if (key == "SettingsFingerprint")
+                info.SettingsFingerprint = value;
         }
         return info;
     }
@@ -306,9 +312,19 @@ std::optional<FileVersionInfo> elfVersionNote(const Bytes& bytes) {
 }
 
 FileVersionInfo versionInfoOf(const Bytes& bytes) {
-    if (const auto resource = peVersionResource(bytes))
-        return fromVersionResource(*resource);
-    return elfVersionNote(bytes).value_or(FileVersionInfo{});
+    const auto version = peResource(bytes, kVersionResource);
+    const auto manifest = peResource(bytes, kManifestResource);
+    if (!version && !manifest)
+        return elfVersionNote(bytes).value_or(FileVersionInfo{});
+    FileVersionInfo info;
+    if (version) {
+        const Bytes resource(*version);
+        if (const auto root = parseBlock(resource, 0, resource.size(), 0))
+            info = fromVersionResource(*root);
+    }
+    if (manifest)
+        info.Manifest = QString::fromUtf8(*manifest);
+    return info;
 }
 
 } // namespace

@@ -79,7 +79,7 @@ void PageLoad::build() {
         finish(base::Status::failure(made.error()));
         return;
     }
-    std::unique_ptr<PageDocument> document = std::move(made).value();
+    std::unique_ptr<PageDocument> document = std::move(made.value());
     if (++m_rounds <= limits::kMaxImportRounds) {
         for (const QUrl& url : document->missingStyleSheets()) {
             if (m_styleSheets.contains(url))

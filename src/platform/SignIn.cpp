@@ -70,7 +70,7 @@ SignInOutcome SignIn::LoginParamReturn(const QString& Account, const QString& st
     if (!document.isObject())
         return SignInOutcome::SignedOut;
     const QJsonObject data = document.object();
-    const bool verified = data.value(QLatin1String("is_real")).toDouble() != 0;
+    const bool verified = identityVerified(data);
     const QString realUrl = memberText(data, "real_url");
     takeSignIn(m_deps.state, data);
     m_deps.state.LoginCredential = memberText(data, "login_credential");

@@ -15,6 +15,13 @@ QString memberText(const QJsonObject& object, const char* name) {
     return value.isDouble() ? QString::number(value.toInteger()) : QString();
 }
 
+bool identityVerified(const QJsonObject& data) {
+    const QJsonValue value = data.value(QLatin1String("is_real"));
+    if (value.isString())
+        return value.toString().trimmed().toDouble() != 0;
+    return value.toDouble() != 0;
+}
+
 void takeSignIn(SignInState& state, const QJsonObject& data) {
     state.UserId = memberText(data, "user_id");
     state.OriginalUserId = memberText(data, "original_user_id");

@@ -1,6 +1,7 @@
 #include "platform/SignedRequest.h"
 
 #include "crypto/MD5.h"
+#include "os/AnsiCodec.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,18 +89,43 @@ QByteArray formBody(const QStringList& entries) {
     return fields.join('&');
 }
 
+namespace {
+
+// The Chinese charsets, read through the code-page layer: a Windows Qt has
+// no converter of its own for them.
+std::optional<unsigned> chineseCodePage(const QByteArray& charset) {
+    static const QList<QByteArray> gbk = {"gbk",   "gb2312",      "gb_2312-80", "x-gbk",
+                                          "cp936", "windows-936", "ms936"};
+    if (gbk.contains(charset))
+        return 936u;
+    // GB18030 writes GBK's text in the same two bytes: a system without it
+    // (Wine) still reads that much.
+    if (charset == "gb18030")
+        return os::isAnsiCodePageSupported(os::kGb18030CodePage) ? os::kGb18030CodePage : 936u;
+    return std::nullopt;
+}
+
+} // namespace
+
 QString replyText(const QByteArray& body, const QByteArray& contentType) {
-    for (QByteArray parameter : contentType.split(';')) {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (QByteArray parameter : parts) {
         parameter = parameter.trimmed();
         if (!parameter.toLower().startsWith("charset="))
             continue;
         QByteArray name = parameter.mid(8).trimmed();
         if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
             name = name.mid(1, name.size() - 2);
+        if (const auto codePage = chineseCodePage(name.toLower()))
+            return os::fromCodePage(*codePage, body);
         QStringDecoder decoder(name.constData());
         if (decoder.isValid())
             return decoder.decode(body);
     }
+    // JSON names no charset: it is UTF-8.
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    if (mediaType == "application/json" || mediaType.endsWith("+json"))
+        return QString::fromUtf8(body);
     return QString::fromLatin1(body);
 }
 

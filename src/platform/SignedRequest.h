@@ -33,7 +33,8 @@ QByteArray formEncode(const QString& text);
 QByteArray formBody(const QStringList& entries);
 
 // The reply body in the charset its Content-Type names; without one (or
-// with one this system does not know) each byte is one character.
+// with one this system does not know) JSON is UTF-8 and otherwise each byte
+// is one character.
 QString replyText(const QByteArray& body, const QByteArray& contentType);
 
 } // namespace platform

@@ -63,17 +63,18 @@ void ThirdLogin::LoginQueryQQandWXQuery() {
             m_deps.client.url(QStringLiteral("/v1/get_third_login_result")), QString(),
             commonMain() << QStringLiteral("query_key=") + m_deps.state.QueryKey, {}, data))
         return;
+    // A result ends the wait, whatever the game start or the identity dialog
+    // then makes of it: a refused start must not sign in again every 3 s.
+    m_poll.stop();
     const QJsonObject reply = dataObject(data);
     takeSignIn(m_deps.state, reply);
-    if (reply.value(QLatin1String("is_real")).toDouble() != 0) {
+    if (identityVerified(reply)) {
         if (!reply.contains(QLatin1String("ext")))
             return;
         takeVerifiedExt(m_deps.state, reply.value(QLatin1String("ext")).toObject());
         m_readyToPlay();
         return;
     }
-    // Stopped first, so that a tick while the modal dialog is open cannot open another.
-    m_poll.stop();
     m_actions.showIdentityDialog();
     m_deps.state.UserId.clear();
     m_deps.state.SmallId.clear();

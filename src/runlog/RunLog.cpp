@@ -1,6 +1,7 @@
 #include "runlog/RunLog.h"
 
 #include "os/DebugOutput.h"
+#include "os/OwnerOnlyFile.h"
 #include "runlog/Diagnostics.h"
 
 #include <QDateTime>
@@ -126,7 +127,7 @@ void RunLog::run() {
             file.reset();
             if (!m_path.isEmpty()) {
                 file = std::make_unique<QFile>(m_path);
-                if (!file->open(QIODevice::Append | QIODevice::Text))
+                if (!openOwnerOnly(*file))
                     file.reset();
             }
             m_fileOpen = file != nullptr;
@@ -154,6 +155,11 @@ void RunLog::run() {
     }
 }
 
+// The log tells what the player did and where: for the player's eyes only.
+bool RunLog::openOwnerOnly(QFile& file) {
+    return os::restrictToOwner(file.fileName()) && file.open(QIODevice::Append | QIODevice::Text);
+}
+
 void RunLog::appendToFile(std::unique_ptr<QFile>& file, const QByteArray& bytes) {
     if (file->size() >= kRotateBytes) {
         const QString path = file->fileName();
@@ -163,7 +169,7 @@ void RunLog::appendToFile(std::unique_ptr<QFile>& file, const QByteArray& bytes)
         // The run log cannot report its own trouble; it goes on in the full file.
         if (!QFile::rename(path, previous))
             qCWarning(lcRunLog) << "cannot rotate the run log" << path;
-        if (!file->open(QIODevice::Append | QIODevice::Text)) {
+        if (!openOwnerOnly(*file)) {
             file.reset();
             return;
         }

@@ -61,6 +61,7 @@ private:
     RunLog();
     ~RunLog();
     void run();
+    static bool openOwnerOnly(QFile& file);
     static void appendToFile(std::unique_ptr<QFile>& file, const QByteArray& bytes);
     bool hasSink() const { return m_fileOpen || m_echo; }
 

@@ -127,6 +127,7 @@ class TextWriter {
 public:
     QString out;
     QString error; // the first thing the text form cannot carry
+    PictureSink pictures;
 
     void refuse(const QString& why) {
         if (error.isEmpty())
@@ -243,6 +244,8 @@ public:
             return line(depth, head + QLatin1Char('[') + v.set.join(QStringLiteral(", ")) +
                                    QLatin1Char(']'));
         case ValueType::Binary: {
+            if (const auto file = pictureFile(v.bytes))
+                return line(depth, head + QStringLiteral("{picture %1}").arg(quoted(*file)));
             const QByteArray hex = v.bytes.toHex().toUpper();
             if (hex.size() <= 64)
                 return line(depth,
@@ -274,8 +277,27 @@ public:
         }
     }
 
+    // The path of the image file a picture value was written to, when a sink
+    // takes pictures and {picture} gives the value back exactly.
+    std::optional<QString> pictureFile(const QByteArray& value) {
+        if (!pictures || value.isEmpty())
+            return std::nullopt;
+        const qsizetype classSize = quint8(value[0]);
+        const QByteArray graphicClass = value.mid(1, classSize);
+        const QByteArray image = value.mid(1 + classSize + (graphicClass == "TBitmap" ? 4 : 0));
+        if (pictureValueOf(image) != value)
+            return std::nullopt;
+        const auto path = pictures(m_component, m_property, image);
+        if (!path) {
+            refuse(path.error());
+            return std::nullopt;
+        }
+        return *path;
+    }
+
     void properties(int depth, const QList<StreamProperty>& list) {
         for (const StreamProperty& p : list) {
+            m_property = p.name;
             const QString text = name(p.name, "property");
             if (isKeyword(text))
                 refuse(QStringLiteral("a property is called \"%1\", a word of the text form")
@@ -305,11 +327,16 @@ public:
             head += QStringLiteral(" [%1]").arg(integer(c.childPosition));
         }
         line(depth, head);
+        m_component = c.name;
         properties(depth + 1, c.properties);
         for (const StreamComponent& child : c.children)
             component(depth + 1, child);
         line(depth, QStringLiteral("end"));
     }
+
+private:
+    QByteArray m_component; // the names a picture file is named after
+    QByteArray m_property;
 };
 
 // ---- reading text ----
@@ -730,16 +757,9 @@ private:
             return fail(QStringLiteral("cannot read %1").arg(path));
         const QByteArray data = file.readAll();
         if (picture) {
-            const QByteArray graphicClass = graphicClassFor(data);
-            if (graphicClass.isEmpty())
+            v.bytes = pictureValueOf(data);
+            if (v.bytes.isEmpty())
                 return fail(QStringLiteral("%1 is not a BMP, PNG, JPEG or GIF picture").arg(path));
-            v.bytes = char(graphicClass.size()) + graphicClass;
-            if (graphicClass == "TBitmap") {
-                QByteArray size(4, '\0');
-                qToLittleEndian(static_cast<qint32>(data.size()), size.data());
-                v.bytes += size;
-            }
-            v.bytes += data;
         } else {
             v.bytes = data;
         }
@@ -963,8 +983,22 @@ QByteArray graphicClassFor(const QByteArray& image) {
     return {};
 }
 
-base::Result<QString> componentToText(const StreamComponent& root) {
+QByteArray pictureValueOf(const QByteArray& image) {
+    const QByteArray graphicClass = graphicClassFor(image);
+    if (graphicClass.isEmpty())
+        return {};
+    QByteArray value = char(graphicClass.size()) + graphicClass;
+    if (graphicClass == "TBitmap") {
+        QByteArray size(4, '\0');
+        qToLittleEndian(static_cast<qint32>(image.size()), size.data());
+        value += size;
+    }
+    return value + image;
+}
+
+base::Result<QString> componentToText(const StreamComponent& root, const PictureSink& pictures) {
     TextWriter writer;
+    writer.pictures = pictures;
     writer.component(0, root);
     if (!writer.error.isEmpty())
         return base::Result<QString>::failure(writer.error);

@@ -2,6 +2,8 @@
 
 #include "skin/ComponentStream.h"
 
+#include <functional>
+
 // The text form of component streams, as skins are authored:
 //
 //   object MainForm: TMainForm
@@ -26,10 +28,23 @@
 // name, then its data); paths are relative to the text's folder.
 namespace ui {
 
-base::Result<QString> componentToText(const StreamComponent& root);
+// Where the text form puts the image of a picture value: given the
+// component's and the property's names and the image file's bytes, it stores
+// them and answers the path the text refers to them by.
+using PictureSink = std::function<base::Result<QString>(
+    const QByteArray& component, const QByteArray& property, const QByteArray& image)>;
+
+// With a sink, every picture value that {picture 'path'} gives back byte for
+// byte is written as an image file and referred to; other binary values stay
+// hexadecimal.
+base::Result<QString> componentToText(const StreamComponent& root,
+                                      const PictureSink& pictures = {});
 base::Result<StreamComponent> componentFromText(const QString& text, const QString& baseFolder);
 
 // The graphic class name for an image file's bytes (by signature), or empty.
 QByteArray graphicClassFor(const QByteArray& image);
+// The picture value {picture 'file'} makes of an image file: its graphic
+// class name, then its data. Empty when the bytes are no BMP, PNG, JPEG or GIF.
+QByteArray pictureValueOf(const QByteArray& image);
 
 } // namespace ui

@@ -8,6 +8,7 @@ namespace ui {
 class TCheckImageButton : public TuImageButton {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TCheckImageButton(QWidget* parent = nullptr);
     bool Check = false;
     const QImage& currentPicture() const override;

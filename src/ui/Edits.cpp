@@ -2,6 +2,7 @@
 
 #include "ui/SkinValues.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -22,6 +23,32 @@ void TuEdit::setHelpText(const QString& text) {
     update();
 }
 
+const SkinProperties& TuEdit::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"HelpText", kText, "the grey text shown while the box is empty and not focused"},
+            {"HelpTextFont.Name", kText, "the help text's font family (default 宋体)"},
+            {"HelpTextFont.Size", "integer, points, 1 to 512", "the help text's size (default 9)"},
+            {"HelpTextFont.Height", "integer, pixels, -512 to 512",
+             "the help text's size in pixels"},
+            {"HelpTextFont.Color", kColour, "the help text's colour"},
+            {"HelpTextFont.Style", "set of fsBold, fsItalic, fsUnderline, fsStrikeOut",
+             "the help text's style"},
+            {"HelpTextFont.*", kAny, "other help-text font properties: accepted, no effect"},
+            {"Text", kText, "the text the box starts with"},
+            {"PasswordChar", kText, "any character but #0 hides what is typed"},
+            {"PassWordChar", kText, "the same as PasswordChar"},
+            {"Color", kColour, "the box's background"},
+            {"AutoSize", kAny, "accepted, no effect (the box centres its text)"},
+            {"BorderStyle", kAny, "accepted, no effect (the box has no frame)"},
+            {"Ctl3D", kAny, "accepted, no effect"},
+            {"MaxLength", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "HelpText" && textValue(value)) {
         setHelpText(*textValue(value));
@@ -32,7 +59,7 @@ bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         setText(*textValue(value));
     } else if (name == "PassWordChar" || name == "PasswordChar") {
         const QString c = textValue(value).value_or(QString());
-        setEchoMode(c.isEmpty() || c == QString(QChar(0)) ? Normal : Password);
+        setPasswordCharacter(c.isEmpty() ? QChar() : c.front());
     } else if (name == "Color") {
         if (const auto color = colorValue(value)) {
             QPalette p = palette();
@@ -46,6 +73,15 @@ bool TuEdit::setOwnProperty(QByteArrayView name, const StreamValue& value) {
         return false;
     }
     return true;
+}
+
+void TuEdit::setPasswordCharacter(QChar character) {
+    m_passwordCharacter = character;
+    setEchoMode(character.isNull() ? Normal : Password);
+    // The box takes its mask from its style (SkinStyle answers with this
+    // character) only when told that the style changed.
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(this, &changed);
 }
 
 void TuEdit::paintEvent(QPaintEvent* event) {
@@ -92,7 +128,7 @@ void TuIDEdit::enteringBox() {
 }
 
 TuPWEdit::TuPWEdit(QWidget* parent) : TuEdit(parent) {
-    setEchoMode(Password);
+    setPasswordCharacter(QLatin1Char('*'));
     setDefaultHelpText(QStringLiteral("请输入密码"));
 }
 

@@ -10,6 +10,7 @@ namespace ui {
 class TuEdit : public QLineEdit, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuEdit(QWidget* parent = nullptr);
 
     const QString& HelpText() const { return m_helpText; }
@@ -18,6 +19,9 @@ public:
     QString HelpTextDef;
     QFont HelpTextFont;
     QColor HelpTextColor = QColor(192, 192, 192); // silver
+    // The character each typed one shows as (under SkinStyle); none shows the text.
+    QChar passwordCharacter() const { return m_passwordCharacter; }
+    void setPasswordCharacter(QChar character);
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
@@ -32,6 +36,7 @@ protected:
 
 private:
     QString m_helpText;
+    QChar m_passwordCharacter;
 };
 
 // The account box.

@@ -11,6 +11,21 @@ TuImageButton::TuImageButton(QWidget* parent) : QAbstractButton(parent), SkinCon
     connect(this, &QAbstractButton::clicked, this, &TuImageButton::clickedByPlayer);
 }
 
+const SkinProperties& TuImageButton::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Picture", kPicture,
+             "the button in its normal state; clicks count only where it is opaque"},
+            {"PictureHot", kPicture, "the button under the mouse"},
+            {"PictureDown", kPicture, "the button while pressed"},
+            {"PictureDisabled", kPicture, "the button while disabled"},
+            {"Caption", kText, "a text drawn centred over the picture"},
+        };
+    return properties;
+}
+
 bool TuImageButton::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     QImage* picture = name == "Picture"           ? &Picture
                       : name == "PictureHot"      ? &PictureHot

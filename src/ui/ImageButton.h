@@ -11,6 +11,7 @@ namespace ui {
 class TuImageButton : public QAbstractButton, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuImageButton(QWidget* parent = nullptr);
 
     QImage Picture;

@@ -15,6 +15,23 @@ TuLable::TuLable(QWidget* parent) : QLabel(parent), SkinControl(this) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+const SkinProperties& TuLable::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Caption", kText, "the text, shown as plain text (no markup)"},
+            {"Color", kColour, "the background, where the label is not transparent"},
+            {"Transparent", kBoolean, "False fills the background with Color"},
+            {"Alignment", "taLeftJustify, taCenter or taRightJustify", "the text's alignment"},
+            {"WordWrap", kBoolean, "True wraps long text"},
+            {"AutoSize", kAny, "accepted, no effect (the label keeps its size)"},
+            {"Layout", kAny, "accepted, no effect (text is centred vertically)"},
+            {"ParentColor", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuLable::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Caption" && textValue(value)) {
         setText(*textValue(value));
@@ -85,6 +102,23 @@ void TuImage::showPicture(const QByteArray& imageBytes) {
     setPixmap(QPixmap::fromImage(m_picture));
 }
 
+const SkinProperties& TuImage::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Picture.Data", kPicture,
+             "the image; a GIF of several frames animates; with Tag 9999 on a 32-bit screen the "
+             "backdrop draws it with its alpha"},
+            {"Stretch", kBoolean, "True scales the picture to the control"},
+            {"Center", kBoolean, "True centres the picture"},
+            {"Transparent", kAny, "accepted, no effect (transparent pixels always show through)"},
+            {"Proportional", kAny, "accepted, no effect"},
+            {"AutoSize", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuImage::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Picture.Data" && value.type == ValueType::Binary) {
         showPicture(pictureBytes(value.bytes));
@@ -101,20 +135,22 @@ bool TuImage::setOwnProperty(QByteArrayView name, const StreamValue& value) {
 }
 
 void TuImage::paintEvent(QPaintEvent* event) {
-    if (movie() || m_picture.isNull()) {
+    // An animation's frames too: the label would draw them unsmoothed.
+    const QImage picture = movie() ? movie()->currentImage() : m_picture;
+    if (picture.isNull()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (hasScaledContents()) {
-        painter.drawImage(rect(), m_picture);
+        painter.drawImage(rect(), picture);
         return;
     }
-    QRect at(QPoint(0, 0), m_picture.size());
+    QRect at(QPoint(0, 0), picture.size());
     if (alignment() & Qt::AlignHCenter)
         at.moveCenter(rect().center());
-    painter.drawImage(at.topLeft(), m_picture);
+    painter.drawImage(at.topLeft(), picture);
 }
 
 void TuImage::mousePressEvent(QMouseEvent* event) {

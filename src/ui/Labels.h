@@ -13,6 +13,7 @@ namespace ui {
 class TuLable : public QLabel, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuLable(QWidget* parent = nullptr);
 
 protected:
@@ -33,6 +34,7 @@ public:
 class TuImage : public QLabel, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuImage(QWidget* parent = nullptr);
 
     // The picture as loaded (first frame of an animation).

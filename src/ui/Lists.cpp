@@ -71,6 +71,13 @@ TuTreeView::TuTreeView(QWidget* parent) : QTreeWidget(parent), SkinControl(this)
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(NoEditTriggers);
     setItemDelegate(new ServerItemDelegate(this));
+    // One selection bar on every system and in every state: Windows pales it
+    // to the window colour while the window is inactive, where the servers'
+    // green and red text can hardly be read.
+    QPalette p = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Highlight, kSelectionBar);
+    setPalette(p);
 }
 
 TuTreeView::~TuTreeView() = default;
@@ -121,9 +128,13 @@ catalogue::ITreeNode* TuTreeView::nodeAt(const QPoint& position) const {
 }
 
 void TuTreeView::mousePressEvent(QMouseEvent* event) {
-    Q_EMIT mousePressed(event->position().toPoint());
-    if (!selectionLocked())
+    const QPoint position = event->position().toPoint();
+    if (!selectionLocked()) {
+        Q_EMIT mousePressed(position);
         QTreeWidget::mousePressEvent(event);
+    } else if (itemAt(position) && itemAt(position) == currentItem()) {
+        Q_EMIT mousePressed(position);
+    }
 }
 
 void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -132,8 +143,13 @@ void TuTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TuTreeView::keyPressEvent(QKeyEvent* event) {
-    if (!selectionLocked())
-        QTreeWidget::keyPressEvent(event);
+    if (selectionLocked())
+        return;
+    QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if (currentItem() != before)
+        if (catalogue::ITreeNode* node = nodeOf(currentItem()))
+            Q_EMIT chosenByKeyboard(node);
 }
 
 catalogue::ITreeNode* TuTreeView::nodeOf(QTreeWidgetItem* item) const {
@@ -151,6 +167,24 @@ void TuTreeView::select(catalogue::ITreeNode* node) {
         setCurrentItem(n->item());
 }
 
+const SkinProperties& TuTreeView::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Color", kColour, "the background"},
+            {"Align", kAny, "accepted, no effect"},
+            {"ReadOnly", kAny, "accepted, no effect (the tree is always read-only)"},
+            {"HideSelection", kAny, "accepted, no effect"},
+            {"ShowButtons", kAny, "accepted, no effect"},
+            {"ShowLines", kAny, "accepted, no effect"},
+            {"ShowRoot", kAny, "accepted, no effect"},
+            {"BorderStyle", kAny, "accepted, no effect"},
+            {"Indent", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuTreeView::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Color") {
         if (const auto color = colorValue(value)) {
@@ -166,6 +200,23 @@ bool TuTreeView::setOwnProperty(QByteArrayView name, const StreamValue& value) {
 }
 
 TuServerCombobox::TuServerCombobox(QWidget* parent) : QComboBox(parent), SkinControl(this) {}
+
+const SkinProperties& TuServerCombobox::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Color", kColour, "the background of the box and its list"},
+            {"Align", kAny, "accepted, no effect"},
+            {"BevelInner", kAny, "accepted, no effect"},
+            {"BevelKind", kAny, "accepted, no effect"},
+            {"BevelOuter", kAny, "accepted, no effect"},
+            {"Style", kAny, "accepted, no effect"},
+            {"ItemHeight", kAny, "accepted, no effect"},
+            {"Ctl3D", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
 
 bool TuServerCombobox::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Color") {
@@ -186,6 +237,18 @@ TuResolutionCombobox::TuResolutionCombobox(QWidget* parent) : TuServerCombobox(p
 void TuResolutionCombobox::setItems(const QStringList& items) {
     QComboBox::clear();
     addItems(items);
+}
+
+const SkinProperties& TuResolutionCombobox::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        TuServerCombobox::skinProperties() +
+        SkinProperties{
+            {"ButtonPicture", kPicture, "the drop button's picture"},
+            {"ButtonPicture.Data", kPicture, "the same as ButtonPicture"},
+            {"Ctl3D", kBoolean, "False draws the flat frame and ButtonPicture"},
+        };
+    return properties;
 }
 
 bool TuResolutionCombobox::setOwnProperty(QByteArrayView name, const StreamValue& value) {

@@ -19,6 +19,7 @@ namespace ui {
 class TuTreeView : public QTreeWidget, public SkinControl, public catalogue::IServerTree {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuTreeView(QWidget* parent = nullptr);
     ~TuTreeView() override;
 
@@ -46,13 +47,19 @@ public:
     catalogue::ITreeNode* nodeOf(QTreeWidgetItem* item) const;
     // The colour an item is drawn in.
     static QColor itemColor(const QTreeWidgetItem* item);
+    // The bar under the selected node.
+    static inline const QColor kSelectionBar{48, 140, 198};
 
     class Node;
 
 Q_SIGNALS:
-    // Any mouse button pressed on the tree, at a position in viewport
-    // coordinates (what nodeAt takes): the controller's TreeMouseDown.
+    // A mouse button pressed on the tree, at a position in viewport
+    // coordinates (what nodeAt takes): the controller's TreeMouseDown. While
+    // the selection is locked only presses on the highlighted node count, so
+    // that the gate never connects to a server the tree does not highlight.
     void mousePressed(const QPoint& position);
+    // The player moved the highlight to `node` with the keyboard.
+    void chosenByKeyboard(catalogue::ITreeNode* node);
 
 protected:
     bool setOwnProperty(QByteArrayView name, const StreamValue& value) override;
@@ -74,6 +81,7 @@ private:
 class TuServerCombobox : public QComboBox, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuServerCombobox(QWidget* parent = nullptr);
 
 protected:
@@ -84,6 +92,7 @@ protected:
 class TuResolutionCombobox : public TuServerCombobox, public localsettings::IResolutionCombobox {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuResolutionCombobox(QWidget* parent = nullptr);
     QImage ButtonPicture;
     bool Ctl3D = true; // with a 3-D border the box keeps the toolkit's own look

@@ -4,6 +4,7 @@
 #include "ui/ControlRegistry.h"
 #include "ui/Labels.h"
 #include "ui/SkinLimits.h"
+#include "ui/SkinStyle.h"
 #include "ui/SkinValues.h"
 
 #include <QApplication>
@@ -11,11 +12,21 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace ui {
 
 TuCustomForm::TuCustomForm(QWidget* parent) : QWidget(parent), SkinControl(this) {}
+
+const SkinProperties& TuCustomForm::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"EmbeddedFiles", "collection of items with Path, FileName, ZLib, Replace",
+             "files the skin carries with the window; kept, not used"},
+        };
+    return properties;
+}
 
 bool TuCustomForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name != "EmbeddedFiles" || value.type != ValueType::Collection)
@@ -47,6 +58,29 @@ void TuCustomForm::moveEvent(QMoveEvent* event) {
 }
 
 TuForm::TuForm(QWidget* parent) : TuCustomForm(parent) {}
+
+const SkinProperties& TuForm::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        TuCustomForm::skinProperties() +
+        SkinProperties{
+            {"ClientWidth", kExtent, "the window's width"},
+            {"ClientHeight", kExtent, "the window's height"},
+            {"Caption", kText, "the window's title (the task bar shows the launcher's title)"},
+            {"Color", kColour, "the window's background"},
+            {"TransparentColor", kBoolean, "True makes TransparentColorValue see-through"},
+            {"TransparentColorValue", kColour,
+             "the key colour: see-through in the window and in pictures"},
+            {"AlphaBlend", kBoolean, "True makes the whole window translucent"},
+            {"AlphaBlendValue", "integer, 0 to 255 (clamped)", "the opacity with AlphaBlend"},
+            {"PixelsPerInch", kAny, "accepted, no effect"},
+            {"BorderStyle", kAny, "accepted, no effect (the window is borderless)"},
+            {"Position", kAny, "accepted, no effect (the window starts centred)"},
+            {"OldCreateOrder", kAny, "accepted, no effect"},
+            {"TextHeight", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
 
 bool TuForm::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     const auto number = integerValue(value);
@@ -95,14 +129,12 @@ TMainForm::TMainForm(QWidget* parent) : TuForm(parent) {
 
 namespace {
 
-// Skinned controls look the same on every platform: the skin's palette
-// colours hold under Fusion, where a native style would ignore them.
+// Skinned controls look the same on every platform.
 QStyle* skinStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        style = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (style)
-            style->setParent(qApp);
+        style = new SkinStyle;
+        style->setParent(qApp);
     }
     return style;
 }

@@ -23,6 +23,7 @@ struct TEmbeddedFileItem {
 class TuCustomForm : public QWidget, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuCustomForm(QWidget* parent = nullptr);
     QList<TEmbeddedFileItem> EmbeddedFiles;
 
@@ -40,6 +41,7 @@ protected:
 class TuForm : public TuCustomForm {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuForm(QWidget* parent = nullptr);
 
     bool AlphaBlend = false;

@@ -25,6 +25,22 @@ void TuProgressBar::paintEvent(QPaintEvent*) {
     painter.drawControl(QStyle::CE_ProgressBar, option);
 }
 
+const SkinProperties& TuProgressBar::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Color", kColour, "the bar's colour"},
+            {"Colors.Foreground", kColour, "the same as Color"},
+            {"BackgroundColor", kColour, "the colour behind the bar"},
+            {"Colors.*", kAny, "other colours: accepted, no effect"},
+            {"Transparent", kAny, "accepted, no effect"},
+            {"Style", kAny, "accepted, no effect"},
+            {"BorderColor", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuProgressBar::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Color" || name == "Colors.Foreground" || name == "BackgroundColor") {
         if (const auto color = colorValue(value)) {
@@ -39,6 +55,19 @@ bool TuProgressBar::setOwnProperty(QByteArrayView name, const StreamValue& value
 }
 
 TuPhoneBtn::TuPhoneBtn(QWidget* parent) : QPushButton(parent), SkinControl(this) {}
+
+const SkinProperties& TuPhoneBtn::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"Caption", kText,
+             "the button's text; the SMS countdown shows in its place for a while"},
+            {"AutoSize", kAny, "accepted, no effect"},
+            {"Flat", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
 
 bool TuPhoneBtn::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "Caption" && textValue(value)) {

@@ -12,6 +12,7 @@ namespace ui {
 class TuProgressBar : public QProgressBar, public SkinControl {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuProgressBar(QWidget* parent = nullptr);
 
 protected:
@@ -36,6 +37,7 @@ public:
 class TuPhoneBtn : public QPushButton, public SkinControl, public platform::IPhoneButton {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     explicit TuPhoneBtn(QWidget* parent = nullptr);
 
     void setEnabled(bool enabled) override { QPushButton::setEnabled(enabled); }

@@ -9,7 +9,46 @@
 
 namespace ui {
 
+bool takesProperty(const SkinProperties& properties, QByteArrayView name) {
+    for (const SkinProperty& property : properties) {
+        const QByteArrayView listed(property.name);
+        if (listed == name || (listed.endsWith('*') && name.startsWith(listed.chopped(1))))
+            return true;
+    }
+    return false;
+}
+
+const SkinProperties& SkinControl::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties = {
+        {"Left", kPosition, "distance from the left edge of the parent, in pixels"},
+        {"Top", kPosition, "distance from the top edge of the parent, in pixels"},
+        {"Width", kExtent, "width in pixels"},
+        {"Height", kExtent, "height in pixels"},
+        {"Visible", kBoolean, "False hides the control"},
+        {"Enabled", kBoolean, "False disables the control"},
+        {"Hint", kText, "the tooltip"},
+        {"Tag", kInteger, "a number of the skin's own; 9999 is the launcher's (backdrop images)"},
+        {"Font.Name", kText, "the font family"},
+        {"Font.Size", "integer, points, 1 to 512", "the font size in points"},
+        {"Font.Height", "integer, pixels, -512 to 512",
+         "the font size in pixels (negative or positive alike)"},
+        {"Font.Color", kColour, "the text colour"},
+        {"Font.Style", "set of fsBold, fsItalic, fsUnderline, fsStrikeOut", "the font style"},
+        {"Font.*", kAny, "other font properties (Font.Charset, ...): accepted, no effect"},
+        {"TabOrder", kAny, "accepted, no effect"},
+        {"TabStop", kAny, "accepted, no effect"},
+        {"Cursor", kAny, "accepted, no effect"},
+        {"ParentFont", kAny, "accepted, no effect"},
+        {"ShowHint", kAny, "accepted, no effect (hints always show)"},
+        {"ParentShowHint", kAny, "accepted, no effect"},
+    };
+    return properties;
+}
+
 bool SkinControl::setSkinProperty(QByteArrayView name, const StreamValue& value) {
+    if (!takesProperty(skinProperties(), name))
+        return false;
     if (setOwnProperty(name, value))
         return true;
     const auto number = integerValue(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skin/ComponentStream.h"
+#include "ui/SkinProperty.h"
 
 #include <QColor>
 #include <QWidget>
@@ -15,6 +16,8 @@ public:
 
     // False when the property is unknown to the control (the loader skips it).
     bool setSkinProperty(QByteArrayView name, const StreamValue& value);
+    // Every property the control takes; each class adds its own to its base's.
+    virtual const SkinProperties& skinProperties() const;
     QWidget* widget() const { return m_self; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

@@ -5,6 +5,19 @@
 
 namespace ui {
 
+const SkinProperties& TuURLButton::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        TuImageButton::skinProperties() +
+        SkinProperties{
+            {"URL", kText, "the address the button opens in the player's browser"},
+            {"URLKind", "ukCustom, ukHomePage, ukPayPage or ukContactPage",
+             "which of the operator's pages the address also is (the home, pay or customer-service "
+             "page)"},
+        };
+    return properties;
+}
+
 bool TuURLButton::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "URL" && textValue(value)) {
         URL = *textValue(value);

@@ -11,6 +11,7 @@ enum class LinkKind { Custom, HomePage, PayPage, ContactPage };
 class TuURLButton : public TuImageButton {
     Q_OBJECT
 public:
+    const SkinProperties& skinProperties() const override;
     using TuImageButton::TuImageButton;
     QString URL;
     LinkKind URLKind = LinkKind::Custom;

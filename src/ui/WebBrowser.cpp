@@ -232,6 +232,17 @@ void TuWebBrowser::windowVisibilityChanged() {
     }
 }
 
+const SkinProperties& TuWebBrowser::skinProperties() const {
+    using namespace skinvalue;
+    static const SkinProperties properties =
+        SkinControl::skinProperties() +
+        SkinProperties{
+            {"OpenUrl", kText, "the page shown at start; the catalogue's page address replaces it"},
+            {"Align", kAny, "accepted, no effect"},
+        };
+    return properties;
+}
+
 bool TuWebBrowser::setOwnProperty(QByteArrayView name, const StreamValue& value) {
     if (name == "OpenUrl" && textValue(value)) {
         setOpenUrl(*textValue(value));

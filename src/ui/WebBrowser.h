@@ -30,6 +30,7 @@ class TuWebBrowser : public QWidget, public SkinControl, public catalogue::IWebP
 public:
     static constexpr std::chrono::milliseconds kRefreshAfterHidden = std::chrono::minutes(10);
 
+    const SkinProperties& skinProperties() const override;
     explicit TuWebBrowser(QWidget* parent = nullptr);
     ~TuWebBrowser() override;
 

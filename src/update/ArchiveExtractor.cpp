@@ -1,9 +1,11 @@
 #include "update/ArchiveExtractor.h"
 
 #include "os/FileReplace.h"
+#include "os/SafeName.h"
 #include "os/ThreadFolderScope.h"
 #include "os/Utf8NameScope.h"
 #include "runlog/RunLog.h"
+#include "update/DownloadSink.h"
 #include "update/LinkFreeFolders.h"
 
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace update {
@@ -29,30 +33,29 @@ QString archiveError(archive* a) {
     return text ? QString::fromUtf8(text) : QStringLiteral("unknown archive error");
 }
 
+// A member that could not be written, with the system's reason; a full disk
+// is told as such.
+QString writeFailure(const QString& what, const QString& name, archive* writer) {
+    const int code = archive_errno(writer);
+    QString reason = QStringLiteral("%1 %2: %3").arg(what, name, archiveError(writer));
+    if (code > 0)
+        reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
+    return code == ENOSPC ? kDiskFullText + QStringLiteral(": ") + reason : reason;
+}
+
 // The member's path relative to the destination, or an empty text with the
 // reason it is refused. Windows archives separate with backslashes.
 QString safeRelativePath(const QString& name, QString& reason) {
-    QString path = name;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.startsWith(QLatin1Char('/')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':'))) {
-        reason = QStringLiteral("absolute path");
+    const auto parts = os::safeRelativeParts(name);
+    if (!parts) {
+        reason = parts.error();
         return {};
     }
-    QStringList parts;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            reason = QStringLiteral("leaves the destination folder");
-            return {};
-        }
-        parts.append(part);
-    }
-    if (parts.isEmpty()) {
+    if (parts->isEmpty()) {
         reason = QStringLiteral("empty name");
         return {};
     }
-    return parts.join(QLatin1Char('/'));
+    return parts->join(QLatin1Char('/'));
 }
 
 // Why a member of this kind is not unpacked; empty for files and folders.
@@ -83,6 +86,10 @@ constexpr int kWriterFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOT
 const QString kStagingSuffix = QStringLiteral(".unpacking");
 
 } // namespace
+
+bool ArchiveExtractor::isDiskFull(const QString& failure) {
+    return failure.startsWith(kDiskFullText);
+}
 
 ArchiveExtractor::ArchiveExtractor(unsigned nameCodePage) : m_codePage(nameCodePage) {}
 
@@ -172,8 +179,7 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         staged = folder ? QString() : target + kStagingSuffix;
         archive_entry_copy_pathname_w(entry, (folder ? target : staged).toStdWString().c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return fail(
-                QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get())));
+            return fail(writeFailure(QStringLiteral("cannot unpack"), name, writer.get()));
         const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
         la_int64_t written = 0;
         int percent = 0;
@@ -190,17 +196,19 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
             if (read < ARCHIVE_WARN)
                 return fail(
                     QStringLiteral("cannot read %1: %2").arg(name, archiveError(reader.get())));
-            if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_WARN)
-                return fail(
-                    QStringLiteral("cannot write %1: %2").arg(name, archiveError(writer.get())));
+            // The disk writer answers a failed write (a full disk) with a
+            // warning; every result below zero is a failure.
+            if (archive_write_data_block(writer.get(), block, length, offset) < ARCHIVE_OK)
+                return fail(writeFailure(QStringLiteral("cannot write"), name, writer.get()));
             written = offset + static_cast<la_int64_t>(length);
             const int now = size > 0 ? static_cast<int>(written * 100 / size) : 100;
             if (onMemberProgress && now != percent)
                 onMemberProgress(percent = now);
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return fail(
-                QStringLiteral("cannot finish %1: %2").arg(name, archiveError(writer.get())));
+        // Anything but success (its warnings are attributes not restored)
+        // leaves the member other than the archive describes it.
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return fail(writeFailure(QStringLiteral("cannot finish"), name, writer.get()));
         if (!folder) {
             if (const base::Status moved = os::replaceFile(staged, target); !moved)
                 return fail(moved.error());
@@ -208,7 +216,7 @@ ArchiveExtractor::Extract(const QString& archivePath, const QString& destination
         }
         if (onMemberProgress && percent != 100)
             onMemberProgress(100);
-        ++summary.extracted;
+        summary.unpacked.append(relative);
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         return R::failure(archiveError(writer.get()));

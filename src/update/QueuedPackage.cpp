@@ -49,7 +49,8 @@ void QueuedPackage::DownLoad(net::HttpClient& client, const DownloadEnvironment&
                     m_finish = true;
                     return;
                 }
-                if (m_downloadCount >= 2 || m_stop)
+                // The package is whole: fetching it again cannot make room.
+                if (m_diskFull || m_downloadCount >= 2 || m_stop)
                     return;
             }
             // A complete package that does not unpack, or is not the one the
@@ -131,6 +132,7 @@ bool QueuedPackage::unpack(const DownloadEnvironment& environment) {
     const auto result = extractor.Extract(m_fullName, m_filePath);
     if (!result.ok()) {
         runlog::WriteLog(QStringLiteral("解压失败 ") + result.error());
+        m_diskFull = ArchiveExtractor::isDiskFull(result.error());
         return false;
     }
     if (!QFile::remove(record))

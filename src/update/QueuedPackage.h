@@ -33,7 +33,7 @@ public:
     qint64 WorkCountCur() const { return m_workCountCur.load(); }
     // Moving average of the transfer rate; 0 before the first second.
     qint64 BytesPerSecond() const { return m_bytesPerSecond.load(); }
-    // The last fetch stopped because the disk is full.
+    // The last fetch or unpacking stopped because the disk is full.
     bool diskFull() const { return m_diskFull.load(); }
 
     // Fetches and unpacks, at most two fetch attempts; returns when finished,

@@ -2,10 +2,12 @@
 
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
+#include "os/SafeName.h"
 #include "runlog/RunLog.h"
 #include "update/WriteSwapScript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -27,12 +29,11 @@ QString nativeWithSeparator(const QString& folder) {
     return native.endsWith(QDir::separator()) ? native : native + QDir::separator();
 }
 
-// The configured name of the launcher file: a name in the launcher's folder,
-// never a path.
+// The configured name of the launcher file: a safe name in the launcher's
+// folder, never a path.
 bool isPlainFileName(const QString& name) {
-    static const QRegularExpression pathCharacters(QStringLiteral("[\\\\/:]"));
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(pathCharacters);
+    const auto parts = os::safeRelativeParts(name);
+    return parts && parts->size() == 1 && parts->first() == name;
 }
 
 bool isDigest(const QString& text) {
@@ -62,9 +63,12 @@ bool SelfUpdate::UpdateMySelf(const catalogue::ServerConfiguration& serverInfo) 
     m_progress.Print(QStringLiteral("检查登陆器版本..."), runlog::MessageKind::Normal);
 
     const QString home = nativeWithSeparator(QFileInfo(m_env.runningFile).absolutePath());
-    const SwapScriptInputs names{m_env.runningFile, {}, home + serverInfo.LoginVerFile, {}, {}, {}};
+    SwapScriptInputs names;
+    names.runningFile = m_env.runningFile;
+    names.newLauncher = home + serverInfo.LoginVerFile;
     if (!isPlainFileName(serverInfo.LoginVerFile) ||
-        !unsafeScriptName(names, {m_env.tempFolder, 0, m_env.giveUpLog}).isEmpty()) {
+        !unquotableName(names, {m_env.tempFolder, 0, m_env.giveUpLog}, kNativeScriptForm)
+             .isEmpty()) {
         fail(QStringLiteral("登陆器文件名不可用: ") + serverInfo.LoginVerFile);
         return false;
     }
@@ -158,19 +162,22 @@ bool SelfUpdate::installFetched(UpdateTool& tool, const catalogue::UpdateItem& i
         fail(QStringLiteral("压缩包中没有 ") + item.FileName);
         return false;
     }
-    const auto digest = crypto::MD5FileHex(newLauncher);
-    if (!digest || digest->compare(item.Code, Qt::CaseInsensitive) != 0) {
-        fail(QStringLiteral("%1 的 MD5 为 %2，应为 %3")
-                 .arg(item.FileName, digest ? *digest : digest.error(), item.Code));
+    if (const base::Status matched = tool.checkCode(newLauncher); !matched) {
+        fail(matched.error());
         return false;
     }
 
+    // The download was written owner-only; the player's launcher keeps the
+    // mode its file had.
+    if (!QFile::setPermissions(newLauncher, QFile::permissions(m_env.runningFile)))
+        WriteLog(QStringLiteral("UpdateMySelf: 无法设置 %1 的权限").arg(newLauncher));
     const SwapScriptInputs inputs{m_env.runningFile,
                                   home + QFileInfo(m_env.runningFile).fileName(),
                                   home + item.FileName,
                                   destinations,
                                   sources,
-                                  extractFolder};
+                                  extractFolder,
+                                  item.Code};
     const auto script =
         WriteSwapScript(inputs, {m_env.tempFolder, m_env.processId, m_env.giveUpLog}, home);
     if (!script) {

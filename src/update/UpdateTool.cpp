@@ -3,6 +3,9 @@
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
 #include "os/AnsiCodec.h"
+#include "os/FileReplace.h"
+#include "os/FreeSpace.h"
+#include "os/SafeName.h"
 #include "os/TempFolder.h"
 #include "runlog/RunLog.h"
 #include "update/ArchiveExtractor.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -30,19 +34,44 @@ QString withSeparator(const QString& path) {
 
 namespace {
 
-// A relative path from the server as its parts; both separators split it.
+// A relative path from the server as its names. A leading separator, as in
+// the Path "\\", still means the home folder.
 base::Result<QStringList> relativeParts(const QString& path) {
-    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-    QStringList parts;
-    for (const QString& part : path.split(separators, Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..") || part.contains(QLatin1Char(':')))
-            return base::Result<QStringList>::failure(
-                QStringLiteral("%1 leaves the launcher's folder").arg(path));
-        parts.append(part);
-    }
+    QString relative = path;
+    while (relative.startsWith(QLatin1Char('\\')) || relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    const auto parts = os::safeRelativeParts(relative);
+    if (!parts)
+        return base::Result<QStringList>::failure(
+            QStringLiteral("%1 is refused: %2").arg(path, parts.error()));
     return parts;
+}
+
+// A copy whose every write is checked; a failure for want of space begins
+// with the player's words for it.
+base::Status copyFile(const QString& from, const QString& to) {
+    using S = base::Status;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return S::failure(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return S::failure(QStringLiteral("cannot create %1: %2").arg(to, copy.errorString()));
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 length = source.read(block.data(), block.size());
+        if (length < 0)
+            return S::failure(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
+        if (length == 0)
+            return base::success();
+        if (copy.write(block.constData(), length) != length) {
+            const auto free = os::freeSpace(to);
+            const QString reason =
+                QStringLiteral("cannot write %1: %2").arg(to, copy.errorString());
+            return S::failure(free && *free < length ? kDiskFullText + QStringLiteral(": ") + reason
+                                                     : reason);
+        }
+    }
 }
 
 QString joined(const QStringList& parts) {
@@ -50,6 +79,9 @@ QString joined(const QStringList& parts) {
 }
 
 const QString kTemporaryPrefix = QStringLiteral("upd-");
+// An installed file is written under this name beside its place first.
+const QString kStagingSuffix = QStringLiteral(".updating");
+const QString kMismatchNote = QStringLiteral("文件校验不符");
 
 } // namespace
 
@@ -212,15 +244,20 @@ base::Status UpdateTool::Download() {
                                          : m_transferFailure);
     }
     if (const base::Status vouched = checkRequiredSha256(); !vouched) {
-        print(QStringLiteral("更新失败：%1（文件校验不符）").arg(m_updateItem.FileName));
+        print(QStringLiteral("更新失败：%1（%2）").arg(m_updateItem.FileName, kMismatchNote));
         return vouched;
     }
     if (const base::Status installed = Setup(); !installed) {
-        print(QStringLiteral("更新失败：") + m_updateItem.FileName);
+        printFailure();
         return installed;
     }
     print(QStringLiteral("更新完成：") + m_updateItem.FileName);
     return base::success();
+}
+
+void UpdateTool::printFailure() const {
+    print(QStringLiteral("更新失败：") + m_updateItem.FileName +
+          (m_failureNote.isEmpty() ? QString() : QStringLiteral("（%1）").arg(m_failureNote)));
 }
 
 base::Status UpdateTool::checkRequiredSha256() const {
@@ -237,54 +274,85 @@ base::Status UpdateTool::checkRequiredSha256() const {
     return base::success();
 }
 
+base::Status UpdateTool::checkCode(const QString& file) const {
+    if (m_updateItem.Code.isEmpty())
+        return base::success();
+    if (!QFileInfo(file).isFile())
+        return base::Status::failure(
+            QStringLiteral("%1 is not among the fetched files").arg(m_updateItem.FileName));
+    const auto digest = crypto::MD5FileHex(file);
+    if (!digest)
+        return base::Status::failure(digest.error());
+    if (digest->compare(m_updateItem.Code, Qt::CaseInsensitive) != 0)
+        return base::Status::failure(QStringLiteral("the MD5 of the fetched %1 is %2, not %3")
+                                         .arg(m_updateItem.FileName, *digest, m_updateItem.Code));
+    return base::success();
+}
+
 base::Status UpdateTool::Setup() {
     using S = base::Status;
+    m_failureNote.clear();
     if (!m_fileIsOk || m_tempFileName.isEmpty() || !QFileInfo::exists(m_tempFileName))
         return base::success();
     const auto fullPath = FullPath();
     if (!fullPath)
         return S::failure(fullPath.error());
-    if (!QDir().mkpath(*fullPath))
-        return S::failure(QStringLiteral("cannot create the folder %1").arg(*fullPath));
+    const auto fullName = FullName();
+    if (!fullName)
+        return S::failure(fullName.error());
     if (!m_updateItem.Zip) {
-        const auto fullName = FullName();
-        if (!fullName)
-            return S::failure(fullName.error());
-        const QString target = *fullName;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            return S::failure(QStringLiteral("cannot create the folder of %1").arg(target));
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            return S::failure(QStringLiteral("cannot replace %1").arg(target));
-        if (!QFile::copy(m_tempFileName, target))
-            return S::failure(QStringLiteral("cannot write %1").arg(target));
-        return base::success();
+        if (const S matched = checkCode(m_tempFileName); !matched) {
+            m_failureNote = kMismatchNote;
+            return matched;
+        }
+        return installFiles({{m_tempFileName, *fullName}});
     }
     const auto members = unpackArchive();
     if (!members)
         return S::failure(members.error());
-    const base::Status installed = installMembers(*members, *fullPath);
-    QDir(m_extractPath).removeRecursively();
-    return installed;
+    const auto removeUnpacked = qScopeGuard([this] { QDir(m_extractPath).removeRecursively(); });
+    // The item's file among the members is what Code describes.
+    if (const S matched = checkCode(m_extractPath + fullName->mid(fullPath->size())); !matched) {
+        m_failureNote = kMismatchNote;
+        return matched;
+    }
+    QList<std::pair<QString, QString>> files;
+    for (const QString& member : *members) {
+        const QString source = m_extractPath + QDir::toNativeSeparators(member);
+        const QString target = *fullPath + QDir::toNativeSeparators(member);
+        if (!QFileInfo(source).isDir())
+            files.append({source, target});
+        else if (!QDir().mkpath(target))
+            return S::failure(QStringLiteral("cannot create the folder %1").arg(target));
+    }
+    return installFiles(files);
 }
 
-base::Status UpdateTool::installMembers(const QStringList& members, const QString& fullPath) {
+base::Status UpdateTool::installFiles(const QList<std::pair<QString, QString>>& files) {
     using S = base::Status;
-    for (const QString& member : members) {
-        const QString source = m_extractPath + QDir::toNativeSeparators(member);
-        const QString target = fullPath + QDir::toNativeSeparators(member);
-        if (QFileInfo(source).isDir()) {
-            if (!QDir().mkpath(target))
-                return S::failure(QStringLiteral("cannot create the folder %1").arg(target));
-            continue;
-        }
+    // Every file is first written beside its target and only then moved over
+    // it, so a full disk or a failed write keeps all the old files.
+    QStringList staged;
+    const auto removeStaged = qScopeGuard([&staged] {
+        for (const QString& path : std::as_const(staged))
+            QFile::remove(path);
+    });
+    for (const auto& [source, target] : files) {
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             return S::failure(QStringLiteral("cannot create the folder of %1").arg(target));
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            return S::failure(QStringLiteral("cannot replace %1").arg(target));
-        if (!QFile::copy(source, target))
-            return S::failure(QStringLiteral("cannot write %1").arg(target));
-        QFile::remove(source);
+        const QString beside = target + kStagingSuffix;
+        staged.append(beside);
+        if (const S copied = copyFile(source, beside); !copied) {
+            if (copied.error().startsWith(kDiskFullText))
+                m_failureNote = kDiskFullText;
+            return copied;
+        }
     }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (const S moved = os::replaceFile(staged[i], files[i].second); !moved)
+            return moved;
+    }
+    staged.clear();
     return base::success();
 }
 
@@ -292,27 +360,25 @@ base::Result<QStringList> UpdateTool::unpackArchive() {
     using R = base::Result<QStringList>;
     m_extractPath =
         os::tempFolder() + QUuid::createUuid().toString(QUuid::Id128).toUpper() + QDir::separator();
-    QStringList names;
     ArchiveExtractor extractor(os::ansiCodePage());
     extractor.logSkipped = false;
-    extractor.onMember = [&names](const QString& name, int) {
-        names.append(joined(*relativeParts(name)));
-    };
     const auto summary = extractor.Extract(m_tempFileName, m_extractPath);
     if (!summary) {
         QDir(m_extractPath).removeRecursively();
+        if (ArchiveExtractor::isDiskFull(summary.error()))
+            m_failureNote = kDiskFullText;
         return R::failure(summary.error());
     }
     if (!summary->refused.isEmpty()) {
         QDir(m_extractPath).removeRecursively();
-        const QString reason = summary->refused.join(QStringLiteral("; "));
-        print(QStringLiteral("更新失败：%1（压缩包内有不安全的文件）").arg(m_updateItem.FileName));
-        return R::failure(reason);
+        m_failureNote = QStringLiteral("压缩包内有不安全的文件");
+        return R::failure(summary->refused.join(QStringLiteral("; ")));
     }
-    return names;
+    return summary->unpacked;
 }
 
 base::Status UpdateTool::ExtractFiles(QStringList& List) {
+    m_failureNote.clear();
     if (!m_updateItem.Zip) {
         m_extractPath =
             withSeparator(QDir::toNativeSeparators(QFileInfo(m_tempFileName).absolutePath()));
@@ -320,8 +386,11 @@ base::Status UpdateTool::ExtractFiles(QStringList& List) {
         return base::success();
     }
     const auto members = unpackArchive();
-    if (!members)
+    if (!members) {
+        if (!m_failureNote.isEmpty())
+            printFailure();
         return base::Status::failure(members.error());
+    }
     for (const QString& member : *members) {
         const QString path = m_extractPath + QDir::toNativeSeparators(member);
         if (!QFileInfo(path).isDir())

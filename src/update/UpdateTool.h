@@ -64,6 +64,9 @@ public:
     void requireSha256(const QString& digest) { m_requiredSha256 = digest; }
     // Whether the fetched file may be installed; always when nothing is required.
     base::Status checkRequiredSha256() const;
+    // Whether `file` is the one the item's Code (MD5) describes; always when
+    // the item has none.
+    base::Status checkCode(const QString& file) const;
     bool DeleteTempFile() const { return m_deleteTempFile; }
     void setDeleteTempFile(bool remove) { m_deleteTempFile = remove; }
 
@@ -90,7 +93,10 @@ public:
     virtual base::Result<bool> DoDownload() = 0;
     // Why the last DoDownload returned false, when the tool knows.
     const QString& TransferFailure() const { return m_transferFailure; }
-    // Installs the fetched file (or the archive's members) below FullPath.
+    // Installs the fetched file (or the archive's members) below FullPath,
+    // once the item's file is the one its Code describes. Each file is
+    // written beside its target and then moved over it: a failure keeps the
+    // old files.
     base::Status Setup();
     // Unpacks an archive item into a new ExtractPath and lists the unpacked
     // files' full paths (folders are not listed: their files carry them);
@@ -119,11 +125,16 @@ protected:
 
 private:
     // Unpacks the archive into a new ExtractPath; the members' relative
-    // names in archive order. Refuses the whole archive when one member
-    // would leave the folder.
+    // names in archive order. Refuses the whole archive when one member's
+    // name is not safe here (os::safeRelativeParts).
     base::Result<QStringList> unpackArchive();
-    base::Status installMembers(const QStringList& members, const QString& fullPath);
+    // Installs each (source, target) pair; all are staged before any is moved.
+    base::Status installFiles(const QList<std::pair<QString, QString>>& files);
+    // "更新失败：" with the item's name and what the last failure noted.
+    void printFailure() const;
 
+    // Told to the player with the failure of Setup or ExtractFiles.
+    QString m_failureNote;
     QString m_extractPath;
     QString m_tempFileName;
     QString m_homePath;

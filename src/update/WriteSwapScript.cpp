@@ -48,9 +48,13 @@ base::Result<QString> WriteSwapScript(const SwapScriptInputs& inputs,
     const auto bytes = scriptBytes(inputs, context);
     if (!bytes)
         return base::Result<QString>::failure(bytes.error());
-    // A move into a folder that is not there would never succeed.
-    for (const QString& destination : inputs.destinations)
-        if (const QString folder = QFileInfo(destination).absolutePath(); !QDir().mkpath(folder))
+    // A move into a folder that is not there would never succeed, and a
+    // batch script cannot append to a log in one.
+    QStringList files = inputs.destinations;
+    if (!context.giveUpLog.isEmpty())
+        files << context.giveUpLog;
+    for (const QString& file : std::as_const(files))
+        if (const QString folder = QFileInfo(file).absolutePath(); !QDir().mkpath(folder))
             return base::Result<QString>::failure(QStringLiteral("无法建立目录 ") + folder);
     const QString path =
         context.tempFolder + QUuid::createUuid().toString(QUuid::Id128).toUpper() + kScriptSuffix;

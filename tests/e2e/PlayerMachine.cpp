@@ -124,6 +124,10 @@ PlayerMachine::PlayerMachine(LauncherBuild build) : m_build(std::move(build)) {
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     for (const char* name : {"home", "tmp", "state"})
         QDir().mkpath(folder(QString::fromLatin1(name)));
+    // The user's runtime folder, closed to others as a login session's is.
+    QDir().mkpath(folder(QStringLiteral("run")));
+    QFile::setPermissions(folder(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_ready = !m_display.isEmpty();
 }
 
@@ -148,6 +152,7 @@ QProcessEnvironment PlayerMachine::environment() const {
     env.insert(QStringLiteral("HOME"), folder(QStringLiteral("home")));
     env.insert(QStringLiteral("TMPDIR"), folder(QStringLiteral("tmp")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), folder(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder(QStringLiteral("run")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
     // Under Wine a GUI program's standard error stalls once it is not read
     // at once, holding up the launcher's logging: the tests read the file.

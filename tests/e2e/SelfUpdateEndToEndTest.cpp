@@ -5,10 +5,12 @@
 #include "support/Wait.h"
 #include "support/ZipBuilder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +53,12 @@ protected:
     QString installed() const {
         return QFileInfo(m_running).absolutePath() + QLatin1Char('/') + kNewName;
     }
+    // The process's nice value, from its stat line (field 19).
+    static int niceValue(qint64 pid) {
+        const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 16 ? fields[16].toInt() : -100;
+    }
     QStringList tempLeftovers() const {
         return QDir(m_machine.folder(QStringLiteral("tmp")))
             .entryList({QStringLiteral("*.sh"), QStringLiteral("*.tmp")}, QDir::Files);
@@ -66,6 +74,7 @@ protected:
 TEST_F(SelfUpdateEndToEndTest, ANewLauncherWithItsDigestReplacesTheRunningOne) {
     ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--publish-launcher"), m_published,
                                      QStringLiteral("--launcher-name"), kNewName}));
+    const QFile::Permissions mode = QFileInfo(m_running).permissions();
     auto run = m_machine.start(m_running);
     ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 登陆器更新完成，请重新打开登陆器"), 60000))
         << run->log().toStdString();
@@ -83,9 +92,15 @@ TEST_F(SelfUpdateEndToEndTest, ANewLauncherWithItsDigestReplacesTheRunningOne) {
         << runLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_running));
     EXPECT_EQ(readFileBytes(installed()), readFileBytes(m_published));
-    EXPECT_TRUE(QFileInfo(installed()).isExecutable());
+    EXPECT_EQ(QFileInfo(installed()).permissions(), mode);
+    // Kept until the new launcher had finished its check.
+    EXPECT_FALSE(QFileInfo::exists(installed() + QStringLiteral(".previous")));
     EXPECT_EQ(runLog().count(QStringLiteral("Print 开始下载登陆器...")), 1);
     EXPECT_TRUE(waitUntil([&] { return !m_machine.windows(kTitle).isEmpty(); }));
+    // The swap script ran at idle priority; what it started does not.
+    const qint64 pid = m_machine.windowProcess(m_machine.windows(kTitle).constFirst());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(niceValue(pid), niceValue(::getpid()));
     EXPECT_TRUE(waitUntil([&] { return tempLeftovers().isEmpty(); }))
         << tempLeftovers().join(QLatin1Char(' ')).toStdString();
 
@@ -140,4 +155,38 @@ TEST_F(SelfUpdateEndToEndTest, ANewLauncherWhoseSha256IsNotTheSignedOneReplacesN
     EXPECT_EQ(readFileBytes(keyed), before);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(keyed).absolutePath() + QLatin1Char('/') + kNewName));
     EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// A new build that fails before its start-up check has finished gives way to
+// the launcher it replaced, which says so in its run log and does not fetch
+// the same build again in that run.
+TEST_F(SelfUpdateEndToEndTest, ANewLauncherThatFailsAtStartGivesWayToThePreviousOne) {
+    const QString broken = m_machine.folder(QStringLiteral("broken-launcher"));
+    ASSERT_TRUE(testsupport::writeFileBytes(broken, "#!/bin/sh\nexit 3\n"));
+    const QByteArray digest =
+        QCryptographicHash::hash(readFileBytes(broken), QCryptographicHash::Md5).toHex().toUpper();
+    ASSERT_TRUE(m_machine.startDemo({QStringLiteral("--publish-launcher"), broken,
+                                     QStringLiteral("--launcher-name"), kNewName}));
+    const QByteArray before = readFileBytes(m_running);
+    auto run = m_machine.start(m_running);
+    ASSERT_TRUE(run->waitForLog(QStringLiteral("Print 登陆器更新完成，请重新打开登陆器"), 60000))
+        << run->log().toStdString();
+    EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << run->log().toStdString();
+
+    const QString restored = QStringLiteral("新登陆器 %1 启动失败 (退出码 3)，已恢复本登陆器")
+                                 .arg(QString::fromLatin1(digest));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString log = runLog();
+            const qsizetype at = log.indexOf(restored);
+            return at >= 0 && log.indexOf(QStringLiteral("StartupCheck 完成"), at) >= 0;
+        },
+        90000))
+        << runLog().toStdString();
+    EXPECT_EQ(readFileBytes(m_running), before);
+    EXPECT_FALSE(QFileInfo::exists(installed()));
+    EXPECT_FALSE(QFileInfo::exists(installed() + QStringLiteral(".previous")));
+    EXPECT_FALSE(QFileInfo::exists(m_running + QStringLiteral(".failed")));
+    EXPECT_EQ(runLog().count(QStringLiteral("Print 开始下载登陆器...")), 1);
+    EXPECT_TRUE(waitUntil([&] { return !m_machine.windows(kTitle).isEmpty(); }));
 }

@@ -167,3 +167,45 @@ TEST_F(SignedUpdatesEndToEndTest, WhatTheKeyDidNotSignIsNeitherInstalledNorUnpac
         EXPECT_TRUE(run->running());
     }
 }
+
+// What a network attacker could replay: a validly signed document older than
+// the floor packed into the launcher (on a fresh install, with no Serial
+// remembered yet) and one that has expired. Neither is taken; a newer one is.
+TEST_F(SignedUpdatesEndToEndTest, APackedSerialFloorAndAnExpiryKeepReplayedDocumentsOut) {
+    struct Step {
+        const char* name;
+        QStringList demoOptions; // besides --sign
+        const char* logged;
+        bool systemFileInstalled;
+    };
+    const Step steps[] = {
+        {"Serial 2, below the packed floor",
+         {QStringLiteral("--serial"), QStringLiteral("2")},
+         "updates 拒绝: Serial 2 is below 3, the lowest this launcher takes",
+         false},
+        {"Serial 4, expired",
+         {QStringLiteral("--serial"), QStringLiteral("4"), QStringLiteral("--tamper"),
+          QStringLiteral("expired")},
+         "updates 拒绝: expired at",
+         false},
+        {"Serial 5",
+         {QStringLiteral("--serial"), QStringLiteral("5")},
+         "updates 签名有效, Serial 5",
+         true},
+    };
+    QString launcher;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_machine->stopDemo();
+        ASSERT_TRUE(m_machine->startDemo(signedBy(step.demoOptions)));
+        if (launcher.isEmpty())
+            launcher = m_machine->packLauncher(
+                QStringLiteral("floor"), {QStringLiteral("--update-key"), m_publicKey,
+                                          QStringLiteral("--update-serial"), QStringLiteral("3")});
+        ASSERT_FALSE(launcher.isEmpty());
+        auto run = runToTheEnd(launcher);
+        EXPECT_TRUE(run->logContains(QString::fromUtf8(step.logged))) << run->log().toStdString();
+        EXPECT_EQ(QFileInfo::exists(beside(launcher, kSystemFile)), step.systemFileInstalled);
+        EXPECT_TRUE(run->running());
+    }
+}

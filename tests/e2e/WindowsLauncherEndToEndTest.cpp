@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QXmlStreamReader>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,103 @@ TEST_F(LauncherUnderWineTest, IsOneFileThatNamesItselfInItsVersionResource) {
     EXPECT_EQ(version.FileVersion, QStringLiteral("1.0.0.0"));
 }
 
+TEST_F(LauncherUnderWineTest, CarriesAnApplicationManifest) {
+    const QString launcher = e2e::LauncherBuild::windowsBuild()->launcher;
+    // As an operator checks it: launcher-tool version-info.
+    QProcess tool;
+    tool.start(QStringLiteral(LAUNCHER_TOOL), {QStringLiteral("version-info"), launcher});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    const QString manifest =
+        QJsonDocument::fromJson(tool.readAllStandardOutput()).object()[u"Manifest"].toString();
+    ASSERT_FALSE(manifest.isEmpty());
+
+    QString level, dpiAwareness, longPaths;
+    QStringList systems;
+    QXmlStreamReader xml(manifest);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == u"requestedExecutionLevel")
+            level = xml.attributes().value(QStringLiteral("level")).toString();
+        else if (name == u"supportedOS")
+            systems << xml.attributes().value(QStringLiteral("Id")).toString();
+        else if (name == u"dpiAwareness")
+            dpiAwareness = xml.readElementText();
+        else if (name == u"longPathAware")
+            longPaths = xml.readElementText();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(level, QStringLiteral("asInvoker"));
+    EXPECT_TRUE(dpiAwareness.startsWith(QStringLiteral("PerMonitorV2")))
+        << dpiAwareness.toStdString();
+    EXPECT_EQ(longPaths, QStringLiteral("true"));
+    // Windows 7, 8, 8.1, and 10 and 11.
+    EXPECT_EQ(systems, (QStringList{QStringLiteral("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"),
+                                    QStringLiteral("{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"),
+                                    QStringLiteral("{1f676c76-80e1-4239-95bb-83d0f6d0da78}"),
+                                    QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")}));
+}
+
+TEST_F(LauncherUnderWineTest, PackedThenSignedWithAuthenticodeItStillSignsIn) {
+    ASSERT_TRUE(m_machine->startDemo());
+    const QString packed = m_machine->packLauncher(QStringLiteral("player"));
+    ASSERT_FALSE(packed.isEmpty());
+    // The operator's code-signing certificate: here a test one of our own.
+    const QString operatorFolder = m_machine->folder(QStringLiteral("operator"));
+    ASSERT_TRUE(QDir().mkpath(operatorFolder));
+    const QString certificate = operatorFolder + QStringLiteral("/certificate.pem");
+    const QString key = operatorFolder + QStringLiteral("/key.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=Launcher Test Operator"), QStringLiteral("-addext"),
+                   QStringLiteral("extendedKeyUsage=codeSigning")});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
+
+    // As the README has the operator do it.
+    const QString signedLauncher =
+        QFileInfo(packed).absolutePath() + QStringLiteral("/signed-launcher.exe");
+    QProcess release;
+    release.start(QStringLiteral(RELEASE_SCRIPT),
+                  {QStringLiteral("--sign"), packed, QStringLiteral("--sign-cert"), certificate,
+                   QStringLiteral("--sign-key"), key, QStringLiteral("--sign-ca"), certificate,
+                   QStringLiteral("--tool"), QStringLiteral(LAUNCHER_TOOL),
+                   QStringLiteral("--output"), signedLauncher});
+    ASSERT_TRUE(release.waitForFinished(300000));
+    ASSERT_EQ(release.exitCode(), 0) << release.readAllStandardError().constData();
+    QProcess verify;
+    verify.start(QStringLiteral("osslsigncode"),
+                 {QStringLiteral("verify"), QStringLiteral("-in"), signedLauncher,
+                  QStringLiteral("-CAfile"), certificate});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0) << verify.readAllStandardOutput().constData();
+    EXPECT_GT(QFileInfo(signedLauncher).size(), QFileInfo(packed).size());
+
+    // The launcher finds its configuration before the certificate table and signs in.
+    const QString gameFolder =
+        QFileInfo(signedLauncher).absolutePath() + QStringLiteral("/GameClient7");
+    auto run = m_machine->start(signedLauncher);
+    ASSERT_TRUE(waitForRunLog(QStringLiteral("StartupCheck 完成"), 120000))
+        << runLog().toStdString();
+    ASSERT_TRUE(waitForRunLog(QStringLiteral("Print 服务器状态良好"), 30000))
+        << runLog().toStdString();
+    EXPECT_TRUE(runLog().contains(QStringLiteral("证书大小 0000"))) << runLog().toStdString();
+    EXPECT_FALSE(runLog().contains(QStringLiteral("证书大小 00000000"))) << runLog().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return readFileBytes(gameFolder + QStringLiteral("/Game.exe")).left(2) == "MZ"; },
+        60000));
+    signIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    EXPECT_EQ(run->waitForExit(60000), std::optional<int>(0)) << runLog().toStdString();
+    const QString check = gameFolder + QStringLiteral("/launch-check.json");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(check); }, 30000)) << runLog().toStdString();
+}
+
 TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
     ASSERT_TRUE(m_machine->startDemo());
     const QString running = m_machine->packLauncher(QStringLiteral("player"));
@@ -160,8 +259,8 @@ TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
         << runLog().toStdString();
     EXPECT_EQ(run->waitForExit(30000), std::optional<int>(0)) << runLog().toStdString();
 
-    // The batch script deletes the old file, starts the new one, and that one
-    // finds itself current.
+    // The batch script keeps the old file aside until the new one is in
+    // place, starts the new one, and that one finds itself current.
     const QString installed = QFileInfo(running).absolutePath() + QLatin1Char('/') + newName;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -173,6 +272,8 @@ TEST_F(LauncherUnderWineTest, ReplacesItselfThroughTheBatchSwapScript) {
         << runLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(running));
     EXPECT_EQ(readFileBytes(installed), readFileBytes(published));
+    // The old launcher was kept until the new one had finished its check.
+    EXPECT_FALSE(QFileInfo::exists(installed + QStringLiteral(".previous")));
     EXPECT_EQ(runLog().count(QStringLiteral("Print 开始下载登陆器...")), 1);
     EXPECT_TRUE(waitUntil([&] { return !m_machine->windows(kTitle).isEmpty(); }));
     screenshot(QStringLiteral("e2e-wine-self-update.png"));

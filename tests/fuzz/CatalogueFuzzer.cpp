@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     catalogue::ServerConfiguration info;
     info.LoadModInfoFromJSONString(text, gameType);
     info.LoadServerListFromJSONString(text);
-    info.LoadFromString(text);
+    // Whether it loads is the fuzzer's to try, not to judge.
+    [[maybe_unused]] const base::Status loaded = info.LoadFromString(text);
     return 0;
 }

@@ -260,3 +260,39 @@ TEST_F(ClientAppTest, TheButtonsOpenTheDialogsAndSettingsAreSavedAfterOk) {
     EXPECT_TRUE(QFile::exists(file));
     m_app->setDialogs(nullptr);
 }
+
+TEST_F(ClientAppTest, TheSameMessageBoxIsNeverOpenedOverItself) {
+    runlog::IPromptSink& prompts = m_app->prompts();
+    const auto openBoxes = [] {
+        int open = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox*>(top) && top->isVisible();
+        return open;
+    };
+    int mostOpen = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch,
+                     [&] { mostOpen = std::max(mostOpen, openBoxes()); });
+    watch.start(5);
+    // A timer asks again while the box waits for the player (a poll that keeps failing).
+    std::optional<runlog::PromptAnswer> again;
+    QTimer::singleShot(100, &watch, [&] {
+        again = prompts.MessageBox(QStringLiteral(", 原因:连接被拒绝"), QStringLiteral("提示"),
+                                   runlog::PromptIcon::Error);
+    });
+    QTimer::singleShot(400, &watch, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(top) && top->isVisible())
+                top->close();
+    });
+    prompts.MessageBox(QStringLiteral(", 原因:连接被拒绝"), QStringLiteral("提示"),
+                       runlog::PromptIcon::Error);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(mostOpen, 1);
+    // Once it is closed, the same box may come again.
+    EXPECT_EQ(closedMessageBox([&] {
+                  prompts.MessageBox(QStringLiteral(", 原因:连接被拒绝"), QStringLiteral("提示"),
+                                     runlog::PromptIcon::Error);
+              }),
+              QStringLiteral(", 原因:连接被拒绝"));
+}

@@ -51,6 +51,7 @@ struct StartUp {
     QTemporaryDir dir;
     testsupport::RunLogCapture log;
     peers::FakePackageServer files;
+    QByteArray packedSections; // what the launcher carries before its configuration
 
     QString home() const { return dir.filePath(u"launcher/"_s); }
     // `during` runs once the system files are done, while the check goes on.
@@ -69,7 +70,7 @@ struct StartUp {
         record.ServerListURL = catalogue.url(u"/gw"_s);
         record.nGMChannel = 9;
         const QString launcher = dir.filePath(u"launcher/Demo.exe"_s);
-        EXPECT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record)));
+        EXPECT_TRUE(testsupport::writeFileBytes(launcher, packedLauncher(record, packedSections)));
 
         app::LauncherController controller(config::BuildSettings::compiledIn(),
                                            {launcher, record.sTitle, dir.path() + QDir::separator(),
@@ -188,4 +189,25 @@ TEST(ClientAppUpdate, BackgroundFilesDoNotHoldTheStartButtonBack) {
     });
     EXPECT_TRUE(backgroundUnderWay);
     EXPECT_TRUE(startEnabledMeanwhile);
+}
+
+// A launcher that carries an update key it cannot read might have been packed
+// to take only signed updates: it takes none, and says why.
+TEST(ClientAppUpdate, ALauncherWhoseUpdateKeyCannotBeReadTakesNoUpdates) {
+    StartUp startUp;
+    startUp.packedSections = QByteArray(config::UpdateKeySection::kKeySize, 'k') + "UPDKEY02";
+    startUp.files.serveFile(u"/up/sys.dll"_s, "system file");
+    const QString updates = uR"({"UpdateItems":[
+              {"Url":"%1","FileName":"sys.dll","Path":"bin","DownType":"dtSystem"}]})"_s.arg(
+        startUp.files.url(u"/up/sys.dll"_s));
+    startUp.run(updates);
+
+    EXPECT_FALSE(QFileInfo::exists(startUp.home() + u"bin/sys.dll"_s));
+    EXPECT_EQ(startUp.files.requestCount(u"/up/sys.dll"_s), 0);
+    const QString log = startUp.log.lines().join(u'\n');
+    EXPECT_TRUE(log.contains(u"读取更新公钥失败"_s) &&
+                log.contains(u"不接受更新、客户端包和登陆器更新"_s))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(u"updates 拒绝: the launcher's update key cannot be read"_s))
+        << log.toStdString();
 }

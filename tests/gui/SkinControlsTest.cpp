@@ -262,6 +262,123 @@ TEST_F(SkinControlsTest, HelpTextsComeAndGoWithTheFocus) {
     EXPECT_EQ(account->text(), QStringLiteral("abc"));
 }
 
+TEST_F(SkinControlsTest, PasswordBoxesShowTheSkinsCharacter) {
+    load(QStringLiteral(R"(object F: TMainForm
+  object Default: TuPWEdit
+  end
+  object Hash: TuPWEdit
+    PassWordChar = '#'
+  end
+  object Plain: TuPWEdit
+    PassWordChar = #0
+  end
+  object Notes: TuEdit
+    PasswordChar = '$'
+  end
+end
+)"));
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"Default", "***"}, {"Hash", "###"}, {"Plain", "abc"}, {"Notes", "$$$"}};
+    for (const auto& c : cases) {
+        auto* edit = control<TuEdit>(c.name);
+        ASSERT_NE(edit, nullptr) << c.name;
+        edit->setText(QStringLiteral("abc"));
+        EXPECT_EQ(edit->displayText(), QString::fromLatin1(c.shown)) << c.name;
+    }
+}
+
+TEST_F(SkinControlsTest, PicturesAreDrawnSmoothlyOnDenseScreens) {
+    // Black and white columns: drawn twice as large, a smooth transform mixes
+    // them into greys; a blocky one keeps only black and white.
+    QImage stripes(16, 16, QImage::Format_ARGB32);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 16; ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    writeImage(QStringLiteral("stripes.png"), encoded(stripes, "PNG"));
+    // The columns, then the columns inverted, as a looping animation.
+    writeImage(QStringLiteral("stripes.gif"),
+               QByteArray::fromHex(
+                   "47494638396110001000f00100000000ffffff21f904006400000021ff0b4e4554534341504532"
+                   "2e3003010000002c0000000010001000000214448ca7c9eb0d9f8c74da8aafce7cfb0e7e625800"
+                   "0021f904006400000021ff0b496d6167654d616769636b0e67616d6d613d302e34353435343500"
+                   "2c00000000100010000002140c8ca7c9eb0d9f8c74da8aafce7cfb0e7e625800003b"));
+    const auto greys = [](const QImage& picture, int left) {
+        int count = 0;
+        for (int x = left * 2; x < (left + 16) * 2; ++x) {
+            const int grey = qGray(picture.pixel(x, 16));
+            count += grey > 20 && grey < 235;
+        }
+        return count;
+    };
+    for (const char* file : {"stripes.png", "stripes.gif"}) {
+        SCOPED_TRACE(file);
+        TMainForm* form = load(QStringLiteral(R"(object F: TMainForm
+  ClientWidth = 80
+  ClientHeight = 40
+  Color = clBlue
+  TransparentColorValue = clBlue
+  object Image: TuImage
+    Width = 16
+    Height = 16
+    Picture.Data = {picture '%1'}
+  end
+  object Button: TuImageButton
+    Left = 40
+    Width = 16
+    Height = 16
+    Picture = {picture 'stripes.png'}
+  end
+end
+)")
+                                   .arg(QString::fromLatin1(file)));
+        // As the window system has each control paint on a screen of ratio 2.
+        QImage screen(160, 80, QImage::Format_ARGB32_Premultiplied);
+        screen.setDevicePixelRatio(2);
+        screen.fill(Qt::blue);
+        for (QWidget* control : {static_cast<QWidget*>(control<TuImage>("Image")),
+                                 static_cast<QWidget*>(control<TuImageButton>("Button"))}) {
+            QPainter painter(&screen);
+            control->render(&painter, control->pos());
+        }
+        EXPECT_GT(greys(screen, 0), 8);
+        EXPECT_GT(greys(screen, 40), 8);
+        // Where a compositor blends, the image is drawn by the backdrop instead.
+        form->TransparentColor = true;
+        form->moveAlphaImagesToBackdrop();
+        EXPECT_GT(greys(form->backdropImage(2), 0), 8);
+    }
+}
+
+TEST_F(SkinControlsTest, TheSelectedServerReadsTheSameInAnInactiveWindow) {
+    // As Windows' theme has it: the bar takes the window's colour while the
+    // window is inactive.
+    struct PaletteScope {
+        QPalette original = QApplication::palette();
+        ~PaletteScope() { QApplication::setPalette(original); }
+    } scope;
+    QPalette windows = scope.original;
+    windows.setColor(QPalette::Inactive, QPalette::Highlight, QColor(240, 240, 240));
+    QApplication::setPalette(windows);
+    load(QStringLiteral("object F: TMainForm\n  object Tree: TuTreeView\n    Width = 120\n"
+                        "    Height = 60\n    Color = $00281A10\n  end\nend\n"));
+    auto* tree = control<TuTreeView>("Tree");
+    catalogue::ServerConfiguration info;
+    catalogue::ServerEntry* server = info.ServerList().Add();
+    server->Active = true;
+    catalogue::ITreeNode* node =
+        tree->addTopLevel(QStringLiteral("电信"))->addChild(QStringLiteral("一区"), server);
+    tree->expandAll();
+    tree->select(node);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_EQ(tree->palette().color(group, QPalette::Highlight), TuTreeView::kSelectionBar);
+    // Offscreen, the window is never active: this is the inactive bar.
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(QColor(shot.pixel(row.right() - 2, row.center().y())), TuTreeView::kSelectionBar);
+}
+
 TEST_F(SkinControlsTest, EveryControlClassKnowsItsOwnName) {
     QWidget parent;
     for (const char* name : {"TuImageButton",
@@ -347,34 +464,56 @@ TEST_F(SkinControlsTest, ServerTreeHitTestImagesAndSelectionLock) {
     tree->expandAll();
     tree->select(first);
 
-    // Every press is reported with its position, which the hit test turns into
+    // A press is reported with its position, which the hit test turns into
     // the node under the mouse; empty space has none.
     QList<QPoint> presses;
     QObject::connect(tree, &TuTreeView::mousePressed, tree,
                      [&](const QPoint& at) { presses.append(at); });
+    QList<catalogue::ITreeNode*> keyed;
+    QObject::connect(tree, &TuTreeView::chosenByKeyboard, tree,
+                     [&](catalogue::ITreeNode* node) { keyed.append(node); });
+    const QPoint onFirst = tree->visualItemRect(tree->topLevelItem(0)->child(0)).center();
     const QPoint onSecond = tree->visualItemRect(tree->topLevelItem(0)->child(1)).center();
     const auto press = [&](const QPoint& at) {
         QMouseEvent event(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &event);
     };
+    const auto keyDown = [&] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(tree, &down);
+    };
+    EXPECT_EQ(tree->nodeAt(onSecond), second);
+    EXPECT_EQ(tree->nodeAt(QPoint(5, 190)), nullptr);
+
+    // Locked: the highlight stays, and a press elsewhere reaches nobody, so
+    // nothing connects to a server the tree does not highlight; a press on the
+    // highlighted server still counts. The catalogue may still select.
     bool locked = true;
     tree->setSelectionLock([&] { return locked; });
     press(onSecond);
+    EXPECT_TRUE(presses.isEmpty());
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    press(onFirst);
     ASSERT_EQ(presses.size(), 1);
-    EXPECT_EQ(tree->nodeAt(presses[0]), second);
-    EXPECT_EQ(tree->nodeAt(QPoint(5, 190)), nullptr);
-    // Locked: the selection stays, also for the keyboard; the catalogue may still select.
+    EXPECT_EQ(tree->nodeAt(presses[0]), first);
+    keyDown();
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(tree, &down);
-    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(0));
+    EXPECT_TRUE(keyed.isEmpty());
     tree->select(group);
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
-    // Unlocked: the press selects.
+
+    // Unlocked: the press selects and is reported; the keyboard's choice is too.
     locked = false;
+    presses.clear();
     press(onSecond);
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(tree->nodeAt(presses[0]), second);
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));
+    tree->select(first);
+    keyDown();
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));
+    EXPECT_EQ(keyed, QList<catalogue::ITreeNode*>{second});
 }
 
 TEST_F(SkinControlsTest, RenderingPutsAlphaImagesBehindTheWindow) {

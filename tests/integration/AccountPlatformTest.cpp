@@ -1,4 +1,5 @@
 #include "net/HttpClient.h"
+#include "os/AnsiCodec.h"
 #include "peers/FakeAccountPlatform.h"
 #include "platform/AccountServices.h"
 #include "platform/SignIn.h"
@@ -203,4 +204,70 @@ TEST_F(AccountPlatformTest, ASecondClickStartsTheWaitAfresh) {
     testsupport::waitUntil([] { return false; }, 1500);
     EXPECT_TRUE(m_third.polling());
     m_third.stopPoll();
+}
+
+TEST_F(AccountPlatformTest, RepliesInAChineseCharsetOrAsUnnamedJsonAreRead) {
+    // GBK as a Windows player's system writes it: the test's code page is 936.
+    ASSERT_EQ(os::ansiCodePage(), 936u);
+    const auto gbk = [](const QString& text) { return os::toAnsi(text); };
+    const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+    const struct {
+        const char* contentType;
+        std::function<QByteArray(const QString&)> encode;
+    } cases[] = {
+        {"application/json; charset=GBK", gbk},
+        {"text/html; charset=gb2312", gbk},
+        {"application/json;charset=GB18030", gbk}, // GB18030 reads GBK text as it is
+        {"application/json", utf8},
+    };
+    m_platform.addAccount({QStringLiteral("张三"), QStringLiteral("pw3"), QString(), true});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        m_platform.encodeReplies(c.contentType, c.encode);
+        m_state = platform::SignInState();
+        m_prompts.prompts.clear();
+        m_signIn.SetLoginPasswd(true, {});
+        // The platform's refusal is shown as it wrote it.
+        EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("张三"), QStringLiteral("wrong")),
+                  platform::SignInOutcome::NoReply);
+        ASSERT_EQ(m_prompts.prompts.size(), 1);
+        EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("账号或密码错误"));
+        // "成功" is recognised, and the account name comes through.
+        EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("张三"), QStringLiteral("pw3")),
+                  platform::SignInOutcome::ReadyToPlay);
+        EXPECT_EQ(m_state.Account, QStringLiteral("张三"));
+    }
+}
+
+TEST_F(AccountPlatformTest, IsRealAsTextCountsLikeTheNumber) {
+    m_platform.sendIsRealAsText(true);
+    m_signIn.SetLoginPasswd(true, {});
+    EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("verified"), QStringLiteral("pw1")),
+              platform::SignInOutcome::ReadyToPlay);
+    EXPECT_EQ(m_identityDialogs, 0);
+    EXPECT_EQ(m_signIn.LoginParam(QStringLiteral("unverified"), QStringLiteral("pw2")),
+              platform::SignInOutcome::NeedsIdentity);
+    EXPECT_EQ(m_identityDialogs, 1);
+
+    m_third.LoginQueryQQandWXUrl(platform::ThirdLogin::WeChat);
+    m_platform.completeThirdLogin(m_state.QueryKey, QStringLiteral("verified"));
+    ASSERT_TRUE(waitUntil([&] { return m_gameStarts == 1; }));
+    EXPECT_EQ(m_identityDialogs, 1);
+    m_third.LoginQueryQQandWXUrl(platform::ThirdLogin::QQ);
+    m_platform.completeThirdLogin(m_state.QueryKey, QStringLiteral("unverified"));
+    ASSERT_TRUE(waitUntil([&] { return m_identityDialogs == 2; }));
+    EXPECT_EQ(m_gameStarts, 1);
+}
+
+TEST_F(AccountPlatformTest, AVerifiedResultEndsThePoll) {
+    // The game start refuses (the client limit, say): the launcher stays, and
+    // the result must not be taken again every few seconds.
+    m_third.LoginQueryQQandWXUrl(platform::ThirdLogin::QQ);
+    m_platform.completeThirdLogin(m_state.QueryKey, QStringLiteral("verified"));
+    ASSERT_TRUE(waitUntil([&] { return m_gameStarts == 1; }));
+    EXPECT_FALSE(m_third.polling());
+    const int polls = m_platform.requestCount(QStringLiteral("/v1/get_third_login_result"));
+    testsupport::waitUntil([] { return false; }, 10 * m_third.pollIntervalMs);
+    EXPECT_EQ(m_platform.requestCount(QStringLiteral("/v1/get_third_login_result")), polls);
+    EXPECT_EQ(m_gameStarts, 1);
 }

@@ -49,7 +49,8 @@ TEST_F(CatalogueFetchToolTest, PrintsTheCatalogueAsTheLauncherSeesIt) {
     EXPECT_EQ(json[u"gameType"].toString(), QStringLiteral("vq"));
     EXPECT_EQ(json[u"serverListUrl"].toString(),
               m_service.url(QStringLiteral("/gsl/main/srv.json")));
-    EXPECT_EQ(json[u"messages"].toArray(), QJsonArray({QStringLiteral("更新登陆器列表完成..."),
+    EXPECT_EQ(json[u"messages"].toArray(), QJsonArray({QStringLiteral("正在获取服务器列表..."),
+                                                       QStringLiteral("更新登陆器列表完成..."),
                                                        QStringLiteral("开始请求服务器列表信息"),
                                                        QStringLiteral("服务器列表信息获取完毕")}));
     const QJsonObject server = json[u"groups"][0][u"servers"][0].toObject();
@@ -66,6 +67,21 @@ TEST_F(CatalogueFetchToolTest, PrintsTheCatalogueAsTheLauncherSeesIt) {
     EXPECT_TRUE(offline.json()[u"ok"].toBool());
     EXPECT_EQ(offline.json()[u"groups"][0][u"servers"][0][u"DisplayName"].toString(),
               QStringLiteral("龙城"));
+}
+
+TEST_F(CatalogueFetchToolTest, ADeadCatalogueFailsWithTheReasonOnStandardError) {
+    const auto run = fetch(R"({"sTitle":"无人","ServerListURL":"http://127.0.0.1:1/gw"})");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.json()[u"ok"].toBool()) << run.out.constData();
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << run.err.constData();
+    EXPECT_TRUE(lines[0].startsWith("launcher-tool catalogue fetch: the catalogue could not be "
+                                    "fetched: 获取登陆器列表失败..."))
+        << run.err.constData();
+    // The cause the run log gave, not a later consequence.
+    EXPECT_TRUE(lines[0].contains("请求 Mod 列表失败 http://127.0.0.1:1/gw"))
+        << run.err.constData();
+    EXPECT_TRUE(lines[0].contains("Connection refused")) << run.err.constData();
 }
 
 TEST_F(CatalogueFetchToolTest, RefusesAConfigurationWithoutTitle) {

@@ -5,7 +5,9 @@
 #include "crypto/MD5.h"
 #include "net/HttpClient.h"
 #include "peers/FakeCatalogueService.h"
+#include "support/DrippingHttpServer.h"
 #include "support/RecordingPrinter.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,7 +133,8 @@ TEST_F(CatalogueRetrievalTest, GatewayLeadsToTheFirstDocumentThatLoadsAndTheServ
     // list's worker has one of its own.
     EXPECT_EQ(m_service.http().connectionCount(), 2);
     EXPECT_EQ(m_retrieval.gameType(), QStringLiteral("vq25D"));
-    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
+    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("正在获取服务器列表..."),
+                                              QStringLiteral("更新登陆器列表完成..."),
                                               QStringLiteral("开始请求服务器列表信息"),
                                               QStringLiteral("服务器列表信息获取完毕")}));
     // Groups in the order their names first occur, servers reversed within a document group.
@@ -166,11 +169,14 @@ TEST_F(CatalogueRetrievalTest, UnreadableGatewayIsRetriedAfterAPauseThenTheBacku
     EXPECT_GE(clock.elapsed(), 3 * 150);
     EXPECT_EQ(m_service.requestCount(QStringLiteral("/gateway")), 4);
     EXPECT_EQ(m_service.requestCount(QStringLiteral("/backup1.json")), 1);
-    ASSERT_EQ(m_printer.lines.size(), 2);
-    EXPECT_EQ(m_printer.lines[0].text,
-              QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
-    EXPECT_EQ(m_printer.lines[1].text, QStringLiteral("获取登陆器列表失败..."));
-    EXPECT_EQ(m_printer.lines[1].type, runlog::MessageKind::Error);
+    // What is waited for is said before the first answer and after it.
+    EXPECT_EQ(m_printer.texts(),
+              (QStringList{QStringLiteral("正在获取服务器列表..."),
+                           QStringLiteral("暂时无法获取服务器列表,正在重试..."),
+                           QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"),
+                           QStringLiteral("获取登陆器列表失败...")}));
+    EXPECT_EQ(m_printer.lines[1].type, runlog::MessageKind::Warning);
+    EXPECT_EQ(m_printer.lines[3].type, runlog::MessageKind::Error);
 }
 
 TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
@@ -184,11 +190,13 @@ TEST_F(CatalogueRetrievalTest, UnreachableServiceFallsBackOnTheCachedList) {
     EXPECT_TRUE(m_retrieval.CheckServerInfo());
     EXPECT_LT(clock.elapsed(), 150 * 3); // unreachable: the attempts follow at once
     EXPECT_EQ(m_printer.texts(),
-              (QStringList{QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"),
-                           QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"),
-                           QStringLiteral("无法获取服务器列表..."),
-                           QStringLiteral("获取登陆器列表失败..."),
-                           QStringLiteral("更新登陆器列表完成...")}));
+              (QStringList{
+                  QStringLiteral("正在获取服务器列表..."),
+                  QStringLiteral("暂时无法获取服务器列表,先显示上次的服务器列表,正在重试..."),
+                  QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"),
+                  QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"),
+                  QStringLiteral("无法获取服务器列表..."), QStringLiteral("获取登陆器列表失败..."),
+                  QStringLiteral("更新登陆器列表完成...")}));
     ASSERT_NE(m_view.tree.selected, nullptr);
     EXPECT_EQ(m_view.tree.selected->text(), QStringLiteral("电信一区-畅通"));
     EXPECT_EQ(m_view.tree.topItem->text(), QStringLiteral("电信"));
@@ -211,6 +219,7 @@ TEST_F(CatalogueRetrievalTest, AnAnswerThatIsNoServerListKeepsTheCache) {
 TEST_F(CatalogueRetrievalTest, FreeingTheServersRemovesTheirNodes) {
     ASSERT_TRUE(m_retrieval.LoadServerListText(QString::fromUtf8(kServerList)));
     ASSERT_EQ(m_view.tree.nodeCount(), 5);
+    m_local.CachedServerList.clear(); // nothing stands in for the list that is gone
     // A new mod information document clears the model before its server list
     // arrives; this one's never does.
     ASSERT_NO_FATAL_FAILURE(checkWithAMissingServerList());
@@ -232,11 +241,167 @@ TEST_F(CatalogueRetrievalTest, WrongSignatureIsRefusedByTheService) {
     EXPECT_EQ(m_service.rejectedSignatures(), 2);
 }
 
-TEST_F(CatalogueRetrievalTest, FailedServerListRequestPrintsNothingMore) {
-    ASSERT_NO_FATAL_FAILURE(checkWithAMissingServerList());
-    EXPECT_EQ(m_printer.texts(), (QStringList{QStringLiteral("更新登陆器列表完成..."),
-                                              QStringLiteral("开始请求服务器列表信息")}));
-    EXPECT_EQ(m_view.tree.nodeCount(), 0);
+TEST_F(CatalogueRetrievalTest, AFailedServerListFallsBackOnTheCacheAndIsAskedAgain) {
+    const struct {
+        const char* name;
+        QString cache;
+        const char* line;
+        runlog::MessageKind type;
+        int nodes; // what the tree shows until the list arrives
+    } cases[] = {
+        {"no cached list", QString(), "获取服务器列表失败,稍后重试", runlog::MessageKind::Error, 0},
+        {"a cached list", QString::fromUtf8(kServerList),
+         "获取服务器列表失败,已显示上次的服务器列表,稍后重试", runlog::MessageKind::Warning, 5},
+    };
+    const QByteArray fresh =
+        R"({"serverGroup":[{"tag":1,"name":"新区"}],"custom":{},
+            "serverData":[{"tag":1,"srvid":"301","srvname":"新一区","srvip":"h","port":"7300","state":1}]})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueRetrieval retrieval(m_settings, m_local, m_printer, m_http,
+                                     [this] { return m_config; });
+        View view;
+        retrieval.setView(&view);
+        CatalogueTiming timing{20000, 150, 4};
+        timing.serverListRetryMs = 300;
+        retrieval.setTiming(timing);
+        m_local.CachedServerList = c.cache;
+        m_printer.lines.clear();
+        m_service.serveGateway(QStringLiteral("/gateway"),
+                               {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+        m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                               modList(m_service.url(QStringLiteral("/list.json"))));
+        m_service.serveServerList(QStringLiteral("/list.json"), fresh);
+        m_service.failNext(QStringLiteral("/list.json"), 1, 503);
+        useAddresses(m_service.url(QStringLiteral("/gateway")));
+        ASSERT_TRUE(retrieval.CheckServerInfo());
+
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_printer.lines.size() >= 4; }));
+        EXPECT_EQ(
+            m_printer.texts().mid(1, 3),
+            (QStringList{QStringLiteral("更新登陆器列表完成..."),
+                         QStringLiteral("开始请求服务器列表信息"), QString::fromUtf8(c.line)}));
+        EXPECT_EQ(m_printer.lines[3].type, c.type);
+        EXPECT_EQ(view.tree.nodeCount(), c.nodes);
+        EXPECT_EQ(retrieval.takeConnectionRequest(), c.nodes > 0);
+        if (c.nodes == 0) { // kept to be said again once the gate's lines covered it
+            const auto notice = retrieval.takeNotice();
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_EQ(notice->text, QString::fromUtf8(c.line));
+        }
+
+        // Asked again later: the list arrives and takes the cached one's place.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return m_printer.texts().contains(QStringLiteral("服务器列表信息获取完毕")); }));
+        EXPECT_EQ(m_printer.texts().mid(4),
+                  (QStringList{QStringLiteral("开始请求服务器列表信息"),
+                               QStringLiteral("服务器列表信息获取完毕")}));
+        EXPECT_EQ(view.tree.nodeCount(), 2);
+        EXPECT_EQ(retrieval.model().ServerList().Count(), 1);
+        EXPECT_EQ(m_local.CachedServerList, QString::fromUtf8(fresh));
+        EXPECT_FALSE(retrieval.takeNotice().has_value()); // no longer true: not said again
+    }
+}
+
+TEST_F(CatalogueRetrievalTest, AnAnswerThatIsNoModInformationIsAFailedAttempt) {
+    const QByteArray portal = "<html><body>Please sign in to use this network</body></html>";
+    m_service.servePlain(QStringLiteral("/portal"), portal);
+    m_service.servePlain(QStringLiteral("/backup2.json"),
+                         modList(m_service.url(QStringLiteral("/list.json"))));
+    m_service.serveServerList(QStringLiteral("/list.json"), kServerList);
+    const QString unreachable =
+        QStringLiteral("http://127.0.0.1:%1/gateway").arg(peers::closedPort());
+
+    // A portal's page on the first backup: the second one serves.
+    useAddresses(unreachable, m_service.url(QStringLiteral("/portal")),
+                 m_service.url(QStringLiteral("/backup2.json")));
+    ASSERT_TRUE(m_retrieval.CheckServerInfo());
+    waitForServerList();
+    EXPECT_EQ(m_service.requestCount(QStringLiteral("/backup2.json")), 1);
+    EXPECT_TRUE(m_printer.texts().contains(
+        QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表")));
+    EXPECT_EQ(m_view.tree.nodeCount(), 5);
+
+    // Portals on both: the cached list serves.
+    CatalogueRetrieval retrieval(m_settings, m_local, m_printer, m_http,
+                                 [this] { return m_config; });
+    View view;
+    retrieval.setView(&view);
+    retrieval.setTiming({20000, 150, 4});
+    m_printer.lines.clear();
+    useAddresses(unreachable, m_service.url(QStringLiteral("/portal")),
+                 m_service.url(QStringLiteral("/portal")));
+    EXPECT_TRUE(retrieval.CheckServerInfo());
+    EXPECT_EQ(m_printer.texts().mid(m_printer.texts().size() - 3),
+              (QStringList{QStringLiteral("无法获取服务器列表..."),
+                           QStringLiteral("获取登陆器列表失败..."),
+                           QStringLiteral("更新登陆器列表完成...")}));
+    EXPECT_EQ(view.tree.nodeCount(), 5);
+    EXPECT_EQ(retrieval.model().ServerList().Count(), 3);
+}
+
+TEST_F(CatalogueRetrievalTest, ASavedServerThatIsGoneGivesWayToTheDefaultOne) {
+    m_local.SelectedServerId = 999; // merged away
+    ASSERT_TRUE(m_retrieval.LoadServerListText(QString::fromUtf8(kServerList)));
+    ASSERT_NE(m_view.tree.selected, nullptr);
+    EXPECT_EQ(m_view.tree.selected->text(), QStringLiteral("网通二区-爆满"));
+    EXPECT_EQ(m_view.tree.topItem->text(), QStringLiteral("网通"));
+    EXPECT_TRUE(m_retrieval.takeConnectionRequest());
+    ASSERT_EQ(m_printer.lines.size(), 1);
+    EXPECT_EQ(m_printer.lines[0].text,
+              QStringLiteral("上次选择的服务器已不在列表中,已选择默认服务器"));
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Warning);
+    const auto notice = m_retrieval.takeNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->text, m_printer.lines[0].text);
+}
+
+// Under injected faults: a catalogue that answers one byte at a time.
+TEST_F(CatalogueRetrievalTest, ADrippingCatalogueShowsTheCachedListWhileItIsAskedAgain) {
+    m_local.CachedServerList = QString::fromUtf8(kServerList);
+    testsupport::DrippingHttpServer drip(100000, 100);
+    CatalogueTiming timing{20000, 150, 3};
+    timing.requestDeadlineMs = 600;
+    m_retrieval.setTiming(timing);
+    useAddresses(drip.url(QStringLiteral("/gateway")));
+    QStringList printedAtFirst;
+    QStringList printedAtSecond;
+    int nodesAtSecond = -1;
+    QObject::connect(&drip, &testsupport::DrippingHttpServer::requestArrived, &drip, [&](int n) {
+        if (n == 1)
+            printedAtFirst = m_printer.texts();
+        if (n == 2) {
+            printedAtSecond = m_printer.texts();
+            nodesAtSecond = m_view.tree.nodeCount();
+        }
+    });
+
+    EXPECT_TRUE(m_retrieval.CheckServerInfo());
+    EXPECT_EQ(drip.requests(), 3);
+    // Said while the first answer trickles in; the cached list once it failed.
+    EXPECT_EQ(printedAtFirst, QStringList{QStringLiteral("正在获取服务器列表...")});
+    EXPECT_EQ(printedAtSecond.value(1),
+              QStringLiteral("暂时无法获取服务器列表,先显示上次的服务器列表,正在重试..."));
+    EXPECT_EQ(nodesAtSecond, 5);
+    EXPECT_EQ(m_view.tree.nodeCount(), 5);
+    EXPECT_EQ(m_retrieval.model().ServerList().Count(), 3);
+
+    // A dripping server list: the cached list stands in, and it is asked again.
+    m_printer.lines.clear();
+    testsupport::DrippingHttpServer dripList(100000, 100);
+    m_service.serveGateway(QStringLiteral("/gateway"),
+                           {m_service.url(QStringLiteral("/gsl/auth/mod_list_auth"))});
+    m_service.serveModList(QStringLiteral("/gsl/auth/mod_list_auth"),
+                           modList(dripList.url(QStringLiteral("/list.json"))));
+    useAddresses(m_service.url(QStringLiteral("/gateway")));
+    timing.serverListRetryMs = 200;
+    m_retrieval.setTiming(timing);
+    ASSERT_TRUE(m_retrieval.CheckServerInfo());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dripList.requests() == 2; }));
+    EXPECT_TRUE(m_printer.texts().contains(
+        QStringLiteral("获取服务器列表失败,已显示上次的服务器列表,稍后重试")));
+    EXPECT_EQ(m_view.tree.nodeCount(), 5);
+    m_retrieval.abandon();
 }
 
 TEST_F(CatalogueRetrievalTest, LocalTestModeAddsThreeServersThenTheCache) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -104,9 +105,65 @@ TEST_F(DownloadToolTest, FillsTheGameFolderAndReportsEachChange) {
     EXPECT_EQ(readme.readAll(), "hello");
 }
 
-TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesNotInTheExitCode) {
+// Names stored as UTF-8 with the zip flag, as Python's zipfile writes them,
+// arrive as they are whatever the locale; and names already in the game
+// folder are never renamed by a later run.
+TEST_F(DownloadToolTest, ChineseNamesArriveAsStoredAndStayAsTheyAre) {
+    // Their code-page-936 bytes happen to be valid UTF-8 as well.
+    const QStringList names = {QStringLiteral("职业.txt"), QStringLiteral("一.dat"),
+                               QStringLiteral("资料/二.dat")};
+    testsupport::ZipBuilder zip;
+    zip.addFile("Game.exe", "game");
+    for (const QString& name : names)
+        zip.add({name.toUtf8(), name.toUtf8(), true});
+    zip.writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")));
+    testsupport::ZipBuilder()
+        .addFile("data/first.bin", "first")
+        .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "1"})"));
+    const QString game = work.filePath(QStringLiteral("game/"));
+    const QByteArray savedLocale = qgetenv("LC_ALL");
+
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        QDir(game).removeRecursively();
+        QDir().mkpath(game);
+        qputenv("LC_ALL", locale);
+        const auto run = download();
+        qputenv("LC_ALL", savedLocale);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        for (const QString& name : names)
+            EXPECT_EQ(testsupport::readFileBytes(game + name), name.toUtf8()) << name.toStdString();
+        QStringList written =
+            QDir(game).entryList({QStringLiteral("*.txt"), QStringLiteral("*.dat")}, QDir::Files);
+        written.sort();
+        // Beside the kept version document, only the package's own names.
+        EXPECT_EQ(written, QStringList({QStringLiteral("mod_fgvq_version.txt"),
+                                        QStringLiteral("一.dat"), QStringLiteral("职业.txt")}));
+    }
+
+    // A patch run over a client holding these names and one of the player's own.
+    ASSERT_TRUE(testsupport::writeFileBytes(game + QStringLiteral("说明.txt"), "mine"));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "2"})"));
+    testsupport::ZipBuilder()
+        .addFile("patch.txt", "patched")
+        .writeTo(served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")));
+    const auto patched = download();
+    ASSERT_EQ(patched.exitCode, 0) << patched.err.constData();
+    EXPECT_EQ(testsupport::readFileBytes(game + QStringLiteral("patch.txt")), "patched");
+    for (const QString& name : names)
+        EXPECT_EQ(testsupport::readFileBytes(game + name), name.toUtf8()) << name.toStdString();
+    EXPECT_EQ(testsupport::readFileBytes(game + QStringLiteral("说明.txt")), "mine");
+}
+
+TEST_F(DownloadToolTest, ReportsAMissingPackageInFilesAndInTheExitCode) {
     const auto run = download();
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.startsWith("launcher-tool download: the run did not complete: 更新失败："))
+        << run.err.constData();
+    EXPECT_TRUE(run.err.contains("mod_fgvq.zip")) << run.err.constData();
     const QJsonObject file = jsonLines(run.out).last()[u"files"][0].toObject();
     EXPECT_FALSE(file[u"finished"].toBool());
     EXPECT_EQ(file[u"attempts"].toInt(), 2);
@@ -125,11 +182,74 @@ TEST_F(DownloadToolTest, RefusesBadInputAndBadUsage) {
     EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.constData();
 }
 
+// `download --update-key --update-serial` unpacks only what a launcher packed
+// with that key and floor would.
+TEST_F(DownloadToolTest, AKeyedCheckUnpacksOnlyForASerialAtTheFloor) {
+    const QString package = served.filePath(QStringLiteral("pkg/mod_fgvq.zip"));
+    testsupport::ZipBuilder()
+        .addFile("Game.exe", "game")
+        .addFile("data/readme.txt", "hello")
+        .writeTo(package);
+    const QString patch = served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip"));
+    testsupport::ZipBuilder().addFile("data/patch.txt", "patched").writeTo(patch);
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "1"})"));
+    const auto tool = [](const QStringList& arguments) {
+        const auto run = testsupport::runProgram(QStringLiteral(LAUNCHER_TOOL), arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        return run;
+    };
+    const QString privateKey = work.filePath(QStringLiteral("key.pem"));
+    const QString publicKey = QString::fromLatin1(
+        tool({QStringLiteral("key"), QStringLiteral("new"), QStringLiteral("--out"), privateKey})
+            .out.trimmed());
+    const QString digest = tool({QStringLiteral("digest"), package}).json()[u"SHA256"].toString();
+    const QString patchDigest =
+        tool({QStringLiteral("digest"), patch}).json()[u"SHA256"].toString();
+    const QString updates = work.filePath(QStringLiteral("updates.json"));
+    ASSERT_TRUE(testsupport::writeFileBytes(
+        updates, QStringLiteral(R"({"Serial":2,"Expires":"2125-01-01T00:00:00Z",)"
+                                R"("Packages":{"mod_fgvq.zip":"%1","mod_fgvq_patch.zip":"%2"}})")
+                     .arg(digest, patchDigest)
+                     .toUtf8()));
+    const QByteArray member =
+        tool({QStringLiteral("sign"), QStringLiteral("updates"), QStringLiteral("--key"),
+              privateKey, QStringLiteral("--in"), updates})
+            .out.trimmed();
+    service.serveModList(
+        QStringLiteral("/gsl/main/mod.json"),
+        QStringLiteral(R"({"resVer":"?v=2","modData":[{"srvlist":"%1","winURL":"%2"}],"updates":)")
+                .arg(service.url(QStringLiteral("/srv.json")),
+                     nginx->baseUrl() + QStringLiteral("/pkg/"))
+                .toUtf8() +
+            member + "}");
+
+    for (const int floor : {3, 2}) {
+        SCOPED_TRACE(floor);
+        const QString game = work.filePath(QStringLiteral("game%1").arg(floor));
+        const QString settings = work.filePath(QStringLiteral("settings%1").arg(floor));
+        QDir().mkpath(game);
+        QDir().mkpath(settings);
+        const auto run = testsupport::runProgram(
+            QStringLiteral(LAUNCHER_TOOL),
+            {QStringLiteral("download"), QStringLiteral("--config"),
+             work.filePath(QStringLiteral("config.json")), QStringLiteral("--game-dir"), game,
+             QStringLiteral("--settings-dir"), settings, QStringLiteral("--update-key"), publicKey,
+             QStringLiteral("--update-serial"), QString::number(floor)});
+        // Below the floor the document is refused, and with it the package's digest.
+        ASSERT_EQ(run.exitCode, floor == 2 ? 0 : 1) << run.err.constData();
+        EXPECT_EQ(QFileInfo::exists(game + QStringLiteral("/data/readme.txt")), floor == 2)
+            << run.out.constData() << run.err.constData();
+    }
+}
+
 TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOne) {
     // A stand-in for the first-aid program that records how it was started.
     const QByteArray script = "#!/bin/sh\necho \"$@\" > started-$(basename \"$PWD\").txt\n";
+    // With a member whose name is not safe: left out, the rest unpacked and started.
     const QByteArray carried = testsupport::ZipBuilder()
                                    .add({"kit/SuperKillller.exe", script, false, false, 0100755})
+                                   .addFile("kit/notes:stream.txt", "unsafe")
                                    .build();
     ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("kit64.zip")), carried));
     ASSERT_TRUE(testsupport::writeFileBytes(work.filePath(QStringLiteral("plain.exe")),
@@ -157,6 +277,7 @@ TEST_F(DownloadToolTest, FirstAidStartsTheNewestPackagePresentAndKeepsAFetchedOn
     QFile started(folder + QStringLiteral("360compkill_64/kit/started-kit.txt"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(started.readAll(), "/autoapp /strict\n");
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("360compkill_64/kit/notes:stream.txt")));
     QFile reset(folder + QStringLiteral("mod_360version_64.txt"));
     ASSERT_TRUE(reset.open(QIODevice::ReadOnly));
     EXPECT_EQ(reset.readAll(), R"({"version": 0})");
@@ -205,7 +326,8 @@ TEST_F(DownloadToolTest, FirstAidWithNoPackageAnywhereTellsThePlayer) {
               0);
     const auto run =
         download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("没有可用的急救工具")) << run.err.constData();
     const QJsonArray statusTexts = jsonLines(run.out).last()[u"statusTexts"].toArray();
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("没有可用的急救工具")))
         << QJsonDocument(statusTexts).toJson().constData();
@@ -233,7 +355,7 @@ TEST_F(DownloadToolTest, AFirstAidProgramThatCannotStartIsReported) {
     const auto run =
         download({QStringLiteral("--first-aid"), QStringLiteral("--launcher"), launcher});
     qunsetenv("WINE");
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
     bool reported = false;
     for (const QJsonObject& line : jsonLines(run.out))
         reported =

@@ -3,16 +3,21 @@
 #include "localsettings/ServerListCache.h"
 #include "net/HttpClient.h"
 #include "os/FreeSpace.h"
+#include "runlog/RunLog.h"
 #include "support/FaultyHttpServer.h"
 #include "support/Files.h"
 #include "support/NginxServer.h"
 #include "support/RunLogCapture.h"
 #include "support/SmallFileSystem.h"
 #include "support/Wait.h"
+#include "support/ZipBuilder.h"
 #include "update/PackageDownloader.h"
 #include "update/UpdateTool.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
 
 using testsupport::SmallFileSystem;
@@ -20,6 +25,7 @@ using testsupport::SmallFileSystem;
 namespace {
 
 const QString kTitle = QStringLiteral("登陆器");
+const QByteArray kServedItem(20000, 'a');
 
 // A file that is on the disk before it fills up.
 struct OldFile {
@@ -41,25 +47,29 @@ protected:
             served.filePath(QStringLiteral("pkg/mod_fgvq_version.txt")), R"({"version": "3"})"));
         ASSERT_TRUE(testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")),
                                                 QByteArray(5000, 'n')));
+        ASSERT_TRUE(
+            testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/a.dll")), kServedItem));
+        ASSERT_TRUE(testsupport::ZipBuilder()
+                        .addFile("a.dll", {})
+                        .addFile("b.dll", QByteArray(20000, 'b'))
+                        .writeTo(served.filePath(QStringLiteral("pkg/ab.zip"))));
     }
 
     localsettings::LocalSettings settings(const QString& folder) const {
         return localsettings::LocalSettings(folder + QDir::separator(), kTitle, keys);
     }
 
-    // One client run of the package downloader with the game folder given.
-    void downloadInto(const QString& folder) {
-        if (!nginx) {
-            nginx = std::make_unique<testsupport::NginxServer>(served.path());
-            const QString error = nginx->start();
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        }
+    // One client run of the package downloader with the game folder given;
+    // `status` receives its last status text.
+    void downloadInto(const QString& folder, QString* status = nullptr) {
+        startServer();
         update::PackageDownloader manager([&] {
             update::DownloadEnvironment env;
             env.gameFolder = folder + QDir::separator();
             env.gameType = QStringLiteral("vq");
             env.WinUrl = nginx->baseUrl() + QStringLiteral("/pkg/");
             env.paramFileKey = config::BuildSettings::compiledIn().ParamFileKey;
+            env.diskReserve = diskReserve;
             return env;
         });
         bool ended = false;
@@ -67,9 +77,47 @@ protected:
                          [&] { ended = true; });
         manager.OpenDown(false);
         ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }, 60000));
+        if (status)
+            *status = manager.shared().statusText();
+    }
+
+    // Installs the update item a.dll from `path` into the folder, as the
+    // update run does: its failure reaches the run log, and the player reads
+    // that the disk is full.
+    void installItem(const QString& folder, const QString& path, bool zip) {
+        startServer();
+        catalogue::UpdateItem item(nullptr);
+        item.Url = nginx->baseUrl() + path;
+        item.FileName = QStringLiteral("a.dll");
+        item.Zip = zip;
+        // What the served a.dll is, so the old one is fetched anew.
+        item.Code = QString::fromLatin1(
+            QCryptographicHash::hash(zip ? QByteArray() : kServedItem, QCryptographicHash::Md5)
+                .toHex());
+        net::HttpClient http;
+        auto created = update::UpdateTool::CreateTool(item, {http, {}, {}});
+        ASSERT_TRUE(created.ok() && *created) << created.error().toStdString();
+        update::UpdateTool& tool = **created;
+        tool.setHomePath(folder + QDir::separator());
+        QString printed;
+        tool.OnPrint = [&](const catalogue::UpdateItem*, const QString& text) { printed = text; };
+        const base::Status installed = tool.Download();
+        EXPECT_FALSE(installed.ok());
+        EXPECT_EQ(printed, QStringLiteral("更新失败：a.dll（磁盘空间不足）"));
+        runlog::WriteLog(installed.error());
+    }
+
+    void startServer() {
+        if (nginx)
+            return;
+        nginx = std::make_unique<testsupport::NginxServer>(served.path());
+        const QString error = nginx->start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
     const config::KeyRing keys{config::BuildSettings::compiledIn()};
+    // What the package downloads leave free on the game folder's disk.
+    qint64 diskReserve = update::kDiskReserveBytes;
     QTemporaryDir served;
     std::unique_ptr<testsupport::NginxServer> nginx;
 };
@@ -112,6 +160,14 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
          {{QStringLiteral("Game.exe"), "installed", false},
           {QStringLiteral("mod_fgvq_version.txt"), R"({"version":"3"})", true}},
          [&](const QString& folder) { downloadInto(folder); }},
+        {"update item",
+         {{QStringLiteral("a.dll"), "old a", true}},
+         [&](const QString& folder) { installItem(folder, QStringLiteral("/pkg/a.dll"), false); }},
+        // The first member fits (it is empty); the item's files are replaced
+        // all together or not at all.
+        {"update item archive",
+         {{QStringLiteral("a.dll"), "old a", false}, {QStringLiteral("b.dll"), "old b", true}},
+         [&](const QString& folder) { installItem(folder, QStringLiteral("/pkg/ab.zip"), true); }},
     };
 
     for (const Writer& writer : writers) {
@@ -144,6 +200,78 @@ TEST_F(FullDiskTest, AFailedRewriteKeepsTheOldFileAndLogsWhy) {
         // Nothing is left beside the old files.
         names.sort();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    }
+}
+
+// A package that does not fit is not installed: nothing is left of the member
+// that did not fit, the file it would replace stays whole, the player reads
+// that the disk is full, and once there is room the next run installs it.
+TEST_F(FullDiskTest, APackageThatDoesNotFitIsNotInstalledUntilThereIsRoom) {
+    // Some hundred bytes packed, 200 KiB unpacked.
+    const QByteArray program(200 * 1024, 'g');
+    const QByteArray packed =
+        testsupport::ZipBuilder().add({"Game.exe", program, false, true}).build();
+    const QByteArray smallPatch = testsupport::ZipBuilder().addFile("patch.txt", "p").build();
+    // The packages fit on the small disk: what does not is their unpacking.
+    diskReserve = 0;
+    const struct {
+        const char* name;
+        QList<OldFile> present;
+        QByteArray full;
+        QByteArray patch;
+        QString failure;
+    } cases[] = {
+        {"full package",
+         {},
+         packed,
+         smallPatch,
+         QStringLiteral("更新失败：mod_fgvq.zip（磁盘空间不足）")},
+        {"patch",
+         {{QStringLiteral("Game.exe"), "the installed program", false},
+          {QStringLiteral("mod_fgvq_version.txt"), R"({"version":"2"})", false}},
+         QByteArray(),
+         packed,
+         QStringLiteral("更新失败：mod_fgvq_patch.zip（磁盘空间不足）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk(1024);
+        if (!disk.unavailable().isEmpty())
+            GTEST_SKIP() << "no size-limited file system: " << disk.unavailable().toStdString();
+        ASSERT_TRUE(testsupport::writeFileBytes(served.filePath(QStringLiteral("pkg/mod_fgvq.zip")),
+                                                c.full));
+        ASSERT_TRUE(testsupport::writeFileBytes(
+            served.filePath(QStringLiteral("pkg/mod_fgvq_patch.zip")), c.patch));
+        for (const OldFile& file : c.present)
+            ASSERT_TRUE(testsupport::writeFileBytes(disk.filePath(file.name), file.content));
+        // Room for the packages, not for the program.
+        const qint64 room = 100 * 1024;
+        const qint64 free = QStorageInfo(disk.path()).bytesFree();
+        ASSERT_GT(free, room);
+        ASSERT_TRUE(testsupport::writeFileBytes(disk.filePath(QStringLiteral("filler")),
+                                                QByteArray(free - room, 'f')));
+
+        QString status;
+        const testsupport::RunLogCapture log;
+        downloadInto(disk.path(), &status);
+
+        EXPECT_EQ(status, c.failure) << log.lines().join(QLatin1Char('\n')).toStdString();
+        const QString game = disk.filePath(QStringLiteral("Game.exe"));
+        if (c.present.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(game));
+        else
+            EXPECT_EQ(testsupport::readFileBytes(game), "the installed program");
+        EXPECT_FALSE(QFileInfo::exists(game + QStringLiteral(".unpacking")));
+        const QStringList lines = log.lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(QStringLiteral("Game.exe")) &&
+                   line.contains(QStringLiteral("No space left"));
+        })) << lines.join(QLatin1Char('\n')).toStdString();
+
+        ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        downloadInto(disk.path(), &status);
+        EXPECT_EQ(status, QStringLiteral("更新完成..."));
+        EXPECT_EQ(testsupport::readFileBytes(game), program);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using launch::GameFolder;
@@ -75,14 +77,14 @@ TEST_F(GameFolderTest, FirstRunCreatesAndRemembersTheChannelFolder) {
     EXPECT_TRUE(QFileInfo(expected).isDir());
     EXPECT_EQ(registryValue(QStringLiteral("Path3")), expected);
 
-    // A remembered folder that still exists is used as it is.
+    // A remembered folder that still exists is used.
     QDir().mkpath(path(QStringLiteral("elsewhere")));
     m_registry.write(GameFolder::kRegistryKey, QStringLiteral("Path3"),
                      QStringLiteral("  ") + path(QStringLiteral("elsewhere/")) +
                          QStringLiteral(" "));
     GameFolder again = folder(QStringLiteral("dl/launcher.exe"));
     again.ResolveGameFolder();
-    EXPECT_EQ(again.g_sTarnPath(), path(QStringLiteral("elsewhere/")));
+    EXPECT_EQ(again.g_sTarnPath(), QDir::toNativeSeparators(path(QStringLiteral("elsewhere/"))));
 
     // One that was deleted is replaced by the default folder.
     QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
@@ -91,6 +93,72 @@ TEST_F(GameFolderTest, FirstRunCreatesAndRemembersTheChannelFolder) {
     EXPECT_EQ(deleted.g_sTarnPath(), expected);
     EXPECT_EQ(registryValue(QStringLiteral("Path3")), expected);
 }
+
+// A folder an installer or the player remembered without its separator: the
+// launcher copy and the client go inside it, not beside it.
+TEST_F(GameFolderTest, ARememberedFolderWithoutItsSeparatorIsNormalised) {
+    file(QStringLiteral("dl/launcher.exe"), "launcher");
+    QDir().mkpath(path(QStringLiteral("Games/Client")));
+    const QString written[] = {path(QStringLiteral("Games/Client")),
+                               QDir::toNativeSeparators(path(QStringLiteral("Games/Client"))),
+                               path(QStringLiteral("Games/Client/"))};
+    for (const QString& remembered : written) {
+        SCOPED_TRACE(remembered.toStdString());
+        m_registry.write(GameFolder::kRegistryKey, QStringLiteral("Path3"), remembered);
+        GameFolder game = folder(QStringLiteral("dl/launcher.exe"));
+        game.ResolveGameFolder();
+        EXPECT_EQ(game.g_sTarnPath(),
+                  QDir::toNativeSeparators(path(QStringLiteral("Games/Client/"))));
+        game.CopyLauncherIntoGameFolder();
+        EXPECT_EQ(read(QStringLiteral("Games/Client/游戏.exe")), "launcher");
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("Games/Client游戏.exe"))));
+    }
+}
+
+#ifdef Q_OS_WIN
+// The record once lay machine-wide, where 32-bit launchers wrote it; it now
+// lies with the user. A player whose folder only the old place remembers
+// keeps it, and the new place learns it.
+TEST_F(GameFolderTest, TheMachineWideRecordIsReadWhenTheUsersHasNothing) {
+    const QString tests =
+        QStringLiteral("Software\\LauncherTests\\") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString userStore = QStringLiteral("HKEY_CURRENT_USER\\") + tests;
+    const QString machineStore = QStringLiteral("HKEY_LOCAL_MACHINE\\") + tests;
+    const QString key = QStringLiteral("\\SOFTWARE\\ZEDodezo\\ExePath");
+    QDir().mkpath(path(QStringLiteral("Old Client")));
+    {
+        QSettings machine(machineStore + key, QSettings::Registry32Format);
+        machine.setValue(QStringLiteral("Path3"), path(QStringLiteral("Old Client")));
+        machine.sync();
+        ASSERT_EQ(machine.status(), QSettings::NoError);
+    }
+    file(QStringLiteral("dl/launcher.exe"));
+    os::RegistryRecord registry(userStore);
+    GameFolder game({path(QStringLiteral("dl/launcher.exe")), 3, QStringLiteral("游戏"),
+                     QStringLiteral("vq"), path(QStringLiteral("Desktop"))},
+                    registry);
+    game.ResolveGameFolder();
+    const QString expected = QDir::toNativeSeparators(path(QStringLiteral("Old Client/")));
+    EXPECT_EQ(game.g_sTarnPath(), expected);
+    EXPECT_EQ(registry.read(key, QStringLiteral("Path3")), expected);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dl/GameClient3"))));
+
+    // The user's own record wins once it has a value.
+    QDir().mkpath(path(QStringLiteral("New Client")));
+    registry.write(key, QStringLiteral("Path3"), path(QStringLiteral("New Client")));
+    GameFolder later({path(QStringLiteral("dl/launcher.exe")), 3, QStringLiteral("游戏"),
+                      QStringLiteral("vq"), path(QStringLiteral("Desktop"))},
+                     registry);
+    later.ResolveGameFolder();
+    EXPECT_EQ(later.g_sTarnPath(), QDir::toNativeSeparators(path(QStringLiteral("New Client/"))));
+
+    QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\LauncherTests"), QSettings::NativeFormat)
+        .remove(tests.section(QLatin1Char('\\'), 2));
+    QSettings(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\LauncherTests"),
+              QSettings::Registry32Format)
+        .remove(tests.section(QLatin1Char('\\'), 2));
+}
+#endif
 
 TEST_F(GameFolderTest, TheLauncherCopyIsReplacedWhenOlderForeignOrAnotherBuild) {
     const QByteArray running =

@@ -367,21 +367,50 @@ TEST_F(GateLinkTest, APressOnTheTreeConnectsTheServerUnderTheMouse) {
                            QStringLiteral("TreeMouseDown 2 ")}));
 }
 
-TEST_F(GateLinkTest, AFrameCutByALostConnectionIsCompletedByTheNextOne) {
+TEST_F(GateLinkTest, AHalfFrameOfALostConnectionIsNotGluedToTheNext) {
+    catalogue::ServerEntry* server =
+        addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"));
+    connectAndHandshake(server);
+    const QByteArray key("server-key-A");
+    m_gate.send(m_gate.replyFrame(506, 1, key).left(30));
+    m_gate.closeLatest();
+    ASSERT_TRUE(waitUntil([&] { return !m_link.connected(); }));
+
+    // The next connection's first frame is read on its own.
+    m_gate.sendAfterHandshake(m_gate.replyFrame(508, 1, key));
+    connectAndHandshake(server);
+    ASSERT_TRUE(waitUntil([&] { return !m_prompts.prompts.isEmpty(); }));
+    ASSERT_EQ(m_prompts.prompts.size(), 1);
+    EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("密码找回成功。"));
+}
+
+TEST_F(GateLinkTest, AGateThatNeverEndsAFrameIsDropped) {
     catalogue::ServerEntry* server =
         addServer(QStringLiteral("127.0.0.1"), m_gate.port(), QStringLiteral("1"));
     connectAndHandshake(server);
     const QByteArray reply = m_gate.replyFrame(506, 1, "server-key-A");
-    m_gate.send(reply.left(30));
-    m_gate.closeLatest();
-    ASSERT_TRUE(waitUntil([&] { return !m_link.connected(); }));
-    EXPECT_TRUE(m_prompts.prompts.isEmpty());
-
-    // The receive buffer outlives the connection: the rest completes the frame.
-    m_gate.sendAfterHandshake(reply.mid(30));
-    connectAndHandshake(server);
+    // A long frame below the cap is still read: its header, then text no reply uses.
+    m_gate.send(reply.left(1 + MessageCoder::kHeaderTextSize) + QByteArray(60 * 1024, 'y') + '!');
     ASSERT_TRUE(waitUntil([&] { return m_prompts.prompts.size() == 1; }));
-    EXPECT_EQ(m_prompts.prompts[0].text, QStringLiteral("密码修改成功。"));
+    EXPECT_TRUE(m_link.connected());
+
+    m_printer.lines.clear();
+    m_gate.send('#' + QByteArray(4 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(waitUntil([&] { return !m_printer.lines.isEmpty(); }));
+    EXPECT_EQ(m_printer.texts(), QStringList{QStringLiteral("无法连接服务器")});
+    EXPECT_EQ(m_printer.lines[0].type, runlog::MessageKind::Error);
+    EXPECT_FALSE(m_link.connected());
+    EXPECT_FALSE(m_buttons.enabled());
+    EXPECT_FALSE(m_link.socket().Active());
+#ifndef Q_OS_WIN
+    // Wine never tells the gate, busy writing, that the launcher closed.
+    EXPECT_TRUE(waitUntil([&] { return m_gate.latestClosed(); }));
+#endif
+
+    // Choosing the server again connects afresh.
+    connectAndHandshake(server);
+    m_gate.send(reply);
+    ASSERT_TRUE(waitUntil([&] { return m_prompts.prompts.size() == 2; }));
 }
 
 TEST_F(GateLinkTest, AnOperationOnAClosedSocketIsReportedToNobody) {

@@ -42,7 +42,8 @@ TEST(GateProbeTool, ReportsHandshakeAndRepliesOfALiveGate) {
 
 TEST(GateProbeTool, ReportsARefusedConnection) {
     const auto run = probe({QStringLiteral("--port"), QString::number(peers::closedPort())});
-    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("no connection to 127.0.0.1:")) << run.err.constData();
     EXPECT_FALSE(run.json()[u"connected"].toBool());
     EXPECT_EQ(run.json()[u"handshake"].toString(), QStringLiteral("none"));
     EXPECT_EQ(run.json()[u"error"].toInt(), 10061);

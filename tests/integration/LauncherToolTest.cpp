@@ -5,6 +5,7 @@
 #include "localsettings/ServerListCache.h"
 #include "skin/ComponentText.h"
 #include "skin/SkinData.h"
+#include "support/Checked.h"
 #include "support/ToolRunner.h"
 
 #include <QFile>
@@ -53,6 +54,10 @@ QByteArray inflate(const QByteArray& compressed, qsizetype expectedSize) {
     out.resize(static_cast<qsizetype>(length));
     return out;
 }
+
+// The members a configuration cannot do without.
+constexpr char kMinimalConfig[] =
+    R"({"sTitle":"T","sAppName":"App","ServerListURL":"http://127.0.0.1:9/gw"})";
 
 QByteArray skinStream(const char* text) {
     const auto root = ui::componentFromText(QString::fromUtf8(text), QString());
@@ -133,7 +138,7 @@ TEST_F(LauncherToolTest, RefusesToPackASignedOrAlreadyPackedLauncher) {
     qToLittleEndian<quint32>(16, signedImage.data() + 372);
     qToLittleEndian<quint32>(1024, signedImage.data() + 408);
     qToLittleEndian<quint32>(1024, signedImage.data() + 412);
-    const QString config = file(QStringLiteral("c.json"), "{}");
+    const QString config = file(QStringLiteral("c.json"), kMinimalConfig);
     const auto pack = [&](const QString& launcher) {
         return runTool({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher,
                         QStringLiteral("--config"), config, QStringLiteral("--output"),
@@ -222,7 +227,7 @@ TEST_F(LauncherToolTest, CodecSubcommandsRoundTrip) {
 }
 
 TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
-    const QString good = file(QStringLiteral("good.json"), "{}");
+    const QString good = file(QStringLiteral("good.json"), kMinimalConfig);
     const QString launcher = file(QStringLiteral("l.exe"), QByteArray(64, 'x'));
     const QString out = path(QStringLiteral("o.exe"));
     const auto packWith = [&](const QStringList& extra) {
@@ -238,6 +243,11 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
     } cases[] = {
         {{}, {}, 2, "subcommand is required"},
         {{QStringLiteral("unpack")}, {}, 2, "unknown subcommand unpack"},
+        {packWith({QStringLiteral("--config"), file(QStringLiteral("empty.json"), "{}")}),
+         {},
+         1,
+         "\"sTitle\" is required and missing; \"ServerListURL\" is required and missing; "
+         "\"sAppName\" is required and missing"},
         {{QStringLiteral("pack")}, {}, 2, "--launcher is required"},
         {packWith(
              {QStringLiteral("--config"), good, QStringLiteral("--bogus"), QStringLiteral("x")}),
@@ -299,7 +309,7 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
           QStringLiteral("MasterKey")},
          {},
          2,
-         "expected encrypt or decrypt"},
+         "unknown action rot13"},
         {{QStringLiteral("env"), QStringLiteral("decode"), launcher}, {}, 1, "signature"},
         {{QStringLiteral("env"), QStringLiteral("encode"), QStringLiteral("--json"), good},
          {},
@@ -390,14 +400,14 @@ TEST_F(LauncherToolTest, BadInputEndsWithOneClearLineAndTheRightCode) {
 }
 
 TEST_F(LauncherToolTest, TheLauncherReadsBackTheSkinThatPackStored) {
-    const QByteArray stream = ui::writeComponentStream(*ui::componentFromText(
-        QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString()));
+    const QByteArray stream = ui::writeComponentStream(testsupport::checked(ui::componentFromText(
+        QStringLiteral("object MainForm: TMainForm\n  Caption = '皮肤'\nend\n"), QString())));
     const QString skin = file(QStringLiteral("skin.bin"), stream);
     const QString launcher = file(QStringLiteral("plain.exe"), QByteArray(3000, 'L'));
-    const ToolRun pack = runTool({QStringLiteral("pack"), QStringLiteral("--launcher"), launcher,
-                                  QStringLiteral("--config"), file(QStringLiteral("c.json"), "{}"),
-                                  QStringLiteral("--skin"), skin, QStringLiteral("--output"),
-                                  path(QStringLiteral("skinned.exe"))});
+    const ToolRun pack = runTool(
+        {QStringLiteral("pack"), QStringLiteral("--launcher"), launcher, QStringLiteral("--config"),
+         file(QStringLiteral("c.json"), kMinimalConfig), QStringLiteral("--skin"), skin,
+         QStringLiteral("--output"), path(QStringLiteral("skinned.exe"))});
     ASSERT_EQ(pack.exitCode, 0) << pack.err.constData();
     const auto read = ui::readSkinData(path(QStringLiteral("skinned.exe")), m_keys);
     ASSERT_TRUE(read.ok()) << read.error().toStdString();

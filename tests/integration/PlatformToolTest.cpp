@@ -53,7 +53,8 @@ TEST_F(PlatformToolTest, SignInShowsTheStateWithSecretsMasked) {
     EXPECT_EQ(m_platform.rejectedSignatures(), 0);
 
     const auto wrong = run(base, "nope\n");
-    ASSERT_EQ(wrong.exitCode, 0);
+    ASSERT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(wrong.err.contains("the sign-in failed: 账号或密码错误")) << wrong.err.constData();
     EXPECT_FALSE(wrong.json()[u"ok"].toBool());
     EXPECT_EQ(wrong.json()[u"messages"][0][u"text"].toString(), QStringLiteral("账号或密码错误"));
     EXPECT_EQ(wrong.json()[u"messages"][0][u"caption"].toString(), QStringLiteral("提示"));

@@ -46,7 +46,8 @@ class SelfUpdateTest : public ::testing::Test {
 public: // the cases of a table reach the fixture from outside
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        home = root.filePath(QStringLiteral("game")) + QLatin1Char('/');
+        // Quotes and ampersands are ordinary in players' folder names.
+        home = root.filePath(QStringLiteral("O'Brien's R&D game")) + QLatin1Char('/');
         temp = root.filePath(QStringLiteral("tmp")) + QLatin1Char('/');
         ASSERT_TRUE(QDir().mkpath(temp));
         savedTemp = qgetenv("TMPDIR");
@@ -117,6 +118,11 @@ const QString kFailed = QStringLiteral("登陆器更新失败");
 } // namespace
 
 TEST_F(SelfUpdateTest, ADownloadWithTheConfiguredDigestReplacesTheLauncher) {
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(home + QStringLiteral("launcher"), mode));
     ASSERT_TRUE(update());
     EXPECT_EQ(printer.printed.texts(), (QStringList{kChecking, kDownloading, kDone}));
     EXPECT_EQ(readFileBytes(home + QStringLiteral("launcher")), "the running launcher")
@@ -125,6 +131,12 @@ TEST_F(SelfUpdateTest, ADownloadWithTheConfiguredDigestReplacesTheLauncher) {
     ASSERT_TRUE(swapFinishes()) << tempLeftovers().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("launcher")));
     EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher")), newLauncher);
+    // The player's launcher keeps the mode its file had.
+    EXPECT_EQ(QFile::permissions(home + QStringLiteral("new launcher")), mode);
+    // Kept until the new launcher has finished a start-up check, which this
+    // stand-in never does.
+    EXPECT_EQ(readFileBytes(home + QStringLiteral("new launcher.previous")),
+              "the running launcher");
     EXPECT_EQ(readFileBytes(home + QStringLiteral("lib/keep.so")), "old library");
 }
 
@@ -192,8 +204,10 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
          {kChecking, kFailed},
          true,
          0},
-        {"a file name that would change the script",
-         [](SelfUpdateTest& t) { t.info.LoginVerFile = QStringLiteral("x';reboot;'"); },
+        {"a file name no script can hold",
+         [](SelfUpdateTest& t) {
+             t.info.LoginVerFile = QStringLiteral("x\"") + QChar(u'\0') + QStringLiteral("y");
+         },
          {kChecking, kFailed},
          true,
          0},
@@ -219,7 +233,21 @@ TEST_F(SelfUpdateTest, NothingIsReplacedUnlessTheNewLauncherIsTheConfiguredOne) 
          true,
          1,
          QStringLiteral("../escaped"),
-         QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the destination folder")},
+         QStringLiteral("UpdateMySelf 失败: ../escaped: leaves the folder")},
+        {"an archive with a member whose name holds a colon",
+         [](SelfUpdateTest& t) {
+             t.archive = testsupport::ZipBuilder()
+                             .addFile("new launcher", t.newLauncher)
+                             .addFile("data/x:y.txt", "bad")
+                             .build();
+             t.info.LoginVerURL = t.server.baseUrl() + QStringLiteral("/launcher.zip");
+             t.info.LoginVerZip = true;
+         },
+         {kChecking, kDownloading, kFailed},
+         true,
+         1,
+         QStringLiteral("data/x:y.txt"),
+         QStringLiteral("UpdateMySelf 失败: data/x:y.txt: ':' in a name")},
         {"a download that fails",
          [&gone](SelfUpdateTest& t) { t.info.LoginVerURL = gone; },
          {kChecking, kDownloading},

@@ -26,14 +26,14 @@ TEST(SwapScriptTool, PrintsTheScriptWithThePairsInOrder) {
          {QStringLiteral("C:\\G\\a.exe"), QStringLiteral("C:\\G\\b.exe"),
           QStringLiteral("C:\\G\\b.exe"), QStringLiteral("C:\\T\\X\\b.exe"),
           QStringLiteral("C:\\G\\c.dll"), QStringLiteral("C:\\T\\X\\c.dll")},
-         "move \"C:\\T\\X\\b.exe\" \"C:\\G\\b.exe\"\r\n",
-         "move \"C:\\T\\X\\c.dll\" \"C:\\G\\c.dll\"\r\n"},
+         "move /y \"C:\\T\\X\\b.exe\" \"C:\\G\\b.exe\"\r\n",
+         "move /y \"C:\\T\\X\\c.dll\" \"C:\\G\\c.dll\"\r\n"},
         {"posix",
          "\n",
          {QStringLiteral("/g/a"), QStringLiteral("/g/b"), QStringLiteral("/g/b"),
           QStringLiteral("/t/x/b"), QStringLiteral("/g/c.so"), QStringLiteral("/t/x/c.so")},
-         "move '/t/x/b' '/g/b'\n",
-         "move '/t/x/c.so' '/g/c.so'\n"},
+         "move '/t/x/b' '/g/b' ||",
+         "move '/t/x/c.so' '/g/c.so' ||"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.platform);
@@ -42,7 +42,8 @@ TEST(SwapScriptTool, PrintsTheScriptWithThePairsInOrder) {
              QStringLiteral("--running"), c.paths[0], QStringLiteral("--old"), c.paths[0],
              QStringLiteral("--new"), c.paths[1], QStringLiteral("--pair"), c.paths[2], c.paths[3],
              QStringLiteral("--extract"), QStringLiteral("/somewhere/else/"),
-             QStringLiteral("--pair"), c.paths[4], c.paths[5]});
+             QStringLiteral("--pair"), c.paths[4], c.paths[5], QStringLiteral("--build"),
+             QStringLiteral("0123456789ABCDEF0123456789ABCDEF")});
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const qsizetype first = run.out.indexOf(c.firstMove);
         const qsizetype second = run.out.indexOf(c.secondMove);
@@ -56,11 +57,16 @@ TEST(SwapScriptTool, BadInputAndUsageGetTheirExitCodes) {
                            QStringLiteral("--running"),  QStringLiteral("/g/a"),
                            QStringLiteral("--old"),      QStringLiteral("/g/a")};
     const std::pair<QStringList, int> cases[] = {
-        {base + QStringList{QStringLiteral("--new"), QStringLiteral("/g/b&c")}, 1},
+        // A double quote no batch line can hold.
+        {{QStringLiteral("--platform"), QStringLiteral("windows"), QStringLiteral("--running"),
+          QStringLiteral("C:\\g\\a.exe"), QStringLiteral("--old"), QStringLiteral("C:\\g\\a.exe"),
+          QStringLiteral("--new"), QStringLiteral("C:\\g\\b\"c.exe")},
+         1},
         {base + QStringList{QStringLiteral("--new"), QStringLiteral("/g/b"),
                             QStringLiteral("--pair"), QStringLiteral("/g/b'")},
          2},
         {base, 2},
+        // Replacing files is a self-update's, which names the new build.
         {base + QStringList{QStringLiteral("--new"), QStringLiteral("/g/b"),
                             QStringLiteral("--pair"), QStringLiteral("/g/x"),
                             QStringLiteral("/t/'x")},

@@ -74,6 +74,30 @@ TEST_F(UpdateCommandToolTest, RunFetchesOneCategoryAndPrintsOneLinePerEvent) {
     EXPECT_EQ(lastProgress[u"file"].toString(), u"sys.dll"_s);
 }
 
+TEST_F(UpdateCommandToolTest, AFailedItemEndsTheRunWithExitCodeOneAndItsReason) {
+    files.serveFile(u"/here.dll"_s, "here");
+    const QString items =
+        file(u"items.json"_s,
+             uR"({"UpdateItems":[{"Url":"%1","FileName":"gone.dll","DownType":"dtSystem"},
+                            {"Url":"%2","FileName":"here.dll","DownType":"dtSystem"}]})"_s
+                 .arg(files.url(u"/gone.dll"_s), files.url(u"/here.dll"_s))
+                 .toUtf8());
+    const auto run = update(
+        {u"run"_s, u"--items"_s, items, u"--home"_s, dir.path(), u"--category"_s, u"system"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(events(run.out).last()[u"event"].toString(), u"failed"_s) << run.out.constData();
+    EXPECT_EQ(testsupport::readFileBytes(dir.filePath(u"here.dll"_s)), "here");
+    // The status line says that it failed, the run log's line why.
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(err.startsWith(u"launcher-tool update run: gone.dll failed: 更新失败：gone.dll "
+                               u"(run log: "_s))
+        << run.err.constData();
+    EXPECT_TRUE(err.contains(u"更新未完成 gone.dll: "_s + files.url(u"/gone.dll"_s)))
+        << run.err.constData();
+    EXPECT_TRUE(err.endsWith(u")\n"_s)) << run.err.constData();
+    EXPECT_EQ(err.count(u'\n'), 1) << run.err.constData();
+}
+
 TEST_F(UpdateCommandToolTest, BadInputAndUsageAreRefusedWithTheirExitCodes) {
     const QString home = dir.path();
     const QString good = file(u"good.json"_s, R"({"UpdateItems":[]})");

@@ -4,6 +4,7 @@
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/BmpPicture.h"
+#include "support/Checked.h"
 #include "support/Files.h"
 #include "support/RunLogCapture.h"
 #include "support/ZipBuilder.h"
@@ -118,7 +119,7 @@ TEST_F(UpdateItemRunnerTest, RunsEnabledItemsOfOneCategoryInOrderAndAFailingItem
     add(catalogue::DownloadKind::Album, catalogue::UpdateCategory::System, "/album", "album.bin");
     add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/current.dll",
         "current.dll")
-        ->Code = *crypto::MD5FileHex(home() + u"current.dll"_s);
+        ->Code = testsupport::checked(crypto::MD5FileHex(home() + u"current.dll"_s));
     add(catalogue::DownloadKind::Http, catalogue::UpdateCategory::System, "/sys3.dll", "sys3.dll");
     info.setResFolder({});
 
@@ -172,8 +173,8 @@ TEST_F(UpdateItemRunnerTest, AFailedItemsReasonIsLoggedOnceByTheRunner) {
     const Recorded system = run(catalogue::UpdateCategory::System);
     EXPECT_EQ(system.failed, QStringList({u"escape.dll"_s, u"good.dll"_s, u"gone.dll"_s}));
     const std::pair<QString, QString> failures[] = {
-        {u"escape.dll"_s, u"..\\.. leaves the launcher's folder"_s},
-        {u"good.dll"_s, u"../../escaped.dll: leaves the destination folder"_s},
+        {u"escape.dll"_s, u"..\\.. is refused: leaves the folder"_s},
+        {u"good.dll"_s, u"../../escaped.dll: leaves the folder"_s},
         {u"gone.dll"_s, url("/gone.dll") + u": "_s},
     };
     const QStringList lines = log.lines();

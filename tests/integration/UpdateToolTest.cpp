@@ -1,6 +1,5 @@
 #include "update/UpdateTool.h"
 
-#include "crypto/MD5.h"
 #include "net/HttpClient.h"
 #include "peers/FakeHttpServer.h"
 #include "support/BmpPicture.h"
@@ -8,6 +7,7 @@
 #include "support/RarBuilder.h"
 #include "support/ZipBuilder.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -30,6 +30,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr char kAgent[] = "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
+
+QString md5Of(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
 
 QByteArray sevenZip(const QList<std::pair<QByteArray, QByteArray>>& members) {
     QByteArray out(64 * 1024, '\0');
@@ -61,6 +65,12 @@ QStringList filesBelow(const QString& root) {
         files.append(QDir(root).relativeFilePath(it.next()));
     files.sort();
     return files;
+}
+
+// Whether the tool's transfer produced a file.
+bool fetches(UpdateTool& tool) {
+    const auto fetched = tool.DoDownload();
+    return fetched.ok() && *fetched;
 }
 
 struct ToolRun {
@@ -194,6 +204,15 @@ TEST_F(UpdateToolTest, DestinationsStayBelowTheHomeFolder) {
         {u"C:\\Windows"_s, u"Res\\"_s, u"a.dll"_s, {}},
         {u"data"_s, u"Res\\"_s, u"..\\a.dll"_s, {}},
         {u"data"_s, u"Res\\"_s, u""_s, {}},
+        {u"data"_s, u"Res\\"_s, u"a:b.dll"_s, {}},
+        {u"da:ta"_s, u"Res\\"_s, u"a.dll"_s, {}},
+        {u"$x"_s, u"R:es\\"_s, u"a.dll"_s, {}},
+#ifdef Q_OS_WIN
+        {u"data"_s, u"Res\\"_s, u"CON"_s, {}},
+        {u"aux"_s, u"Res\\"_s, u"a.dll"_s, {}},
+        {u"data"_s, u"Res\\"_s, u"a.dll."_s, {}},
+        {u"data "_s, u"Res\\"_s, u"a.dll"_s, {}},
+#endif
     };
     for (const Case& c : cases) {
         auto made = item(catalogue::DownloadKind::Http, url("/f"), c.fileName, c.path);
@@ -224,10 +243,7 @@ TEST_F(UpdateToolTest, RefusedDestinationFetchesAndWritesNothing) {
 
 TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
     const QByteArray current = "current contents";
-    const QString digest = *crypto::MD5FileHex([&]() -> QString {
-        writeFileBytes(home() + u"probe"_s, current);
-        return home() + u"probe"_s;
-    }());
+    const QString digest = md5Of(current);
     struct Case {
         const char* name;
         bool present;
@@ -257,7 +273,9 @@ TEST_F(UpdateToolTest, NeedCheckComparesDigestsIgnoringLetterCase) {
         // A check of the caller's own decides alone and prints nothing.
         prints.clear();
         tool->OnCheckNeedUpdateEvent = [&](const UpdateItem*, bool& need) { need = !c.need; };
-        EXPECT_EQ(*tool->CheckNeedUpdate(), !c.need) << c.name;
+        const auto decided = tool->CheckNeedUpdate();
+        ASSERT_TRUE(decided.ok()) << c.name;
+        EXPECT_EQ(*decided, !c.need) << c.name;
         EXPECT_TRUE(prints.isEmpty()) << c.name;
     }
 }
@@ -266,7 +284,7 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
     const QByteArray body = QByteArray(300 * 1024, 'x') + "end";
     serve("/files/a.dll", body);
     auto made = item(catalogue::DownloadKind::Http, url("/files/a.dll"), "a.dll", "data", false,
-                     crypto::MD5LowerHex(QString()));
+                     md5Of(body));
     QString tempFile;
     {
         auto tool = toolFor(*made);
@@ -289,7 +307,7 @@ TEST_F(UpdateToolTest, HttpItemIsStreamedWithProgressInstalledOnceAndItsTemporar
     EXPECT_EQ(agents.value(0), QByteArray(kAgent));
 
     // Current now: the digest of what was installed matches.
-    made->Code = *crypto::MD5FileHex(home() + u"data/a.dll"_s);
+    made->Code = md5Of(readFileBytes(home() + u"data/a.dll"_s));
     const ToolRun again = download(*made);
     EXPECT_EQ(again.prints, QStringList{QStringLiteral("正在检查：a.dll")});
     EXPECT_EQ(server.requestCount(u"/files/a.dll"_s), 1);
@@ -300,9 +318,9 @@ TEST_F(UpdateToolTest, AFetchAgainRewritesTheTemporaryFileFromItsStart) {
     auto made = item(catalogue::DownloadKind::Http, url("/files/b.dll"), "b.dll");
     auto tool = toolFor(*made);
     ASSERT_TRUE(tool);
-    ASSERT_TRUE(*tool->DoDownload());
+    ASSERT_TRUE(fetches(*tool));
     serve("/files/b.dll", "newer");
-    ASSERT_TRUE(*tool->DoDownload());
+    ASSERT_TRUE(fetches(*tool));
     EXPECT_EQ(readFileBytes(tool->TempFileName()), "newer");
 }
 
@@ -326,8 +344,8 @@ TEST_F(UpdateToolTest, FtpItemsFailWhenTheyNeedUpdatingAndPassWhenCurrent) {
     EXPECT_EQ(download(*needed).prints, failedLines("x.dll"));
 
     writeFileBytes(home() + u"y.dll"_s, "y");
-    auto current = item(catalogue::DownloadKind::Ftp, "ftp://127.0.0.1/y.dll", "y.dll", {}, false,
-                        *crypto::MD5FileHex(home() + u"y.dll"_s));
+    auto current =
+        item(catalogue::DownloadKind::Ftp, "ftp://127.0.0.1/y.dll", "y.dll", {}, false, md5Of("y"));
     EXPECT_EQ(download(*current).prints, QStringList{QStringLiteral("正在检查：y.dll")});
 }
 
@@ -458,8 +476,8 @@ TEST_F(UpdateToolTest, ArchiveItemsInstallTheirMembersBelowTheDestination) {
         const QString path = u"/"_s + QLatin1StringView(c.format);
         writeFileBytes(home() + folder + u"/client.exe"_s, "old client");
         serve(path, c.archive);
-        auto made = item(catalogue::DownloadKind::Http, url(path), "client.exe", folder, true,
-                         QStringLiteral("0123456789abcdef0123456789abcdef"));
+        auto made =
+            item(catalogue::DownloadKind::Http, url(path), "client.exe", folder, true, md5Of(exe));
         const ToolRun run = download(*made);
         ASSERT_TRUE(run.status.ok()) << c.format << ": " << run.status.error().toStdString();
         EXPECT_EQ(run.prints, fetchedLines("client.exe")) << c.format;
@@ -470,30 +488,92 @@ TEST_F(UpdateToolTest, ArchiveItemsInstallTheirMembersBelowTheDestination) {
     }
 }
 
-TEST_F(UpdateToolTest, ArchiveWithAMemberLeavingTheFolderInstallsNothing) {
-    const QByteArray escaping = testsupport::ZipBuilder()
-                                    .addFile("good.dll", "good")
-                                    .addFile("../../escaped.dll", "bad")
-                                    .build();
-    const QByteArray rarEscaping = RarBuilder(RarBuilder::Version::Rar4)
-                                       .addFile("good.dll", "good")
-                                       .addFile("..\\..\\escaped.dll", "bad")
-                                       .build();
-    for (const auto& [name, archive] :
-         {std::pair{"zip", escaping}, std::pair{"rar", rarEscaping}}) {
-        serve(QStringLiteral("/%1").arg(QLatin1StringView(name)), archive);
-        auto made = item(catalogue::DownloadKind::Http,
-                         url(QStringLiteral("/%1").arg(QLatin1StringView(name))), "good.dll",
-                         "inner\\deeper", true);
+TEST_F(UpdateToolTest, ArchiveWithAnUnsafeMemberNameInstallsNothing) {
+    QList<std::pair<QString, QByteArray>> archives = {
+        {u"zip ../"_s, testsupport::ZipBuilder()
+                           .addFile("good.dll", "good")
+                           .addFile("../../escaped.dll", "bad")
+                           .build()},
+        {u"rar ..\\"_s, RarBuilder(RarBuilder::Version::Rar4)
+                            .addFile("good.dll", "good")
+                            .addFile("..\\..\\escaped.dll", "bad")
+                            .build()},
+        {u"zip colon"_s, testsupport::ZipBuilder()
+                             .addFile("good.dll", "good")
+                             .addFile("data/x:y.txt", "bad")
+                             .build()},
+        {u"zip stream"_s, testsupport::ZipBuilder()
+                              .addFile("good.dll", "good")
+                              .addFile("good.dll:s", "bad")
+                              .build()},
+        {u"zip drive"_s,
+         testsupport::ZipBuilder().addFile("good.dll", "good").addFile("C:\\x.dll", "bad").build()},
+#ifdef Q_OS_WIN
+        {u"zip device"_s, testsupport::ZipBuilder()
+                              .addFile("good.dll", "good")
+                              .addFile("data/CON.txt", "bad")
+                              .build()},
+        {u"zip trailing dot"_s,
+         testsupport::ZipBuilder().addFile("good.dll", "good").addFile("x.dll.", "bad").build()},
+#endif
+    };
+    for (const auto& [name, archive] : archives) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = u"/archive"_s + QString::number(qHash(name));
+        serve(path, archive);
+        auto made =
+            item(catalogue::DownloadKind::Http, url(path), "good.dll", "inner\\deeper", true);
         const ToolRun run = download(*made);
-        EXPECT_FALSE(run.status.ok()) << name;
-        ASSERT_FALSE(run.prints.isEmpty()) << name;
-        EXPECT_TRUE(run.prints.last().startsWith(QStringLiteral("更新失败：good.dll"))) << name;
-        EXPECT_EQ(filesBelow(home()), QStringList()) << name;
-        EXPECT_TRUE(QDir(privateTemp.path()).isEmpty()) << name;
+        EXPECT_FALSE(run.status.ok());
+        EXPECT_EQ(run.prints, QStringList({u"正在检查：good.dll"_s, u"正在更新：good.dll"_s,
+                                           u"更新失败：good.dll（压缩包内有不安全的文件）"_s}));
+        EXPECT_EQ(filesBelow(home()), QStringList());
+        EXPECT_TRUE(QDir(privateTemp.path()).isEmpty());
         // Two levels up from the unpacking folder, which sits in the temporary folder.
-        EXPECT_FALSE(QFileInfo::exists(privateTemp.filePath(u"../escaped.dll"_s))) << name;
+        EXPECT_FALSE(QFileInfo::exists(privateTemp.filePath(u"../escaped.dll"_s)));
     }
+}
+
+TEST_F(UpdateToolTest, AFetchedFileThatIsNotWhatItsCodeSaysIsNotInstalled) {
+    const QByteArray fetched = "the fetched file";
+    const QString zeros(32, u'0');
+    const QString sameSize = md5Of(QByteArray(fetched.size(), 'r'));
+    const struct {
+        const char* name;
+        QByteArray served;
+        bool zip;
+        QString code;
+    } cases[] = {
+        {"zeros", fetched, false, zeros},
+        {"another file of its size", fetched, false, sameSize},
+        {"an archive whose file is another",
+         testsupport::ZipBuilder().addFile("a.dll", fetched).addFile("b.dll", "b").build(), true,
+         sameSize},
+        {"an archive without the file", testsupport::ZipBuilder().addFile("b.dll", "b").build(),
+         true, md5Of(fetched)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home()).removeRecursively();
+        QDir().mkpath(home());
+        ASSERT_TRUE(writeFileBytes(home() + u"a.dll"_s, "old"));
+        serve("/a", c.served);
+        auto made = item(catalogue::DownloadKind::Http, url("/a"), "a.dll", {}, c.zip, c.code);
+        const ToolRun run = download(*made);
+        EXPECT_FALSE(run.status.ok());
+        EXPECT_EQ(run.prints, QStringList({u"正在检查：a.dll"_s, u"正在更新：a.dll"_s,
+                                           u"更新失败：a.dll（文件校验不符）"_s}));
+        EXPECT_EQ(filesBelow(home()), QStringList{u"a.dll"_s});
+        EXPECT_EQ(readFileBytes(home() + u"a.dll"_s), "old");
+        EXPECT_TRUE(QDir(privateTemp.path()).isEmpty());
+    }
+    // What its Code says is installed, and then current.
+    auto matching =
+        item(catalogue::DownloadKind::Http, url("/a"), "a.dll", {}, false, md5Of(fetched));
+    serve("/a", fetched);
+    EXPECT_EQ(download(*matching).prints, fetchedLines("a.dll"));
+    EXPECT_EQ(readFileBytes(home() + u"a.dll"_s), fetched);
+    EXPECT_EQ(download(*matching).prints, QStringList{u"正在检查：a.dll"_s});
 }
 
 TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
@@ -504,7 +584,7 @@ TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
                        .build());
     auto packed = item(catalogue::DownloadKind::Http, url("/pack"), "launcher.exe", "\\", true);
     auto tool = toolFor(*packed);
-    ASSERT_TRUE(*tool->DoDownload());
+    ASSERT_TRUE(fetches(*tool));
     QStringList list;
     ASSERT_TRUE(tool->ExtractFiles(list).ok());
     const QString extracted = tool->ExtractPath();
@@ -521,7 +601,7 @@ TEST_F(UpdateToolTest, ExtractFilesListsTheUnpackedFilesOrTheTemporaryFile) {
     auto plain = item(catalogue::DownloadKind::Http, url("/plain"), "launcher.exe", "\\");
     auto plainTool = toolFor(*plain);
     plainTool->setDeleteTempFile(false);
-    ASSERT_TRUE(*plainTool->DoDownload());
+    ASSERT_TRUE(fetches(*plainTool));
     QStringList single;
     ASSERT_TRUE(plainTool->ExtractFiles(single).ok());
     const QString temp = plainTool->TempFileName();

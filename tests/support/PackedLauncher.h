@@ -6,7 +6,9 @@
 
 namespace testsupport {
 
-// A launcher file carrying the operator's configuration, as the tool packs it.
-QByteArray packedLauncher(const config::OperatorConfiguration& record);
+// A launcher file carrying the operator's configuration, as the tool packs it,
+// with `sections` (the update key's, say) just before the configuration block.
+QByteArray packedLauncher(const config::OperatorConfiguration& record,
+                          const QByteArray& sections = {});
 
 } // namespace testsupport

@@ -28,17 +28,18 @@ QString run(const QString& program, const QStringList& arguments) {
 
 } // namespace
 
-SmallFileSystem::SmallFileSystem() {
-    const QString tmpfs = run(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), path()});
+SmallFileSystem::SmallFileSystem(int kibibytes) {
+    const QString tmpfs =
+        run(QStringLiteral("mount"),
+            {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+             QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"), path()});
     if (tmpfs.isEmpty()) {
         m_mounted = true;
         return;
     }
     const QString image = m_imageFolder.filePath(QStringLiteral("small.img"));
     QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(256 * 1024)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qMax(256, kibibytes) * 1024)) {
         m_unavailable = tmpfs + QStringLiteral("; cannot make an image: ") + file.errorString();
         return;
     }

@@ -6,11 +6,11 @@
 namespace testsupport {
 
 // A file system of some dozens of kilobytes for full-disk cases: a tmpfs
-// where the test may mount one, else a loop-mounted ext2 image. It is
-// unmounted when it goes.
+// where the test may mount one, else a loop-mounted ext2 image (256 KiB at
+// least). It is unmounted when it goes.
 class SmallFileSystem {
 public:
-    SmallFileSystem();
+    explicit SmallFileSystem(int kibibytes = 64);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;

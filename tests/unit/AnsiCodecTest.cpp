@@ -35,3 +35,19 @@ TEST(AnsiCodec, RefusesACodePageItCannotConvert) {
     EXPECT_EQ(os::toAnsi(QStringLiteral("caf\u00e9")), QByteArray("caf\xe9"));
     ASSERT_TRUE(os::setAnsiCodePage(936));
 }
+
+TEST(AnsiCodec, ReadsTheChineseCodePagesWhateverTheProcessUses) {
+    ASSERT_TRUE(os::setAnsiCodePage(1252));
+    EXPECT_EQ(os::fromCodePage(936, QByteArray::fromHex("b5c7c2bcb3c9b9a6")),
+              QStringLiteral("登录成功"));
+    // GB18030 reads GBK's two-byte text and adds four-byte sequences (Wine
+    // has no GB18030).
+    if (os::isAnsiCodePageSupported(os::kGb18030CodePage)) {
+        EXPECT_EQ(os::fromCodePage(os::kGb18030CodePage, QByteArray::fromHex("b5c7c2bc8132ce39")),
+                  QStringLiteral("登录\u0e01"));
+    }
+    EXPECT_EQ(os::fromCodePage(936, QByteArray::fromHex("41ff42")), QStringLiteral("A?B"));
+    EXPECT_EQ(os::fromCodePage(936, QByteArray()), QString());
+    EXPECT_EQ(os::fromAnsi(QByteArray("caf\xe9")), QStringLiteral("caf\u00e9"));
+    ASSERT_TRUE(os::setAnsiCodePage(936));
+}

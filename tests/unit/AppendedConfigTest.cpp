@@ -2,6 +2,7 @@
 
 #include "os/SharedReadFile.h"
 #include "runlog/RunLog.h"
+#include "support/Checked.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,7 +122,7 @@ TEST_F(AppendedConfigTest, ATrailerTooFarBeforeTheTableIsNotFound) {
     AppendedConfig config(write(buildLauncher({LauncherFixture::PE32, 0, 0, 88}, m_keys)), m_keys);
     os::SharedReadFile file;
     ASSERT_TRUE(file.open(config.executablePath()));
-    EXPECT_EQ(*config.LocateTrailer(file), 0);
+    EXPECT_EQ(testsupport::checked(config.LocateTrailer(file)), 0);
     // The last 16 bytes (certificate data) then name sizes outside the file.
     EXPECT_FALSE(config.ReadExeInfo().ok());
 }
@@ -148,6 +149,58 @@ TEST_F(AppendedConfigTest, UnreadableFilesAreErrorsNotCrashes) {
         const auto info = config.ReadExeInfo();
         ASSERT_FALSE(info.ok()) << path.toStdString();
         EXPECT_TRUE(info.error().contains(path)) << info.error().toStdString();
+    }
+}
+
+// What the operator packed to vouch for updates, and a section that is there
+// but cannot be read, which must never pass for "no key".
+TEST_F(AppendedConfigTest, TheUpdateSectionsReadAsPackedAndADamagedOneIsAFailure) {
+    const QByteArray key(UpdateKeySection::kKeySize, 'k');
+    const QByteArray keySection = UpdateKeySection::encode(key);
+    const auto serialSection = [](qint64 serial) { return UpdateSerialSection::encode(serial); };
+    struct Case {
+        const char* name;
+        QByteArray sections;
+        bool keyRead;
+        bool keyPresent;
+        bool serialRead;
+        qint64 serial;
+    };
+    const Case cases[] = {
+        {"none", {}, true, false, true, 0},
+        {"a key", keySection, true, true, true, 0},
+        {"a key and a serial", serialSection(7) + keySection, true, true, true, 7},
+        {"the largest serial", serialSection(UpdateSerialSection::kLargest) + keySection, true,
+         true, true, UpdateSerialSection::kLargest},
+        {"a serial without a key", serialSection(7), true, false, true, 0},
+        {"a key section of another version", key + "UPDKEY02", false, false, false, 0},
+        {"a serial section of another version", QByteArray(8, '\0') + "UPDSER09" + keySection, true,
+         true, false, 0},
+        {"a negative serial", serialSection(-1) + keySection, true, true, false, 0},
+        {"a serial beyond what JSON holds",
+         serialSection(UpdateSerialSection::kLargest + 1) + keySection, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = imageBytes(LauncherFixture::NotPE) + c.sections;
+        file += EncryptConfigBlock(sampleRecord(), m_keys);
+        file += Trailer{1024, 0, 0, Trailer::kFlag}.toBytes();
+        AppendedConfig config(write(file), m_keys);
+        const auto readKey = config.ReadUpdateKey();
+        ASSERT_EQ(readKey.ok(), c.keyRead) << (readKey ? "" : readKey.error().toStdString());
+        if (readKey) {
+            EXPECT_EQ(readKey->has_value(), c.keyPresent);
+            if (c.keyPresent) {
+                EXPECT_EQ(**readKey, key);
+            }
+        }
+        const auto serial = config.ReadUpdateSerial();
+        ASSERT_EQ(serial.ok(), c.serialRead) << (serial ? "" : serial.error().toStdString());
+        if (serial) {
+            EXPECT_EQ(*serial, c.serial);
+        }
+        // The configuration itself reads either way.
+        EXPECT_TRUE(config.ReadExeInfo());
     }
 }
 

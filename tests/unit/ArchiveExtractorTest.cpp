@@ -64,7 +64,9 @@ TEST_F(ArchiveExtractorTest, UnpacksFilesAndFoldersAndOverwrites) {
     const auto result = extractor.Extract(zipPath(), destination());
 
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
-    EXPECT_EQ(result->extracted, 4);
+    EXPECT_EQ(result->unpacked,
+              QStringList({QStringLiteral("data"), QStringLiteral("data/sub/windows.txt"),
+                           QStringLiteral("big.bin"), QStringLiteral("top.txt")}));
     EXPECT_TRUE(result->refused.isEmpty());
     EXPECT_EQ(members, QStringList({QStringLiteral("data/"), QStringLiteral("data/sub/windows.txt"),
                                     QStringLiteral("big.bin"), QStringLiteral("top.txt")}));
@@ -113,6 +115,54 @@ TEST_F(ArchiveExtractorTest, RefusesMembersThatLeaveTheFolderOrAreLinksAndUnpack
     ASSERT_TRUE(again.ok()) << again.error().toStdString();
     EXPECT_EQ(again->refused, result->refused);
     EXPECT_EQ(log.lines(), skips);
+}
+
+TEST_F(ArchiveExtractorTest, RefusesNamesThisSystemWouldNotWriteAsTheyStand) {
+#ifdef Q_OS_WIN
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    const struct {
+        const char* name;
+        bool refusedEverywhere; // else only on Windows
+    } cases[] = {
+        {"data/x:y.txt", true}, {"x.txt:stream", true}, {"C:x.txt", true},
+        {"CON.txt", false},     {"data/nul", false},    {"Com1.log", false},
+        {"dots.txt.", false},   {"space.txt ", false},  {"lpt3/inside.txt", false},
+    };
+    ZipBuilder zip;
+    QStringList refused;
+    QStringList written;
+    for (const auto& c : cases) {
+        zip.addFile(c.name, "bad");
+        const QString name = QString::fromLatin1(c.name);
+        if (c.refusedEverywhere || windows)
+            refused.append(name);
+        else
+            written.append(name);
+    }
+    zip.addFile("kept.txt", "in").writeTo(zipPath());
+    written.append(QStringLiteral("kept.txt"));
+
+    const auto result = extractor.Extract(zipPath(), destination());
+
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    QStringList refusedNames;
+    for (const QString& line : result->refused)
+        refusedNames.append(line.section(QStringLiteral(": "), 0, 0));
+    EXPECT_EQ(refusedNames, refused) << result->refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(result->unpacked, written);
+    for (const QString& name : written)
+        EXPECT_TRUE(QFileInfo::exists(destination() + QLatin1Char('/') + name))
+            << name.toStdString();
+    // Nothing was written under another name or beside the folder.
+    QStringList tree = treeOf(destination());
+    tree.removeIf([&](const QString& path) {
+        return QFileInfo(destination() + QLatin1Char('/') + path).isDir();
+    });
+    written.sort();
+    EXPECT_EQ(tree, written);
 }
 
 TEST_F(ArchiveExtractorTest, WritesNothingThroughALinkAlreadyInTheFolder) {

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace catalogue;
 
@@ -168,6 +169,44 @@ TEST(ServerListDocument, TurnsEntriesIntoServers) {
     }
     EXPECT_EQ(info.ServerList().Items(0)->ImageIndex(), 1);
     EXPECT_EQ(info.Srvlist().Fcustom.hideCopyright, 1);
+}
+
+TEST(ServerListDocument, PortsOutsideTheTcpRangeAreLeftOutAndNamed) {
+    const struct {
+        const char* port;
+        const char* proxyport;
+        std::optional<int> listed; // the port the server is listed with; none: left out
+    } cases[] = {
+        {"1", "", 1},
+        {"65535", "", 65535},
+        {"0", "", std::nullopt},
+        {"-5", "", std::nullopt},
+        {"65536", "", std::nullopt},
+        {"70000", "", std::nullopt},
+        {"7100", "70000", std::nullopt},
+        {"70000", "7200", 7200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + "/" + c.proxyport);
+        testsupport::RunLogCapture log;
+        ServerConfiguration info = model();
+        ASSERT_TRUE(info.LoadServerListFromJSONString(
+            QStringLiteral(R"({"serverGroup":[{"tag":1,"name":"电信"}],"custom":{},
+                "serverData":[{"tag":1,"srvid":"7","srvname":"一区","srvip":"h","port":"%1",
+                               "proxyport":"%2","state":1}]})")
+                .arg(QString::fromLatin1(c.port), QString::fromLatin1(c.proxyport))));
+        const QString lines = log.lines().join(u'\n');
+        if (c.listed) {
+            ASSERT_EQ(info.ServerList().Count(), 1);
+            EXPECT_EQ(info.ServerList().Items(0)->Port, *c.listed);
+            EXPECT_FALSE(lines.contains(QStringLiteral("[Error]"))) << lines.toStdString();
+        } else {
+            EXPECT_EQ(info.ServerList().Count(), 0);
+            const QString port = QString::fromLatin1(*c.proxyport ? c.proxyport : c.port);
+            EXPECT_TRUE(lines.contains(QStringLiteral("[Error] 0-0 电信-一区 端口 %1").arg(port)))
+                << lines.toStdString();
+        }
+    }
 }
 
 TEST(ServerListDocument, EmptyAndBrokenTextsAndMissingMembers) {

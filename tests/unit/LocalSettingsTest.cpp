@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -247,3 +248,46 @@ TEST_F(LocalSettingsTest, EachTitleHasItsOwnServerListCache) {
     reread.ReadServerListCache();
     EXPECT_EQ(reread.CachedServerList, first.CachedServerList);
 }
+
+// A title may hold what no file name can: its files take the name the run log
+// takes, and still read back.
+TEST_F(LocalSettingsTest, ATitleWithCharactersNoFileNameHoldsKeepsItsFiles) {
+    const QString titles[] = {QStringLiteral("热血/怀旧服"), QStringLiteral("A\\B:C*D?E\"F<G>H|I"),
+                              QStringLiteral("..")};
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        LocalSettings saved = settings(title);
+        saved.SavedAccount = QStringLiteral("玩家");
+        saved.CachedServerList = QStringLiteral(R"({"serverData":[2]})");
+        saved.SaveSettings();
+        saved.SaveServerListCache();
+        for (const QString& file : {saved.settingsFilePath(), saved.cacheFilePath()}) {
+            EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(m_dir.path()).absolutePath());
+            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        }
+        LocalSettings read = settings(title);
+        read.ReadSettings();
+        read.ReadServerListCache();
+        EXPECT_EQ(read.SavedAccount, QStringLiteral("玩家"));
+        EXPECT_EQ(read.CachedServerList, saved.CachedServerList);
+    }
+    EXPECT_EQ(settings(QStringLiteral("热血/怀旧服")).settingsFilePath(),
+              m_dir.path() + QDir::separator() + QStringLiteral("热血_怀旧服.ini"));
+}
+
+#ifndef Q_OS_WIN
+// The settings file holds the player's account: other users cannot read it,
+// nor one an earlier version left readable.
+TEST_F(LocalSettingsTest, TheSettingsFileIsThePlayersAlone) {
+    LocalSettings s = settings(QStringLiteral("私有"));
+    s.SaveUpdateSerial(3);
+    EXPECT_EQ(QFileInfo(s.settingsFilePath()).permissions() & 0x0777, 0x0600);
+    ASSERT_TRUE(QFile::setPermissions(s.settingsFilePath(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                QFile::ReadGroup |
+                                                                QFile::ReadOther));
+    s.SavedAccount = QStringLiteral("玩家");
+    s.SaveSettings();
+    EXPECT_EQ(QFileInfo(s.settingsFilePath()).permissions() & 0x0777, 0x0600);
+    EXPECT_EQ(s.ReadUpdateSerial(), 3);
+}
+#endif

@@ -24,16 +24,18 @@ QStringList namesIn(const QString& folder) {
 
 } // namespace
 
-TEST(ModifyExeFileName, RestoresUtf8NamesAndNamesTheGameProgram) {
+TEST(ModifyExeFileName, NamesTheGameProgramAndLeavesEveryOtherNameAsItIs) {
     ASSERT_TRUE(os::setAnsiCodePage(936));
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    // What a UTF-8 name stored without its flag looks like once read as GBK.
-    const QString proper = QStringLiteral("说明.txt");
-    const QString garbled = os::fromAnsi(proper.toUtf8());
-    ASSERT_NE(garbled, proper);
-    writeFile(folder + garbled, "readme");
-    writeFile(folder + QStringLiteral("正确.txt"), "already right");
+    // Genuine names whose code-page-936 bytes happen to be valid UTF-8, and
+    // one that looks like a UTF-8 name read as GBK: none is the launcher's to
+    // rename.
+    const QStringList names = {QStringLiteral("职业.txt"), QStringLiteral("一.dat"),
+                               QStringLiteral("正确.txt"),
+                               os::fromAnsi(QStringLiteral("说明.txt").toUtf8())};
+    for (const QString& name : names)
+        writeFile(folder + name, "kept");
     writeFile(folder + QStringLiteral("client.exe"),
               testsupport::peWithVersion(QStringLiteral("game Module"), QStringLiteral("1.0.0.0")));
     writeFile(folder + QStringLiteral("other.exe"),
@@ -42,9 +44,11 @@ TEST(ModifyExeFileName, RestoresUtf8NamesAndNamesTheGameProgram) {
 
     update::ModifyExeFileName(folder, QStringLiteral("MyGame"));
 
-    EXPECT_EQ(namesIn(folder),
-              QStringList({QStringLiteral("Game.exe"), QStringLiteral("MyGame登录.exe"),
-                           QStringLiteral("other.exe"), QStringLiteral("正确.txt"), proper}));
+    QStringList expected = names;
+    expected << QStringLiteral("Game.exe") << QStringLiteral("MyGame登录.exe")
+             << QStringLiteral("other.exe");
+    expected.sort();
+    EXPECT_EQ(namesIn(folder), expected);
 }
 
 TEST(ModifyExeFileName, LeavesTheGameProgramNameWhenGameExeIsTaken) {

@@ -4,7 +4,9 @@
 #include "launch/Xxtea.h"
 #include "runlog/RunLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -58,6 +60,30 @@ TEST(ParamFile, WritesSignatureAndCiphertextThatReadsBack) {
     EXPECT_EQ(QJsonDocument::fromJson(text->toUtf8()).object()[u"user_name"].toString(),
               QStringLiteral("玩家\"1\""));
 }
+
+#ifndef Q_OS_WIN
+// It carries the session token: other users of the machine cannot read it,
+// whether it is new or was left readable before.
+TEST(ParamFile, IsThePlayersAlone) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("env.json"));
+    const QString earlier = dir.filePath(QStringLiteral("earlier/env.json"));
+    QDir().mkpath(dir.filePath(QStringLiteral("earlier")));
+    {
+        QFile left(earlier);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(left.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther));
+    }
+    for (const QString& path : {fresh, earlier}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(
+            WriteParamFile(path, {{QStringLiteral("token"), QStringLiteral("t")}}, paramKey())
+                .ok());
+        EXPECT_EQ(QFileInfo(path).permissions() & 0x0777, 0x0600);
+    }
+}
+#endif
 
 TEST(ParamFile, LogNeverShowsTheSecrets) {
     QTemporaryDir dir;

@@ -61,6 +61,31 @@ TEST(RunLog, RotatesALargeFile) {
     EXPECT_EQ(readAll(path), "after rotation\n");
 }
 
+#ifndef Q_OS_WIN
+// The log tells what the player did: other users cannot read it, neither a
+// new file, one an earlier version left readable, nor the rotated one.
+TEST(RunLog, IsThePlayersAlone) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.log"));
+    const QString earlier = dir.filePath(QStringLiteral("earlier.log"));
+    {
+        QFile left(earlier);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(left.resize(RunLog::kRotateBytes));
+        ASSERT_TRUE(left.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther));
+    }
+    for (const QString& path : {fresh, earlier}) {
+        RunLog::instance().attachFile(path);
+        runlog::WriteLog(QStringLiteral("a line"));
+        RunLog::instance().flush();
+        EXPECT_EQ(QFile(path).permissions() & 0x0777, 0x0600) << path.toStdString();
+    }
+    EXPECT_EQ(QFile(earlier + QStringLiteral(".1")).permissions() & 0x0777, 0x0600);
+    EXPECT_EQ(readAll(earlier), "a line\n");
+}
+#endif
+
 TEST(RunLog, OneStartWritesNoMoreThanItsShare) {
     RunLog::instance().reset();
     QTemporaryDir dir;

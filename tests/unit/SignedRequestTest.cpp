@@ -1,5 +1,7 @@
 #include "platform/SignedRequest.h"
 
+#include "os/AnsiCodec.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,9 +73,34 @@ TEST(SignedRequest, ExtIsACompactJsonObjectOrNothing) {
 
 TEST(SignedRequest, ReplyTextFollowsTheNamedCharset) {
     const QByteArray utf8 = QStringLiteral("登录成功").toUtf8();
-    EXPECT_EQ(replyText(utf8, "application/json; charset=utf-8"), QStringLiteral("登录成功"));
-    EXPECT_EQ(replyText(utf8, "text/html;Charset=\"UTF-8\""), QStringLiteral("登录成功"));
-    // Without a charset every byte is one character, so the Chinese text is not recognised.
-    EXPECT_EQ(replyText(utf8, "application/json"), QString::fromLatin1(utf8));
-    EXPECT_EQ(replyText(utf8, "text/plain; charset=no-such-set"), QString::fromLatin1(utf8));
+    const QByteArray gbk = QByteArray::fromHex("b5c7c2bcb3c9b9a6"); // 登录成功
+    const struct {
+        const char* contentType;
+        QByteArray body;
+        QString text;
+    } cases[] = {
+        {"application/json; charset=utf-8", utf8, QStringLiteral("登录成功")},
+        {"text/html;Charset=\"UTF-8\"", utf8, QStringLiteral("登录成功")},
+        // The Chinese charsets, which a Windows Qt cannot read by itself.
+        {"application/json; charset=GBK", gbk, QStringLiteral("登录成功")},
+        {"application/json;charset=gb2312", gbk, QStringLiteral("登录成功")},
+        // GB18030 writes GBK's text as GBK does, even where the system has no
+        // GB18030 of its own.
+        {"text/html; charset=\"GB18030\"", gbk, QStringLiteral("登录成功")},
+        // JSON without a charset is UTF-8.
+        {"application/json", utf8, QStringLiteral("登录成功")},
+        {"application/problem+json", utf8, QStringLiteral("登录成功")},
+        // Any other type without a known charset: every byte is one character.
+        {"text/plain", utf8, QString::fromLatin1(utf8)},
+        {"text/plain; charset=no-such-set", utf8, QString::fromLatin1(utf8)},
+        {"", gbk, QString::fromLatin1(gbk)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replyText(c.body, c.contentType), c.text) << c.contentType;
+    // A Thai letter, which GB18030 alone writes (in four bytes), where the
+    // system reads GB18030.
+    if (os::isAnsiCodePageSupported(os::kGb18030CodePage)) {
+        EXPECT_EQ(replyText(QByteArray::fromHex("b5c7c2bc8132ce39"), "text/html; charset=gb18030"),
+                  QStringLiteral("登录\u0e01"));
+    }
 }

@@ -3,6 +3,7 @@
 #include "catalogue/ServerConfiguration.h"
 #include "crypto/Ed25519.h"
 #include "crypto/Sha256.h"
+#include "support/Checked.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,6 +120,86 @@ TEST(SignedUpdatesTest, AKeyedLauncherTakesOnlyAValidSignatureAndANewEnoughSeria
     EXPECT_FALSE(readUpdatesMember(signedMember(), UpdateTrust{kOtherPublicKey, 0}));
 }
 
+namespace {
+
+// A document signed here with the RFC key, for the members the vector above lacks.
+QJsonObject signedByRfcKey(const QByteArray& text) {
+    const auto signature = crypto::ed25519::sign(rfcPrivateKeyPem(), text);
+    EXPECT_TRUE(signature);
+    return {{QStringLiteral("signed"), QString::fromUtf8(text)},
+            {QStringLiteral("signature"), QString::fromLatin1(signature->toBase64())}};
+}
+
+const QDateTime kNow = QDateTime::fromString(QStringLiteral("2030-06-01T00:00:00Z"), Qt::ISODate);
+
+} // namespace
+
+// A document that stays valid for ever, or an older one, could keep players
+// on what an attacker chooses to serve.
+TEST(SignedUpdatesTest, AKeyedLauncherRefusesAnExpiredDocumentAndOneBelowEitherFloor) {
+    struct Case {
+        const char* name;
+        const char* members; // besides "Serial"
+        qint64 serial, lowestSerial, packedSerial;
+        const char* refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        {"no expiry", "", 5, 0, 3, ""},
+        {"expires tomorrow", R"(,"Expires":"2030-06-02T00:00:00Z")", 5, 0, 3, ""},
+        {"expires now", R"(,"Expires":"2030-06-01T00:00:00Z")", 5, 0, 3,
+         "expired at 2030-06-01T00:00:00Z"},
+        {"expired a second ago", R"(,"Expires":"2030-05-31T23:59:59Z")", 5, 0, 3,
+         "expired at 2030-05-31T23:59:59Z"},
+        {"an offset a second ahead", R"(,"Expires":"2030-06-01T08:00:01+08:00")", 5, 0, 3, ""},
+        {"an offset already past", R"(,"Expires":"2030-06-01T07:59:59.5+08:00")", 5, 0, 3,
+         "expired at 2030-05-31T23:59:59Z"},
+        {"lower-case letters", R"(,"Expires":"2030-06-02t00:00:00z")", 5, 0, 3, ""},
+        {"a date without a time", R"(,"Expires":"2030-06-02")", 5, 0, 3, "RFC 3339"},
+        {"a time without an offset", R"(,"Expires":"2030-06-02T00:00:00")", 5, 0, 3, "RFC 3339"},
+        {"a number", R"(,"Expires":1906243200)", 5, 0, 3, "RFC 3339"},
+        {"below the packed floor", "", 2, 0, 3, "Serial 2 is below 3, the lowest this launcher"},
+        {"at the packed floor", "", 3, 0, 3, ""},
+        {"below the settings' floor", "", 4, 5, 3, "Serial 4 is below 5, the highest accepted"},
+        {"settings forgotten, packed floor holds", "", 2, 0, 3, "Serial 2 is below 3"},
+        {"expired and below a floor", R"(,"Expires":"2020-01-01T00:00:00Z")", 2, 0, 3,
+         "Serial 2 is below 3"},
+    };
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = QStringLiteral(R"({"Serial":%1%2})")
+                                    .arg(c.serial)
+                                    .arg(QLatin1String(c.members))
+                                    .toUtf8();
+        UpdateTrust trust{publicKey, c.lowestSerial, c.packedSerial};
+        const auto read = readUpdatesMember(signedByRfcKey(text), trust, kNow);
+        if (*c.refusal == '\0') {
+            ASSERT_TRUE(read) << read.error().toStdString();
+            EXPECT_EQ(read->serial, c.serial);
+            EXPECT_FALSE(read->updates.contains(QStringLiteral("Expires")));
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_TRUE(read.error().contains(QLatin1String(c.refusal)))
+                << read.error().toStdString();
+        }
+    }
+}
+
+TEST(SignedUpdatesTest, ALauncherWhoseKeyCannotBeReadTakesNothing) {
+    UpdateTrust unreadable;
+    unreadable.keyUnreadable = true;
+    EXPECT_TRUE(unreadable.required());
+    const QJsonObject documents[] = {signedMember(), signedByRfcKey(R"({"Serial":9})"),
+                                     QJsonObject{{QStringLiteral("UpdateItems"), QJsonArray()}}};
+    for (const QJsonObject& document : documents) {
+        const auto read = readUpdatesMember(document, unreadable, kNow);
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().contains(QStringLiteral("update key cannot be read")))
+            << read.error().toStdString();
+    }
+}
+
 TEST(SignedUpdatesTest, ALauncherWithoutAKeyReadsEitherFormAsToday) {
     const UpdateTrust none;
     const auto plain = readUpdatesMember(
@@ -132,15 +213,23 @@ TEST(SignedUpdatesTest, ALauncherWithoutAKeyReadsEitherFormAsToday) {
     ASSERT_TRUE(signedForm);
     EXPECT_EQ(signedForm->updates[u"UpdateItems"].toArray().size(), 1);
     EXPECT_FALSE(signedForm->updates.contains(QStringLiteral("Packages")));
+    // Nor is the expiry.
+    const auto expired = readUpdatesMember(
+        signedByRfcKey(R"({"Serial":1,"Expires":"2020-01-01T00:00:00Z","UpdateItems":[]})"), none,
+        kNow);
+    ASSERT_TRUE(expired) << expired.error().toStdString();
+    EXPECT_EQ(expired->updates.keys(), QStringList{QStringLiteral("UpdateItems")});
 }
 
 TEST(SignedUpdatesTest, TheToolSignsOnlyWhatAKeyedLauncherCanUse) {
     const QByteArray pem = rfcPrivateKeyPem();
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(pem);
+    const QByteArray publicKey = testsupport::checked(crypto::ed25519::publicKeyOf(pem));
     const auto member = catalogue::signUpdatesText(kSignedText.toUtf8(), pem);
     ASSERT_TRUE(member) << member.error().toStdString();
     EXPECT_EQ((*member)[u"signed"].toString(), kSignedText); // as it stands, not re-serialised
     EXPECT_TRUE(readUpdatesMember(*member, UpdateTrust{publicKey, 7}));
+    EXPECT_TRUE(
+        catalogue::signUpdatesText(R"({"Serial":1,"Expires":"2999-01-01T00:00:00Z"})", pem));
 
     const std::pair<const char*, QByteArray> refused[] = {
         {"whole number", R"({"UpdateItems":[]})"},
@@ -151,6 +240,9 @@ TEST(SignedUpdatesTest, TheToolSignsOnlyWhatAKeyedLauncherCanUse) {
         {"64 hex digits", R"({"Serial":1,"Packages":{"a.zip":"abc"}})"},
         {"not a JSON object", "[1]"},
         {"not UTF-8", "{\"Serial\":1,\"x\":\"\xff\"}"},
+        {"RFC 3339", R"({"Serial":1,"Expires":"next week"})"},
+        // Every keyed launcher would refuse it at once.
+        {"not in the future", R"({"Serial":1,"Expires":"2020-01-01T00:00:00Z"})"},
     };
     for (const auto& [reason, text] : refused) {
         const auto signedText = catalogue::signUpdatesText(text, pem);
@@ -190,8 +282,9 @@ namespace {
 
 // `text` signed with the RFC key, whatever it holds: what a launcher reads.
 QJsonObject signedWithRfcKey(const QByteArray& text) {
-    const auto signature = crypto::ed25519::sign(rfcPrivateKeyPem(), text);
-    return signedMember(QString::fromUtf8(text), QString::fromLatin1(signature->toBase64()));
+    const QByteArray signature =
+        testsupport::checked(crypto::ed25519::sign(rfcPrivateKeyPem(), text));
+    return signedMember(QString::fromUtf8(text), QString::fromLatin1(signature.toBase64()));
 }
 
 const QString kDigestA = QStringLiteral("aa").repeated(32);
@@ -202,7 +295,8 @@ const QString kDigestB = QStringLiteral("bb").repeated(32);
 // Sizes and the client's version document travel in the signed text; old
 // documents, with a package's digest alone, read as before.
 TEST(SignedUpdatesTest, SizesAndTheClientVersionDocumentAreSigned) {
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
     const QString text =
         QStringLiteral(
             R"({"Serial":3,"UpdateItems":[{"Name":"p","Url":"http://x/p","SHA256":"%1","Size":1234,)"
@@ -246,7 +340,8 @@ TEST(SignedUpdatesTest, SizesAndTheClientVersionDocumentAreSigned) {
 }
 
 TEST(SignedUpdatesTest, AMalformedSizeOrClientVersionRefusesTheWholeDocument) {
-    const QByteArray publicKey = *crypto::ed25519::publicKeyOf(rfcPrivateKeyPem());
+    const QByteArray publicKey =
+        testsupport::checked(crypto::ed25519::publicKeyOf(rfcPrivateKeyPem()));
     const struct {
         QString members;
         const char* refusal;

@@ -1,5 +1,7 @@
 #include "update/VersionCheck.h"
 
+#include "support/Checked.h"
+
 #include <gtest/gtest.h>
 
 using namespace update;
@@ -26,10 +28,13 @@ TEST(VersionCheck, ComparesPartByPartAsTheLauncherAlwaysHas) {
 }
 
 TEST(VersionCheck, ReadsTheVersionMemberAsText) {
-    EXPECT_EQ(*ReadVersionDocument(R"({"version": "3.1.2"})"), QStringLiteral("3.1.2"));
-    EXPECT_EQ(*ReadVersionDocument(R"({"version": 3})"), QStringLiteral("3"));
-    EXPECT_EQ(*ReadVersionDocument(R"({"version": 1.5})"), QStringLiteral("1.5"));
-    EXPECT_EQ(*ReadVersionDocument(kResetVersionDocument), QStringLiteral("0"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"version": "3.1.2"})")),
+              QStringLiteral("3.1.2"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"version": 3})")), QStringLiteral("3"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(R"({"version": 1.5})")),
+              QStringLiteral("1.5"));
+    EXPECT_EQ(testsupport::checked(ReadVersionDocument(kResetVersionDocument)),
+              QStringLiteral("0"));
     EXPECT_FALSE(ReadVersionDocument(R"({"other": 1})").ok());
     EXPECT_FALSE(ReadVersionDocument(R"({"version": ""})").ok());
     EXPECT_FALSE(ReadVersionDocument(R"({"version": true})").ok());

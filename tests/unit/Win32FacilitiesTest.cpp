@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -191,6 +192,30 @@ TEST_F(Win32RegistryRecord, ReadsBackWhatItWroteAndNothingElse) {
     registry.setValue(QStringLiteral("Number"), 5);
     registry.sync();
     EXPECT_EQ(reader.read(m_key, QStringLiteral("Number")), std::nullopt);
+}
+
+// Earlier launchers, 32-bit programs, kept the record machine-wide.
+TEST_F(Win32RegistryRecord, ReadsTheMachineWideRecordOfEarlierLaunchers) {
+    const QString machine = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\LauncherTests");
+    const auto removeMachineKeys = qScopeGuard([&] {
+        for (const auto format : {QSettings::Registry32Format, QSettings::Registry64Format})
+            QSettings(machine, format).remove(m_name);
+    });
+    const QString keyPath = machine + QLatin1Char('\\') + m_name + m_key;
+    QSettings(keyPath, QSettings::Registry32Format)
+        .setValue(QStringLiteral("Path7"), QStringLiteral("C:\\Old\\"));
+    QSettings(keyPath, QSettings::Registry64Format)
+        .setValue(QStringLiteral("Path8"), QStringLiteral("D:\\Other\\"));
+
+    const os::RegistryRecord record(m_store);
+    EXPECT_EQ(record.read(m_key, QStringLiteral("Path7")), std::nullopt);
+    EXPECT_EQ(record.readEarlier(m_key, QStringLiteral("Path7")), QStringLiteral("C:\\Old\\"));
+    EXPECT_EQ(record.readEarlier(m_key, QStringLiteral("Path8")), QStringLiteral("D:\\Other\\"));
+    EXPECT_EQ(record.readEarlier(m_key, QStringLiteral("Path9")), std::nullopt);
+    // A store that names a file has no earlier place.
+    QTemporaryDir dir;
+    const os::RegistryRecord file(dir.filePath(QStringLiteral("registry.ini")));
+    EXPECT_EQ(file.readEarlier(m_key, QStringLiteral("Path7")), std::nullopt);
 }
 
 TEST(Win32RegistryRecordStore, IsTheUsersRegistryUnlessAFileIsNamed) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/SignedUpdates.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 
 namespace demo {
@@ -14,6 +15,7 @@ std::optional<Tamper> tamperNamed(const QString& name) {
         {"unlisted-package", Tamper::UnlistedPackage},
         {"launcher-digest", Tamper::LauncherDigest},
         {"version-document", Tamper::VersionDocument},
+        {"expired", Tamper::Expired},
     };
     for (const auto& [text, tamper] : names)
         if (name == QLatin1String(text))
@@ -21,10 +23,14 @@ std::optional<Tamper> tamperNamed(const QString& name) {
     return std::nullopt;
 }
 
-QJsonObject signedUpdatesMember(const QJsonObject& updates, const Signing& signing,
-                                QString& error) {
+QJsonObject signedUpdatesMember(QJsonObject updates, const Signing& signing, QString& error) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool expired = signing.tamper == Tamper::Expired;
+    const QDateTime expires = expired ? now.addDays(-1) : now.addDays(7);
+    updates.insert(QStringLiteral("Expires"), expires.toString(Qt::ISODate));
     const QByteArray text = QJsonDocument(updates).toJson(QJsonDocument::Compact);
-    auto member = catalogue::signUpdatesText(text, signing.privateKeyPem);
+    auto member = catalogue::signUpdatesText(text, signing.privateKeyPem,
+                                             expired ? expires.addDays(-7) : now);
     if (!member) {
         error = member.error();
         return {};

@@ -16,6 +16,7 @@ enum class Tamper {
     UnlistedPackage,
     LauncherDigest,
     VersionDocument,
+    Expired,
 };
 std::optional<Tamper> tamperNamed(const QString& name);
 
@@ -27,8 +28,9 @@ struct Signing {
 };
 
 // The signed "updates" member, as `launcher-tool sign updates` makes it, with
-// its text or signature spoiled when the signing asks for it. Empty with the
-// reason in `error` when the updates cannot be signed.
-QJsonObject signedUpdatesMember(const QJsonObject& updates, const Signing& signing, QString& error);
+// an "Expires" a week ahead (a day past, signed a week before that, for an
+// expired document) and its text or signature spoiled when the signing asks
+// for it. Empty with the reason in `error` when the updates cannot be signed.
+QJsonObject signedUpdatesMember(QJsonObject updates, const Signing& signing, QString& error);
 
 } // namespace demo

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
+#include <span>
 
 namespace demo {
 
@@ -29,6 +30,15 @@ const DemoServer kServers[] = {
     {1, 102, "电信二区", 1, 11},
     {2, 201, "网通一区", 4, 0},
 };
+
+// The list after the first group's servers were merged into one.
+const DemoServer kMergedServers[] = {
+    {1, 103, "电信合区", 1, 10},
+    {2, 201, "网通一区", 4, 0},
+};
+
+const QByteArray kPortalPage = "<!DOCTYPE html><html><head><title>Wi-Fi</title></head>"
+                               "<body><h1>Please sign in to use this network</h1></body></html>";
 
 QByteArray json(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -107,6 +117,10 @@ void DemoWorld::serveCatalogue() {
     const quint16 base = m_options.basePort;
     m_catalogue->serveGateway(QStringLiteral("/gateway"),
                               {url(base, QStringLiteral("/gsl/mod_list.json"))});
+    if (m_options.captivePortal) {
+        m_catalogue->failWith(QStringLiteral("/gateway"), 503);
+        m_catalogue->servePlain(QStringLiteral("/portal"), kPortalPage);
+    }
     QJsonObject updates = updateItems();
     if (!m_options.newLauncher.isEmpty()) {
         m_launcherUpdate = launcherUpdate();
@@ -127,8 +141,7 @@ void DemoWorld::serveCatalogue() {
             m_error +=
                 QStringLiteral("catalogue service: cannot sign the updates: %1\n").arg(error);
     }
-    m_catalogue->serveModList(
-        QStringLiteral("/gsl/mod_list.json"),
+    const QByteArray modList =
         json({{QStringLiteral("resVer"), QStringLiteral("?v=1")},
               {QStringLiteral("gameType"), QStringLiteral("vq")},
               {QStringLiteral("modData"),
@@ -136,10 +149,15 @@ void DemoWorld::serveCatalogue() {
                    {QStringLiteral("srvlist"), url(base, QStringLiteral("/gsl/server_list.json"))},
                    {QStringLiteral("winURL"),
                     url(static_cast<quint16>(base + 1), QStringLiteral("/packages/"))}}}},
-              {QStringLiteral("updates"), updates}}));
+              {QStringLiteral("updates"), updates}});
+    m_catalogue->serveModList(QStringLiteral("/gsl/mod_list.json"), modList);
+    // The backup addresses are asked without a signature.
+    m_catalogue->servePlain(QStringLiteral("/backup/mod_list.json"), modList);
 
     QJsonArray servers;
-    for (const DemoServer& server : kServers) {
+    const auto listed = m_options.mergedServers ? std::span<const DemoServer>(kMergedServers)
+                                                : std::span<const DemoServer>(kServers);
+    for (const DemoServer& server : listed) {
         const int port = server.portOffset ? base + server.portOffset : base + 12;
         servers.append(QJsonObject{{QStringLiteral("tag"), server.group},
                                    {QStringLiteral("srvid"), QString::number(server.id)},
@@ -158,6 +176,9 @@ void DemoWorld::serveCatalogue() {
                                       {QStringLiteral("name"), QStringLiteral("网通")}}}},
               {QStringLiteral("custom"), QJsonObject{}},
               {QStringLiteral("serverData"), servers}}));
+    if (m_options.serverListFailures > 0)
+        m_catalogue->failNext(QStringLiteral("/gsl/server_list.json"), m_options.serverListFailures,
+                              503);
 }
 
 QJsonObject DemoWorld::withSizes(QJsonObject updates, const QList<qint64>& itemSizes,
@@ -212,8 +233,13 @@ void DemoWorld::servePackages() {
     // The parameter file a fresh client carries, as the launcher writes it.
     QTemporaryDir scratch;
     const QString envPath = scratch.filePath(QStringLiteral("env.json"));
-    launch::WriteParamFile(envPath, {{QStringLiteral("channel"), 7}, {QStringLiteral("gm"), 1}},
-                           m_settings.ParamFileKey);
+    if (const base::Status written = launch::WriteParamFile(
+            envPath, {{QStringLiteral("channel"), 7}, {QStringLiteral("gm"), 1}},
+            m_settings.ParamFileKey);
+        !written) {
+        m_error += QStringLiteral("package server: %1\n").arg(written.error());
+        return;
+    }
     QFile env(envPath);
     env.open(QIODevice::ReadOnly);
 
@@ -314,11 +340,19 @@ QJsonObject DemoWorld::launcherUpdate() {
 }
 
 QJsonObject DemoWorld::operatorConfig() const {
-    return {{QStringLiteral("sTitle"), QStringLiteral("演示登陆器")},
-            {QStringLiteral("sAppName"), QStringLiteral("DemoLauncher")},
-            {QStringLiteral("ServerListURL"), url(m_options.basePort, QStringLiteral("/gateway"))},
-            {QStringLiteral("nGMChannel"), 7},
-            {QStringLiteral("nGMNum"), 1}};
+    QJsonObject config{
+        {QStringLiteral("sTitle"), QStringLiteral("演示登陆器")},
+        {QStringLiteral("sAppName"), QStringLiteral("DemoLauncher")},
+        {QStringLiteral("ServerListURL"), url(m_options.basePort, QStringLiteral("/gateway"))},
+        {QStringLiteral("nGMChannel"), 7},
+        {QStringLiteral("nGMNum"), 1}};
+    if (m_options.captivePortal) {
+        config.insert(QStringLiteral("ServerListURL2"),
+                      url(m_options.basePort, QStringLiteral("/portal")));
+        config.insert(QStringLiteral("ServerListURL3"),
+                      url(m_options.basePort, QStringLiteral("/backup/mod_list.json")));
+    }
+    return config;
 }
 
 QStringList DemoWorld::describe() const {
@@ -350,14 +384,24 @@ QStringList DemoWorld::describe() const {
     if (!m_options.firstAidKit.isEmpty())
         lines << QStringLiteral("first-aid kit      %1 as version 2").arg(m_options.firstAidKit);
     if (m_options.signing)
-        lines << QStringLiteral("updates            signed, Serial %1%2")
+        lines << QStringLiteral("updates            signed, Serial %1, expires in a week%2")
                      .arg(m_options.signing->serial)
                      .arg(m_options.signing->tamper == Tamper::None
                               ? QString()
                               : QStringLiteral(" (spoiled on purpose)"));
+    if (m_options.serverListFailures > 0)
+        lines << QStringLiteral("server list        answers 503 to its first %1 request(s)")
+                     .arg(m_options.serverListFailures);
+    if (m_options.captivePortal)
+        lines << QStringLiteral("catalogue service  main address 503, backup 1 %1 (a portal's "
+                                "page), backup 2 %2")
+                     .arg(url(base, QStringLiteral("/portal")),
+                          url(base, QStringLiteral("/backup/mod_list.json")));
     lines << QStringLiteral("accounts           demo / demo1234; phone 13800138000 (codes "
                             "printed here)");
-    for (const DemoServer& server : kServers)
+    const auto listed = m_options.mergedServers ? std::span<const DemoServer>(kMergedServers)
+                                                : std::span<const DemoServer>(kServers);
+    for (const DemoServer& server : listed)
         lines << (server.portOffset
                       ? QStringLiteral("login gate         %1 (%2) on 127.0.0.1:%3")
                             .arg(QString::fromUtf8(server.name))

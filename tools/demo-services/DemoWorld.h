@@ -24,7 +24,12 @@ public:
         quint16 basePort = 18100; // catalogue; packages +1; news page +2; gates +10 onwards
         bool catalogueDown = false;
         bool holdCatalogue = false;
-        QString clientProgram; // served as the client's main program
+        int serverListFailures = 0; // the server list's first requests answer 503
+        // The main address answers 503, the first backup a captive portal's
+        // page and the second backup the mod information.
+        bool captivePortal = false;
+        bool mergedServers = false; // the two servers of the first group became one
+        QString clientProgram;      // served as the client's main program
         // A new launcher the catalogue names: served by the package server
         // under `newLauncherName` (default: the file's own name), announced
         // with its MD5 unless `newLauncherDigest` says otherwise.

@@ -83,8 +83,9 @@ int main(int argc, char* argv[]) {
                                     QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption tamper(
         QStringLiteral("tamper"),
-        QStringLiteral("Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
-                       "served-file, unlisted-package, launcher-digest or version-document."),
+        QStringLiteral(
+            "Spoil what is signed, to see a keyed launcher refuse it: text, signature, "
+            "served-file, unlisted-package, launcher-digest, version-document or expired."),
         QStringLiteral("WHAT"));
     const QCommandLineOption withholdPatch(
         QStringLiteral("withhold-patch"),
@@ -99,9 +100,22 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption holdBackground(
         QStringLiteral("hold-background"),
         QStringLiteral("The background update item's server takes the request and never answers."));
+    const QCommandLineOption failServerList(
+        QStringLiteral("fail-server-list"),
+        QStringLiteral("The server list answers 503 to its first N requests."),
+        QStringLiteral("N"));
+    const QCommandLineOption captivePortal(
+        QStringLiteral("captive-portal"),
+        QStringLiteral("The catalogue's main address answers 503 and its first backup a "
+                       "captive portal's page (status 200); the second backup serves the mod "
+                       "information."));
+    const QCommandLineOption mergeServers(
+        QStringLiteral("merge-servers"),
+        QStringLiteral("The first group's two servers are listed as one new server (103)."));
     parser.addOptions({basePort, writeConfig, catalogueDown, holdCatalogue, clientProgram,
                        publishLauncher, launcherName, launcherDigest, sign, serial, tamper,
-                       withholdPatch, corruptVersionDocument, firstAidKit, holdBackground});
+                       withholdPatch, corruptVersionDocument, firstAidKit, holdBackground,
+                       failServerList, captivePortal, mergeServers});
     parser.process(application);
 
     bool portOk = false;
@@ -113,6 +127,16 @@ int main(int argc, char* argv[]) {
 
     demo::DemoWorld::Options options;
     options.basePort = static_cast<quint16>(port);
+    if (parser.isSet(failServerList)) {
+        bool countOk = false;
+        options.serverListFailures = parser.value(failServerList).toInt(&countOk);
+        if (!countOk || options.serverListFailures < 1) {
+            err << "demo-services: --fail-server-list needs a count of at least 1" << Qt::endl;
+            return 2;
+        }
+    }
+    options.captivePortal = parser.isSet(captivePortal);
+    options.mergedServers = parser.isSet(mergeServers);
     options.catalogueDown = parser.isSet(catalogueDown);
     options.holdCatalogue = parser.isSet(holdCatalogue);
     options.clientProgram = parser.isSet(clientProgram) ? parser.value(clientProgram)
@@ -139,7 +163,7 @@ int main(int argc, char* argv[]) {
         if (!serialOk || serialNumber < 0 || !spoiled) {
             err << "demo-services: --serial needs a whole number of at least 0 and --tamper one "
                    "of text, signature, served-file, unlisted-package, launcher-digest, "
-                   "version-document"
+                   "version-document, expired"
                 << Qt::endl;
             return 2;
         }

@@ -12,18 +12,15 @@ namespace {
 
 constexpr int kServerListWaitMs = 120000;
 
-} // namespace
-
-void runCatalogue(const QStringList& words, const ToolContext& context) {
+void runCatalogueFetch(const Arguments& args, const ToolContext& context) {
     const QString settingsOption = QStringLiteral("--settings-dir");
-    const Arguments args(words, {QStringLiteral("--config"), settingsOption});
-    if (args.positional != QStringList{QStringLiteral("fetch")})
-        failUsage(QStringLiteral("expected fetch"));
+    if (!args.positional.isEmpty())
+        failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     ToolCatalogue fetched(context, readOperatorConfig(args.required(QStringLiteral("--config"))),
                           args.value(settingsOption));
     catalogue::CatalogueRetrieval& retrieval = fetched.retrieval();
     const catalogue::ServerConfiguration& model = fetched.model();
-    const bool ok = retrieval.CheckServerInfo();
+    const bool ok = fetched.fetch();
 
     if (retrieval.pendingServerLists() > 0) {
         QEventLoop loop;
@@ -61,4 +58,25 @@ void runCatalogue(const QStringList& words, const ToolContext& context) {
                {QStringLiteral("groups"), groups},
                {QStringLiteral("updates"), updates},
                {QStringLiteral("default"), chosen ? QJsonValue(chosen->Srvid) : QJsonValue()}});
+    if (!ok)
+        failInput(QStringLiteral("the catalogue could not be fetched: ") + fetched.failureReason());
+}
+
+} // namespace
+
+const Subcommand& catalogueCommand() {
+    static const Subcommand command{
+        "catalogue",
+        "fetch the catalogue (mod information, server list, updates) as the launcher does",
+        {{"fetch",
+          "--config CONFIG.json [--settings-dir DIR]",
+          "Fetches the catalogue from the configuration's addresses, with the launcher's "
+          "retries and backups, and prints what the launcher would show as JSON; exits 1 when "
+          "it cannot be fetched.",
+          {{"--config", "CONFIG.json", "the operator's settings (the catalogue addresses)"},
+           {"--settings-dir", "DIR",
+            "where the player's settings and the cached server list are read from (default: "
+            "the temporary folder)"}},
+          runCatalogueFetch}}};
+    return command;
 }

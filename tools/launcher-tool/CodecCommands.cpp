@@ -11,14 +11,10 @@
 
 namespace {
 
-// The one positional word that picks what a subcommand does.
-QString action(const Arguments& args, const QStringList& allowed, qsizetype positionals = 1) {
-    if (args.positional.isEmpty() || !allowed.contains(args.positional.constFirst()))
-        failUsage(QStringLiteral("expected %1").arg(allowed.join(QStringLiteral(" or "))));
-    if (args.positional.size() != positionals)
-        failUsage(QStringLiteral("unexpected or missing arguments after %1")
-                      .arg(args.positional.constFirst()));
-    return args.positional.constFirst();
+// The positional words an action takes, exactly `count` of them.
+void expectPositionals(const Arguments& args, qsizetype count, const char* what) {
+    if (args.positional.size() != count)
+        failUsage(QStringLiteral("expected %1").arg(QLatin1String(what)));
 }
 
 void requireBase64(const QString& text, const QString& what) {
@@ -27,66 +23,59 @@ void requireBase64(const QString& text, const QString& what) {
         failInput(QStringLiteral("%1 is not Base64 text").arg(what));
 }
 
-} // namespace
-
-void runString(const QStringList& words, const ToolContext& context) {
+crypto::BlowfishKey stringKey(const Arguments& args, const ToolContext& context) {
     const QString keyOption = QStringLiteral("--key");
     const QString passwordOption = QStringLiteral("--password");
-    const Arguments args(words, {keyOption, passwordOption});
-    const QString mode = action(args, {QStringLiteral("encrypt"), QStringLiteral("decrypt")});
+    expectPositionals(args, 0, "no arguments but options");
     if (args.has(keyOption) == args.has(passwordOption))
         failUsage(QStringLiteral("give either --key NAME or --password TEXT"));
 
-    std::optional<crypto::BlowfishKey> key;
     if (args.has(keyOption)) {
         const crypto::BlowfishKey* named = context.keys.byName(args.value(keyOption));
         if (!named)
             failUsage(QStringLiteral("--key takes MasterKey, LaunchKey, SkinKey, ConfigOuterKey "
                                      "or ConfigInnerKey"));
-        key = *named;
-    } else {
-        key = crypto::BlowfishKey::fromPassword(args.value(passwordOption));
-        if (!key)
-            failUsage(QStringLiteral("--password must not be empty"));
+        return *named;
     }
-
-    const QString input = readStandardInputLine();
-    if (mode == QLatin1String("encrypt")) {
-        printText(QString::fromLatin1(crypto::BlowfishEncryptString(input, *key)));
-        return;
-    }
-    const QString base64 = input.trimmed();
-    requireBase64(base64, QStringLiteral("standard input"));
-    printText(crypto::BlowfishDecryptString(base64.toLatin1(), *key));
+    const auto key = crypto::BlowfishKey::fromPassword(args.value(passwordOption));
+    if (!key)
+        failUsage(QStringLiteral("--password must not be empty"));
+    return *key;
 }
 
-void runEnv(const QStringList& words, const ToolContext& context) {
-    const QString jsonOption = QStringLiteral("--json");
-    const QString outputOption = QStringLiteral("--output");
-    const Arguments args(words, {jsonOption, outputOption});
-    const bool decode =
-        !args.positional.isEmpty() && args.positional.constFirst() == QLatin1String("decode");
-    const QString mode =
-        action(args, {QStringLiteral("decode"), QStringLiteral("encode")}, decode ? 2 : 1);
-    if (mode == QLatin1String("decode")) {
-        const auto text = launch::ReadParamFile(args.positional[1], context.settings.ParamFileKey);
-        if (!text)
-            failInput(text.error());
-        printText(*text);
-        return;
-    }
-    const QString jsonPath = args.required(jsonOption);
-    const QString outputPath = args.required(outputOption);
+void runStringEncrypt(const Arguments& args, const ToolContext& context) {
+    const crypto::BlowfishKey key = stringKey(args, context);
+    printText(QString::fromLatin1(crypto::BlowfishEncryptString(readStandardInputLine(), key)));
+}
+
+void runStringDecrypt(const Arguments& args, const ToolContext& context) {
+    const crypto::BlowfishKey key = stringKey(args, context);
+    const QString base64 = readStandardInputLine().trimmed();
+    requireBase64(base64, QStringLiteral("standard input"));
+    printText(crypto::BlowfishDecryptString(base64.toLatin1(), key));
+}
+
+void runEnvDecode(const Arguments& args, const ToolContext& context) {
+    expectPositionals(args, 1, "one env.json file");
+    const auto text = launch::ReadParamFile(args.positional[0], context.settings.ParamFileKey);
+    if (!text)
+        failInput(text.error());
+    printText(*text);
+}
+
+void runEnvEncode(const Arguments& args, const ToolContext& context) {
+    expectPositionals(args, 0, "no arguments but options");
+    const QString jsonPath = args.required(QStringLiteral("--json"));
+    const QString outputPath = args.required(QStringLiteral("--output"));
     const auto written = launch::WriteParamFile(
         outputPath, launch::envObjectFrom(readJsonObject(jsonPath)), context.settings.ParamFileKey);
     if (!written)
         failInput(written.error());
 }
 
-void runLaunchRecord(const QStringList& words, const ToolContext& context) {
-    const Arguments args(words, {});
-    action(args, {QStringLiteral("decode")}, 2);
-    const QString text = args.positional[1].trimmed();
+void runLaunchRecordDecode(const Arguments& args, const ToolContext& context) {
+    expectPositionals(args, 1, "one launch record");
+    const QString text = args.positional[0].trimmed();
     requireBase64(text, QStringLiteral("the launch record"));
     const auto record = launch::DecryptLaunchRecord(text.toLatin1(), context.keys);
     if (!record)
@@ -94,52 +83,35 @@ void runLaunchRecord(const QStringList& words, const ToolContext& context) {
     printJson(config::fieldsToJson(*record, launch::LaunchRecord::fields()));
 }
 
-void runGate(const QStringList& words, const ToolContext& context) {
-    if (!words.isEmpty() && words.constFirst() == QLatin1String("probe")) {
-        const Arguments probe(words.mid(1),
-                              {QStringLiteral("--host"), QStringLiteral("--port"),
-                               QStringLiteral("--key"), QStringLiteral("--timeout-ms")});
-        if (!probe.positional.isEmpty())
-            failUsage(QStringLiteral("unexpected %1").arg(probe.positional.constFirst()));
-        runGateProbe(probe, context);
-        return;
-    }
-    const QString passwordOption = QStringLiteral("--password");
-    const Arguments args(words, {passwordOption, QStringLiteral("--recog"),
-                                 QStringLiteral("--ident"), QStringLiteral("--param"),
-                                 QStringLiteral("--tag"), QStringLiteral("--series")});
+void runGateText(const Arguments& args, const ToolContext& context) {
+    expectPositionals(args, 1, "encode or decode");
     const gate::SixBitCodec codec(context.settings.GateAlphabet);
-    const QString part =
-        action(args, {QStringLiteral("header"), QStringLiteral("text"), QStringLiteral("probe")},
-               args.positional.size());
+    const QString mode = args.positional[0];
+    if (mode != QLatin1String("encode") && mode != QLatin1String("decode"))
+        failUsage(QStringLiteral("gate text takes encode or decode"));
+    const QString input = readStandardInputLine();
+    if (mode == QLatin1String("encode"))
+        printText(QString::fromLatin1(codec.EncodeString(input)));
+    else
+        printText(codec.DecodeString(input.trimmed().toLatin1()));
+}
 
-    if (part == QLatin1String("text")) {
-        if (args.positional.size() != 2)
-            failUsage(QStringLiteral("gate text takes encode or decode"));
-        const QString mode = args.positional[1];
-        const QString input = readStandardInputLine();
-        if (mode == QLatin1String("encode"))
-            printText(QString::fromLatin1(codec.EncodeString(input)));
-        else if (mode == QLatin1String("decode"))
-            printText(codec.DecodeString(input.trimmed().toLatin1()));
-        else
-            failUsage(QStringLiteral("gate text takes encode or decode"));
-        return;
-    }
-
+void runGateHeader(const Arguments& args, const ToolContext& context) {
+    const QString passwordOption = QStringLiteral("--password");
+    const gate::SixBitCodec codec(context.settings.GateAlphabet);
     const QByteArray password = args.has(passwordOption) ? args.value(passwordOption).toUtf8()
                                                          : context.settings.GateDefaultPassword;
     const gate::MessageCoder coder(codec, password);
-    const QString mode = args.positional.value(1);
-    if (mode == QLatin1String("decode") && args.positional.size() == 3) {
-        const QByteArray text = args.positional[2].toLatin1();
+    const QString mode = args.positional.value(0);
+    if (mode == QLatin1String("decode") && args.positional.size() == 2) {
+        const QByteArray text = args.positional[1].toLatin1();
         for (char c : text)
             if (c != '=' && !context.settings.GateAlphabet.contains(c))
                 failInput(QStringLiteral("the header text has '%1', which is not in the gate "
                                          "alphabet")
                               .arg(QLatin1Char(c)));
         printJson(config::fieldsToJson(coder.DecodeMessage(text), gate::MessageHeader::fields()));
-    } else if (mode == QLatin1String("encode") && args.positional.size() == 2) {
+    } else if (mode == QLatin1String("encode") && args.positional.size() == 1) {
         args.required(QStringLiteral("--recog"));
         args.required(QStringLiteral("--ident"));
         gate::MessageHeader message;
@@ -156,10 +128,14 @@ void runGate(const QStringList& words, const ToolContext& context) {
     }
 }
 
-void runCache(const QStringList& words, const ToolContext& context) {
-    const Arguments args(words, {});
-    action(args, {QStringLiteral("decode")}, 2);
-    const QString path = args.positional[1];
+void runProbe(const Arguments& args, const ToolContext& context) {
+    expectPositionals(args, 0, "no arguments but options");
+    runGateProbe(args, context);
+}
+
+void runCacheDecode(const Arguments& args, const ToolContext& context) {
+    expectPositionals(args, 1, "one cache file");
+    const QString path = args.positional[0];
     const QString list = localsettings::decodeServerListCache(readFile(path), context.keys);
     // A wrong key or a damaged file shows only in what the text deciphers to.
     QJsonParseError error{};
@@ -167,4 +143,93 @@ void runCache(const QStringList& words, const ToolContext& context) {
     if (list.isEmpty() || error.error != QJsonParseError::NoError)
         failInput(QStringLiteral("%1 does not decipher to a server list").arg(path));
     printText(list);
+}
+
+} // namespace
+
+const Subcommand& stringCommand() {
+    static const Option key{"--key", "NAME",
+                            "one of the build's keys: MasterKey, LaunchKey, SkinKey, "
+                            "ConfigOuterKey or ConfigInnerKey"};
+    static const Option password{"--password", "TEXT", "a password of your own"};
+    static const Subcommand command{
+        "string",
+        "encipher or decipher a text with the launcher's Blowfish construction",
+        {{"encrypt",
+          "(--key NAME | --password TEXT) < text",
+          "Enciphers standard input and prints the Base64 text.",
+          {key, password},
+          runStringEncrypt},
+         {"decrypt",
+          "(--key NAME | --password TEXT) < base64",
+          "Deciphers the Base64 text on standard input.",
+          {key, password},
+          runStringDecrypt}}};
+    return command;
+}
+
+const Subcommand& envCommand() {
+    static const Subcommand command{
+        "env",
+        "read or write the game client's parameter file (env.json)",
+        {{"decode", "FILE", "Prints the text of an enciphered env.json.", {}, runEnvDecode},
+         {"encode",
+          "--json FILE --output OUT",
+          "Enciphers a JSON object as the launcher writes env.json.",
+          {{"--json", "FILE", "the parameters as a JSON object"},
+           {"--output", "OUT", "the env.json to write"}},
+          runEnvEncode}}};
+    return command;
+}
+
+const Subcommand& launchRecordCommand() {
+    static const Subcommand command{
+        "launch-record",
+        "decode the launch record the game client is started with",
+        {{"decode",
+          "BASE64",
+          "Prints the fields of the launch record on a game client's command line.",
+          {},
+          runLaunchRecordDecode}}};
+    return command;
+}
+
+const Subcommand& gateCommand() {
+    static const Subcommand command{
+        "gate",
+        "encode and decode the login gate's texts and headers; probe a gate",
+        {{"header",
+          "decode TEXT | encode --recog N --ident N [--param N --tag N --series N] "
+          "[--password P]",
+          "Decodes or encodes an enciphered message header.",
+          {{"--password", "P", "the message coder's password (default: the build's)"},
+           {"--recog", "N", "Recog (32-bit)"},
+           {"--ident", "N", "Ident (0-65535)"},
+           {"--param", "N", "Param (0-65535)"},
+           {"--tag", "N", "Tag (0-65535)"},
+           {"--series", "N", "Series (0-65535)"}},
+          runGateHeader},
+         {"text",
+          "encode|decode < text",
+          "Encodes or decodes the gate's 6-bit text form.",
+          {},
+          runGateText},
+         {"probe",
+          "--host H --port P [--key KEYTEXT] [--timeout-ms N]",
+          "Connects to a login gate as the launcher does, answers its token and prints what "
+          "happened; exits 1 when it could not connect.",
+          {{"--host", "H", "the gate's address"},
+           {"--port", "P", "the gate's port"},
+           {"--key", "KEYTEXT", "the server's key text from the server list"},
+           {"--timeout-ms", "N", "how long to listen (default 5000)"}},
+          runProbe}}};
+    return command;
+}
+
+const Subcommand& cacheCommand() {
+    static const Subcommand command{
+        "cache",
+        "decode the launcher's cached server list",
+        {{"decode", "FILE", "Prints the server list a cache file holds.", {}, runCacheDecode}}};
+    return command;
 }

@@ -87,17 +87,10 @@ QString existingFolder(const QString& path) {
     return QDir::toNativeSeparators(info.absoluteFilePath()) + QDir::separator();
 }
 
-} // namespace
-
-void runDownload(const QStringList& words, const ToolContext& context) {
+void runDownload(const Arguments& args, const ToolContext& context) {
     const QString firstAidFlag = QStringLiteral("--first-aid");
     const QString launcherOption = QStringLiteral("--launcher");
     const QString settingsOption = QStringLiteral("--settings-dir");
-    const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words,
-                         {QStringLiteral("--config"), QStringLiteral("--game-dir"), launcherOption,
-                          settingsOption, updateKeyOption},
-                         {firstAidFlag});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const bool firstAidRun = args.flag(firstAidFlag);
@@ -107,11 +100,11 @@ void runDownload(const QStringList& words, const ToolContext& context) {
         readOperatorConfig(args.required(QStringLiteral("--config")));
     const QString gameFolder = existingFolder(args.required(QStringLiteral("--game-dir")));
     ToolCatalogue fetched(context, config, args.value(settingsOption));
-    if (args.has(updateKeyOption))
-        fetched.retrieval().trustUpdatesSignedWith(
-            {readUpdateKeyOption(args.value(updateKeyOption)), 0});
-    if (!fetched.retrieval().CheckServerInfo())
-        failInput(QStringLiteral("the mod information could not be fetched"));
+    if (const catalogue::UpdateTrust trust = readUpdateTrustOptions(args); trust.required())
+        fetched.retrieval().trustUpdatesSignedWith(trust);
+    if (!fetched.fetch())
+        failInput(QStringLiteral("the mod information could not be fetched: ") +
+                  fetched.failureReason());
     const catalogue::ModInfo& modinfo = fetched.model().Modinfo();
 
     std::optional<config::AppendedConfig> launcher;
@@ -162,4 +155,35 @@ void runDownload(const QStringList& words, const ToolContext& context) {
     printLine({{QStringLiteral("stage"), static_cast<int>(manager.shared().stage.load())},
                {QStringLiteral("files"), files},
                {QStringLiteral("statusTexts"), printer.statusTexts}});
+    if (manager.shared().RunFailed)
+        failInput(QStringLiteral("the run did not complete: ") + manager.shared().statusText());
+}
+
+} // namespace
+
+const Subcommand& downloadCommand() {
+    static const Subcommand command{
+        "download",
+        "fill a game folder from the package server (or fetch the first-aid tool) as the "
+        "launcher does",
+        {{nullptr,
+          "--config CONFIG.json --game-dir DIR [--first-aid --launcher PACKED_EXE] "
+          "[--settings-dir DIR] [--update-key BASE64 [--update-serial N]]",
+          "Fetches the catalogue, then the client packages and patches it names into DIR, with "
+          "resume, printing one JSON line per change; exits 1 when the run did not complete.",
+          {{"--config", "CONFIG.json", "the operator's settings (the catalogue addresses)"},
+           {"--game-dir", "DIR", "the game folder to fill"},
+           {"--first-aid", "", "fetch or unpack and start the 360 first-aid tool instead"},
+           {"--launcher", "PACKED_EXE",
+            "with --first-aid: the packed launcher carrying its packages"},
+           {"--settings-dir", "DIR",
+            "where the player's settings and the cached server list are read from (default: "
+            "the temporary folder)"},
+           {"--update-key", "BASE64",
+            "check as a keyed launcher does: packages only with the signed digests"},
+           {"--update-serial", "N",
+            "the Serial floor a launcher is packed with (`pack --update-serial`): older "
+            "signed updates are refused"}},
+          runDownload}}};
+    return command;
 }

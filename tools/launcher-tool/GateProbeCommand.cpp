@@ -88,4 +88,13 @@ void runGateProbe(const Arguments& args, const ToolContext& context) {
                {QStringLiteral("error"), error},
                {QStringLiteral("prints"), prints.lines},
                {QStringLiteral("replies"), replies}});
+    if (!connected)
+        failInput(error.isNull() ? QStringLiteral("no connection to %1:%2 within %3 ms")
+                                       .arg(host)
+                                       .arg(port)
+                                       .arg(timeoutMs)
+                                 : QStringLiteral("no connection to %1:%2 (socket error %3)")
+                                       .arg(host)
+                                       .arg(port)
+                                       .arg(error.toInt()));
 }

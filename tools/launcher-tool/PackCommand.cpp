@@ -1,9 +1,11 @@
 #include "Commands.h"
 #include "OperatorConfig.h"
 #include "ToolSupport.h"
+#include "ToolVersion.h"
 #include "config/AppendedConfig.h"
 #include "crypto/Ed25519.h"
 #include "os/SharedReadFile.h"
+#include "os/VersionInfo.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -31,6 +33,19 @@ void refuseAlreadyPackedOrSigned(const QString& path) {
         failInput(QStringLiteral("%1 carries a certificate table; pack the unsigned build and "
                                  "sign afterwards")
                       .arg(path));
+}
+
+// The fingerprint of the settings a launcher was built with (empty when it
+// carries none). One built with other settings than this tool cannot read
+// what the tool writes (the player would see only that it is broken), so it
+// is refused.
+QString sameSettingsFingerprint(const QString& path) {
+    const QString fingerprint = os::readFileVersionInfo(path).SettingsFingerprint;
+    if (!fingerprint.isEmpty() && fingerprint != QLatin1String(kSettingsFingerprint))
+        failInput(QStringLiteral("%1 was built with other settings (fingerprint %2) than this tool "
+                                 "(%3); use the launcher-tool of the same build")
+                      .arg(path, fingerprint, QString::fromLatin1(kSettingsFingerprint)));
+    return fingerprint;
 }
 
 QByteArray zlibCompress(const QByteArray& data) {
@@ -66,24 +81,24 @@ qint32 size32(qint64 size, const QString& what) {
     return static_cast<qint32>(size);
 }
 
-} // namespace
-
-void runPack(const QStringList& words, const ToolContext& context) {
+void runPack(const Arguments& args, const ToolContext& context) {
     const QString launcherOption = QStringLiteral("--launcher");
     const QString skinOption = QStringLiteral("--skin");
     const QString arch32Option = QStringLiteral("--first-aid-32");
     const QString arch64Option = QStringLiteral("--first-aid-64");
     const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words,
-                         {launcherOption, QStringLiteral("--config"), skinOption, arch32Option,
-                          arch64Option, updateKeyOption, QStringLiteral("--output")});
+    const QString updateSerialOption = QStringLiteral("--update-serial");
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString launcherPath = args.required(launcherOption);
     const QString configPath = args.required(QStringLiteral("--config"));
     const QString outputPath = args.required(QStringLiteral("--output"));
 
+    if (const QStringList problems = configProblems(readJsonObject(configPath));
+        !problems.isEmpty())
+        failInput(QStringLiteral("%1: %2").arg(configPath, problems.join(QStringLiteral("; "))));
     config::OperatorConfiguration record = readOperatorConfig(configPath);
+    sameSettingsFingerprint(launcherPath);
 
     refuseAlreadyPackedOrSigned(launcherPath);
     const QByteArray image = readFile(launcherPath);
@@ -97,6 +112,14 @@ void runPack(const QStringList& words, const ToolContext& context) {
         args.has(updateKeyOption)
             ? config::UpdateKeySection::encode(readUpdateKeyOption(args.value(updateKeyOption)))
             : QByteArray();
+    // Only a keyed launcher checks Serials.
+    if (args.has(updateSerialOption) && !args.has(updateKeyOption))
+        failUsage(QStringLiteral("--update-serial goes with --update-key"));
+    const QByteArray updateSerial =
+        args.has(updateSerialOption)
+            ? config::UpdateSerialSection::encode(
+                  args.integer(updateSerialOption, 0, config::UpdateSerialSection::kLargest, 0))
+            : QByteArray();
 
     const qint32 imageSize = size32(image.size(), launcherPath);
     if (!skin.isEmpty()) {
@@ -105,7 +128,7 @@ void runPack(const QStringList& words, const ToolContext& context) {
     }
     const config::Trailer trailer{imageSize, size32(archive32.size(), arch32Option),
                                   size32(archive64.size(), arch64Option), config::Trailer::kFlag};
-    const QByteArray packed = image + skin + updateKey +
+    const QByteArray packed = image + skin + updateSerial + updateKey +
                               config::EncryptConfigBlock(record, context.keys) + archive32 +
                               archive64 + trailer.toBytes();
     size32(packed.size(), outputPath);
@@ -113,11 +136,11 @@ void runPack(const QStringList& words, const ToolContext& context) {
     QFile::setPermissions(outputPath, QFile::permissions(launcherPath));
 }
 
-void runInspect(const QStringList& words, const ToolContext& context) {
-    const Arguments args(words, {});
+void runInspect(const Arguments& args, const ToolContext& context) {
     if (args.positional.size() != 1)
         failUsage(QStringLiteral("inspect takes one file"));
     const QString path = args.positional.constFirst();
+    const QString fingerprint = sameSettingsFingerprint(path);
     config::AppendedConfig config(path, context.keys);
     const auto layout = config.ReadLayout();
     if (!layout)
@@ -131,6 +154,9 @@ void runInspect(const QStringList& words, const ToolContext& context) {
     const auto updateKey = config.ReadUpdateKey();
     if (!updateKey)
         failInput(updateKey.error());
+    const auto updateSerial = config.ReadUpdateSerial();
+    if (!updateSerial)
+        failInput(updateSerial.error());
     printJson({
         {QStringLiteral("trailer"),
          QJsonObject{{QStringLiteral("FileSize"), layout->trailer.FileSize},
@@ -142,5 +168,48 @@ void runInspect(const QStringList& words, const ToolContext& context) {
          config::fieldsToJson(*info, config::OperatorConfiguration::fields())},
         {QStringLiteral("updateKey"),
          *updateKey ? QJsonValue(QString::fromLatin1((*updateKey)->toBase64())) : QJsonValue()},
+        {QStringLiteral("updateSerial"), *updateKey ? QJsonValue(*updateSerial) : QJsonValue()},
+        {QStringLiteral("settingsFingerprint"), fingerprint.isEmpty() ? QJsonValue() : fingerprint},
     });
+}
+
+} // namespace
+
+const Subcommand& packCommand() {
+    static const Subcommand command{
+        "pack",
+        "put the operator's settings, skin and first-aid archives onto a launcher build",
+        {{nullptr,
+          "--launcher FILE --config CONFIG.json [--skin SKIN.bin] [--first-aid-32 ZIP] "
+          "[--first-aid-64 ZIP] [--update-key BASE64 [--update-serial N]] --output OUT",
+          "Writes OUT: the launcher as built with the operator's data appended. Pack the "
+          "unsigned build (built with the same settings as this tool), then sign OUT.",
+          {{"--launcher", "FILE", "the launcher as built: launcher.exe or the Linux launcher"},
+           {"--config", "CONFIG.json",
+            "the operator's settings; refused unless `config check` passes it"},
+           {"--skin", "SKIN.bin", "the skin as `skin compile` writes it"},
+           {"--first-aid-32", "ZIP", "the 32-bit 360 first-aid package (a zip archive)"},
+           {"--first-aid-64", "ZIP", "the 64-bit 360 first-aid package (a zip archive)"},
+           {"--update-key", "BASE64",
+            "the operator's Ed25519 public key (`key new`): the launcher then takes only "
+            "signed updates"},
+           {"--update-serial", "N",
+            "the lowest Serial the launcher takes (with --update-key): older signed updates, "
+            "replayed, are refused"},
+           {"--output", "OUT", "the packed launcher to write"}},
+          runPack}}};
+    return command;
+}
+
+const Subcommand& inspectCommand() {
+    static const Subcommand command{
+        "inspect",
+        "show what a packed launcher carries",
+        {{nullptr,
+          "FILE",
+          "Prints the trailer, the operator's settings, the update key and Serial floor of a "
+          "packed launcher as JSON.",
+          {},
+          runInspect}}};
+    return command;
 }

@@ -45,7 +45,7 @@ QJsonObject stateJson(const platform::SignInState& s) {
             {QStringLiteral("QueryKey"), s.QueryKey}};
 }
 
-void signIn(const Arguments& args, const ToolContext& context) {
+void runSignIn(const Arguments& args, const ToolContext& context) {
     const QString baseOption = QStringLiteral("--base-url");
     const config::OperatorConfiguration config =
         readOperatorConfig(args.required(QStringLiteral("--config")));
@@ -73,9 +73,13 @@ void signIn(const Arguments& args, const ToolContext& context) {
     printJson({{QStringLiteral("ok"), ok},
                {QStringLiteral("messages"), prompts.messages},
                {QStringLiteral("state"), stateJson(state)}});
+    if (!ok)
+        failInput(QStringLiteral("the sign-in failed: ") +
+                  (prompts.messages.isEmpty() ? QStringLiteral("no answer from the platform")
+                                              : prompts.messages.last()[u"text"].toString()));
 }
 
-void sign(const Arguments& args, const ToolContext& context) {
+void runSign(const Arguments& args, const ToolContext& context) {
     const QString path = args.required(QStringLiteral("--entries"));
     QStringList entries;
     for (QString line : QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'))) {
@@ -95,15 +99,24 @@ void sign(const Arguments& args, const ToolContext& context) {
 
 } // namespace
 
-void runPlatform(const QStringList& words, const ToolContext& context) {
-    const Arguments args(words,
-                         {QStringLiteral("--config"), QStringLiteral("--account"),
-                          QStringLiteral("--base-url"), QStringLiteral("--entries")},
-                         {QStringLiteral("--password-stdin"), QStringLiteral("--sms")});
-    if (args.positional == QStringList{QStringLiteral("sign-in")})
-        signIn(args, context);
-    else if (args.positional == QStringList{QStringLiteral("sign")})
-        sign(args, context);
-    else
-        failUsage(QStringLiteral("expected sign-in or sign"));
+const Subcommand& platformCommand() {
+    static const Subcommand command{
+        "platform",
+        "sign in at the account platform as the launcher does; sign a request",
+        {{"sign-in",
+          "--config CONFIG.json --account A --password-stdin [--sms] [--base-url URL] < password",
+          "Signs in with the launcher's own requests and prints the sign-in state (secrets "
+          "masked); exits 1 when the sign-in failed.",
+          {{"--config", "CONFIG.json", "the operator's settings (the platform identifiers)"},
+           {"--account", "A", "the account, or the phone number with --sms"},
+           {"--password-stdin", "", "read the password (or SMS code) from standard input"},
+           {"--sms", "", "sign in with a phone number and SMS code"},
+           {"--base-url", "URL", "another platform address than the build's"}},
+          runSignIn},
+         {"sign",
+          "--entries FILE",
+          "Prints the signing text and the sign of a request's key=value entries.",
+          {{"--entries", "FILE", "one key=value entry a line"}},
+          runSign}}};
+    return command;
 }

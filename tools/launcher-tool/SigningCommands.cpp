@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ToolSupport.h"
 #include "catalogue/SignedUpdates.h"
+#include "config/AppendedConfig.h"
 #include "crypto/Ed25519.h"
 #include "crypto/MD5.h"
 #include "crypto/Sha256.h"
@@ -34,48 +35,42 @@ void printPublicKey(const QByteArray& pem) {
     printText(QString::fromLatin1(key->toBase64()));
 }
 
-} // namespace
-
-void runKey(const QStringList& words, const ToolContext&) {
-    const QString action = words.value(0);
-    if (action == QLatin1String("new")) {
-        const Arguments args(words.mid(1), {QStringLiteral("--out")});
-        if (!args.positional.isEmpty())
-            failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
-        const QString path = args.required(QStringLiteral("--out"));
-        const auto pem = crypto::ed25519::generatePrivateKeyPem();
-        if (!pem)
-            failInput(pem.error());
-        writePrivateKey(path, *pem);
-        printPublicKey(*pem);
-        return;
-    }
-    if (action == QLatin1String("public")) {
-        const Arguments args(words.mid(1), {QStringLiteral("--key")});
-        if (!args.positional.isEmpty())
-            failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
-        printPublicKey(readFile(args.required(QStringLiteral("--key"))));
-        return;
-    }
-    failUsage(QStringLiteral("key takes new or public"));
-}
-
-void runSign(const QStringList& words, const ToolContext&) {
-    if (words.value(0) != QLatin1String("updates"))
-        failUsage(QStringLiteral("sign takes updates"));
-    const Arguments args(words.mid(1), {QStringLiteral("--key"), QStringLiteral("--in")});
+void expectNoPositionals(const Arguments& args) {
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
+}
+
+void runKeyNew(const Arguments& args, const ToolContext&) {
+    expectNoPositionals(args);
+    const QString path = args.required(QStringLiteral("--out"));
+    const auto pem = crypto::ed25519::generatePrivateKeyPem();
+    if (!pem)
+        failInput(pem.error());
+    writePrivateKey(path, *pem);
+    printPublicKey(*pem);
+}
+
+void runKeyPublic(const Arguments& args, const ToolContext&) {
+    expectNoPositionals(args);
+    printPublicKey(readFile(args.required(QStringLiteral("--key"))));
+}
+
+void runSignUpdates(const Arguments& args, const ToolContext&) {
+    expectNoPositionals(args);
     const QByteArray key = readFile(args.required(QStringLiteral("--key")));
     const QString in = args.required(QStringLiteral("--in"));
-    const auto member = catalogue::signUpdatesText(readFile(in), key);
+    const QByteArray text = readFile(in);
+    const auto member = catalogue::signUpdatesText(text, key);
     if (!member)
         failInput(QStringLiteral("%1: %2").arg(in, member.error()));
+    if (!QJsonDocument::fromJson(text).object().contains(QLatin1String("Expires")))
+        printError(QStringLiteral("warning: %1 has no \"Expires\": whoever serves the catalogue "
+                                  "can keep players on these updates for ever")
+                       .arg(in));
     printJson(*member);
 }
 
-void runDigest(const QStringList& words, const ToolContext&) {
-    const Arguments args(words, {});
+void runDigest(const Arguments& args, const ToolContext&) {
     if (args.positional.size() != 1)
         failUsage(QStringLiteral("digest takes one file"));
     const QString path = args.positional.constFirst();
@@ -91,9 +86,63 @@ void runDigest(const QStringList& words, const ToolContext&) {
                {QStringLiteral("Size"), QFileInfo(path).size()}});
 }
 
+} // namespace
+
+const Subcommand& keyCommand() {
+    static const Subcommand command{
+        "key",
+        "make the operator's update key; print its public half",
+        {{"new",
+          "--out FILE",
+          "Writes a new Ed25519 private key (mode 0600, never over an existing file) and prints "
+          "its public half.",
+          {{"--out", "FILE", "the private key to write; keep it off the web server"}},
+          runKeyNew},
+         {"public",
+          "--key FILE",
+          "Prints the public half of a private key, as `pack --update-key` takes it.",
+          {{"--key", "FILE", "the private key"}},
+          runKeyPublic}}};
+    return command;
+}
+
+const Subcommand& signCommand() {
+    static const Subcommand command{
+        "sign",
+        "sign the \"updates\" member a keyed launcher takes",
+        {{"updates",
+          "--key FILE --in UPDATES.json",
+          "Prints the signed \"updates\" member ({\"signed\", \"signature\"}) to publish in "
+          "the mod information.",
+          {{"--key", "FILE", "the operator's private key (`key new`)"},
+           {"--in", "UPDATES.json", "the updates object with Serial, SHA256 digests and Packages"}},
+          runSignUpdates}}};
+    return command;
+}
+
+const Subcommand& digestCommand() {
+    static const Subcommand command{
+        "digest",
+        "print a file's MD5 and SHA-256 as update documents name them",
+        {{nullptr, "FILE", "Prints {\"MD5\", \"SHA256\"} of a file.", {}, runDigest}}};
+    return command;
+}
+
 QByteArray readUpdateKeyOption(const QString& text) {
     const auto key = crypto::ed25519::publicKeyFromBase64(text);
     if (!key)
         failInput(QStringLiteral("--update-key: ") + key.error());
     return *key;
+}
+
+catalogue::UpdateTrust readUpdateTrustOptions(const Arguments& args) {
+    const QString keyOption = QStringLiteral("--update-key");
+    const QString serialOption = QStringLiteral("--update-serial");
+    catalogue::UpdateTrust trust;
+    if (args.has(serialOption) && !args.has(keyOption))
+        failUsage(QStringLiteral("--update-serial goes with --update-key"));
+    if (args.has(keyOption))
+        trust.publicKey = readUpdateKeyOption(args.value(keyOption));
+    trust.packedSerial = args.integer(serialOption, 0, config::UpdateSerialSection::kLargest, 0);
+    return trust;
 }

@@ -6,34 +6,13 @@
 
 #include <cstdio>
 
-namespace {
-
-// "--pair DEST SRC" may repeat and takes two values, so it is taken out
-// before the other options are read.
-QStringList takePairs(QStringList words, QStringList& destinations, QStringList& sources) {
-    for (qsizetype i = 0; i < words.size();) {
-        if (words[i] != QLatin1String("--pair")) {
-            ++i;
-            continue;
-        }
-        if (i + 2 >= words.size())
-            failUsage(QStringLiteral("--pair needs a destination and a source"));
-        destinations << words[i + 1];
-        sources << words[i + 2];
-        words.remove(i, 3);
-    }
-    return words;
-}
-
-} // namespace
-
-void runUpdateSwapScript(const QStringList& words, const ToolContext&) {
+void runUpdateSwapScript(const Arguments& args, const ToolContext&) {
     update::SwapScriptInputs inputs;
-    const Arguments args(takePairs(words, inputs.destinations, inputs.sources),
-                         {QStringLiteral("--platform"), QStringLiteral("--running"),
-                          QStringLiteral("--old"), QStringLiteral("--new"),
-                          QStringLiteral("--extract"), QStringLiteral("--temp"),
-                          QStringLiteral("--pid"), QStringLiteral("--log")});
+    const QStringList pairs = args.words(QStringLiteral("--pair"));
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        inputs.destinations << pairs[i];
+        inputs.sources << pairs[i + 1];
+    }
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString platform = args.required(QStringLiteral("--platform"));
@@ -43,6 +22,8 @@ void runUpdateSwapScript(const QStringList& words, const ToolContext&) {
     inputs.oldFile = args.required(QStringLiteral("--old"));
     inputs.newLauncher = args.required(QStringLiteral("--new"));
     inputs.extractFolder = args.value(QStringLiteral("--extract"));
+    // A self-update's script; without it, a relocation's.
+    inputs.newBuild = args.value(QStringLiteral("--build"));
 
     update::SwapScriptContext context;
     context.tempFolder = args.has(QStringLiteral("--temp")) ? args.value(QStringLiteral("--temp"))

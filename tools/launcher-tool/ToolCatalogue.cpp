@@ -36,3 +36,17 @@ ToolCatalogue::ToolCatalogue(const ToolContext& context, config::OperatorConfigu
     m_localSettings.ReadServerListCache();
     m_retrieval.setView(&m_view);
 }
+
+bool ToolCatalogue::fetch() {
+    m_logLinesBeforeFetch = m_log.lineCount();
+    return m_retrieval.CheckServerInfo();
+}
+
+QString ToolCatalogue::failureReason() const {
+    const QString logged = m_log.firstFailureAfter(m_logLinesBeforeFetch);
+    if (logged.isEmpty())
+        return m_prints.lastError;
+    return m_prints.lastError.isEmpty()
+               ? logged
+               : QStringLiteral("%1 (run log: %2)").arg(m_prints.lastError, logged);
+}

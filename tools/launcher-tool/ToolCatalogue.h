@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "RunLogTail.h"
 #include "catalogue/CatalogueRetrieval.h"
 #include "catalogue/MemoryServerTree.h"
 #include "catalogue/ServerConfiguration.h"
@@ -21,12 +22,23 @@ public:
     const catalogue::ServerConfiguration& model() const { return m_retrieval.model(); }
     const QString& gameType() const { return m_retrieval.gameType(); }
     const QJsonArray& messages() const { return m_prints.lines; }
+    // Fetches the mod information as the launcher's start-up check does;
+    // false when there is none.
+    bool fetch();
+    // Why fetch() failed: the launcher's last error line and the first
+    // failure the run log gave for it.
+    QString failureReason() const;
 
 private:
     class CollectedPrints : public runlog::IPrintSink {
     public:
-        void Print(const QString& text, runlog::MessageKind) override { lines.append(text); }
+        void Print(const QString& text, runlog::MessageKind kind) override {
+            lines.append(text);
+            if (kind == runlog::MessageKind::Error)
+                lastError = text;
+        }
         QJsonArray lines;
+        QString lastError;
     };
     class ToolView : public catalogue::ICatalogueView {
     public:
@@ -36,6 +48,8 @@ private:
         catalogue::MemoryServerTree tree;
     };
 
+    RunLogTail m_log;
+    qsizetype m_logLinesBeforeFetch = 0;
     const config::OperatorConfiguration m_config;
     localsettings::LocalSettings m_localSettings;
     CollectedPrints m_prints;

@@ -1,5 +1,6 @@
 #include "ToolSupport.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -12,25 +13,66 @@ void failInput(const QString& message) {
     throw ToolError{ToolError::Input, message};
 }
 
-Arguments::Arguments(const QStringList& words, const QSet<QString>& valueOptions,
-                     const QSet<QString>& flagOptions) {
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString& word = words[i];
-        if (!word.startsWith(QLatin1String("--"))) {
-            positional.append(word);
+namespace {
+
+bool takesSeveralWords(const Option& option) {
+    return QByteArrayView(option.valueName).contains(' ');
+}
+
+} // namespace
+
+Arguments::Arguments(const QStringList& given, const QList<Option>& options) {
+    // QCommandLineParser takes one value an option; those with more are taken out first.
+    QStringList words = given;
+    for (const Option& option : options) {
+        if (!takesSeveralWords(option))
+            continue;
+        const QString name = QString::fromLatin1(option.name);
+        const qsizetype count = QByteArrayView(option.valueName).count(' ') + 1;
+        for (qsizetype i = 0; i < words.size() && words[i] != QLatin1String("--");) {
+            if (words[i] != name) {
+                ++i;
+                continue;
+            }
+            if (i + count >= words.size())
+                failUsage(
+                    QStringLiteral("%1 needs %2").arg(name, QString::fromLatin1(option.valueName)));
+            m_words[name] += words.mid(i + 1, count);
+            words.remove(i, count + 1);
+        }
+    }
+    QCommandLineParser parser;
+    // "-h" and "-help" are words, not bundles of one-letter switches.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const Option& option : options) {
+        if (takesSeveralWords(option))
+            continue;
+        QCommandLineOption described(QString::fromLatin1(option.name).mid(2));
+        if (*option.valueName)
+            described.setValueName(QString::fromLatin1(option.valueName));
+        parser.addOption(described);
+    }
+    const bool parsed = parser.parse(QStringList{QStringLiteral("launcher-tool")} + words);
+    if (!parser.unknownOptionNames().isEmpty())
+        failUsage(
+            QStringLiteral("unknown option --%1").arg(parser.unknownOptionNames().constFirst()));
+    if (!parsed)
+        failUsage(parser.errorText());
+    positional = parser.positionalArguments();
+    for (const Option& option : options) {
+        if (takesSeveralWords(option))
+            continue;
+        const QString name = QString::fromLatin1(option.name);
+        const QStringList values = parser.values(name.mid(2));
+        if (!*option.valueName) {
+            if (parser.isSet(name.mid(2)))
+                m_flags.insert(name);
             continue;
         }
-        if (flagOptions.contains(word)) {
-            m_flags.insert(word);
-            continue;
-        }
-        if (!valueOptions.contains(word))
-            failUsage(QStringLiteral("unknown option %1").arg(word));
-        if (i + 1 >= words.size())
-            failUsage(QStringLiteral("%1 needs a value").arg(word));
-        if (m_options.contains(word))
-            failUsage(QStringLiteral("%1 is given twice").arg(word));
-        m_options.insert(word, words[++i]);
+        if (values.size() > 1)
+            failUsage(QStringLiteral("%1 is given twice").arg(name));
+        if (!values.isEmpty())
+            m_options.insert(name, values.constFirst());
     }
 }
 

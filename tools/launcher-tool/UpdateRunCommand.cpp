@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "RunLogTail.h"
 #include "ToolSupport.h"
 #include "update/FilePICConverter.h"
 #include "update/UpdateItemRunner.h"
@@ -21,9 +22,13 @@ void printEvent(const QString& event, QJsonObject fields = {}) {
 // The run's reports as events; each names the file it concerns.
 class EventPrinter : public update::ProgressListener {
 public:
-    void Print(const QString& text, runlog::MessageKind) override {
+    void Print(const QString& text, runlog::MessageKind kind) override {
         printEvent(QStringLiteral("print"), {{fileKey(), m_file}, {QStringLiteral("text"), text}});
+        if (kind != runlog::MessageKind::Normal)
+            m_lastProblem = text;
     }
+    // The last error or warning line the run showed.
+    const QString& lastProblem() const { return m_lastProblem; }
     void fileStarted(const QString& name) override {
         m_file = name;
         printEvent(QStringLiteral("fileBegin"));
@@ -38,15 +43,13 @@ public:
 private:
     static QString fileKey() { return QStringLiteral("file"); }
     QString m_file;
+    QString m_lastProblem;
 };
 
 } // namespace
 
-void runUpdateRun(const QStringList& words, const ToolContext& context) {
+void runUpdateRun(const Arguments& args, const ToolContext& context) {
     const QString updateKeyOption = QStringLiteral("--update-key");
-    const Arguments args(words, {QStringLiteral("--items"), QStringLiteral("--home"),
-                                 QStringLiteral("--resource-path"), QStringLiteral("--category"),
-                                 updateKeyOption});
     if (!args.positional.isEmpty())
         failUsage(QStringLiteral("unexpected %1").arg(args.positional.constFirst()));
     const QString category = args.required(QStringLiteral("--category"));
@@ -56,9 +59,7 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     if (!QFileInfo(home).isDir())
         failInput(QStringLiteral("%1 is not a folder").arg(home));
 
-    catalogue::UpdateTrust trust;
-    if (args.has(updateKeyOption))
-        trust.publicKey = readUpdateKeyOption(args.value(updateKeyOption));
+    const catalogue::UpdateTrust trust = readUpdateTrustOptions(args);
     const auto vouched = catalogue::readUpdatesMember(
         readJsonObject(args.required(QStringLiteral("--items"))), trust);
     if (!vouched)
@@ -81,18 +82,31 @@ void runUpdateRun(const QStringList& words, const ToolContext& context) {
     manager.setHomePath(QDir::toNativeSeparators(QFileInfo(home).absoluteFilePath()));
     EventPrinter events;
     manager.setProgressListener(&events);
+    const RunLogTail log;
     const auto done = manager.DownloadBy(category == QLatin1String("system")
                                              ? catalogue::UpdateCategory::System
                                              : catalogue::UpdateCategory::Background);
     if (!done)
         failInput(done.error());
-    if (!done->isEmpty())
+    if (!done->isEmpty()) {
         printEvent(QStringLiteral("failed"),
                    QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(*done)}});
+        // The status line says that an item failed, the run log why.
+        QStringList causes;
+        for (const QString& file : *done)
+            if (const QString logged =
+                    log.lastLineContaining(QStringLiteral("更新未完成 %1: ").arg(file));
+                !logged.isEmpty())
+                causes << logged;
+        QString reason = events.lastProblem().isEmpty() ? QStringLiteral("see the events above")
+                                                        : events.lastProblem();
+        if (!causes.isEmpty())
+            reason += QStringLiteral(" (run log: %1)").arg(causes.join(QStringLiteral("; ")));
+        failInput(QStringLiteral("%1 failed: %2").arg(done->join(QStringLiteral(", ")), reason));
+    }
 }
 
-void runUpdatePicture(const QStringList& words, const ToolContext&) {
-    const Arguments args(words, {});
+void runUpdatePicture(const Arguments& args, const ToolContext&) {
     if (args.positional.size() != 1)
         failUsage(QStringLiteral("expected one picture file"));
     const auto payload = update::DecodePictureData(readFile(args.positional.constFirst()));

@@ -71,7 +71,24 @@ QHash<QString, QString> FakeAccountPlatform::lastFields(const QString& path) con
     return m_lastFields.value(path);
 }
 
+void FakeAccountPlatform::encodeReplies(QByteArray contentType,
+                                        std::function<QByteArray(const QString&)> encode) {
+    QMutexLocker lock(&m_mutex);
+    m_replyContentType = std::move(contentType);
+    m_encodeReply = std::move(encode);
+}
+
 FakeHttpServer::Reply FakeAccountPlatform::answer(const ReceivedRequest& request) {
+    FakeHttpServer::Reply reply = answerInUtf8(request);
+    QMutexLocker lock(&m_mutex);
+    if (m_encodeReply && reply.contentType.startsWith("application/json")) {
+        reply.body = m_encodeReply(QString::fromUtf8(reply.body));
+        reply.contentType = m_replyContentType;
+    }
+    return reply;
+}
+
+FakeHttpServer::Reply FakeAccountPlatform::answerInUtf8(const ReceivedRequest& request) {
     QMutexLocker lock(&m_mutex);
     QStringList entries;
     QString sign;
@@ -130,7 +147,9 @@ FakeHttpServer::Reply FakeAccountPlatform::answer(const ReceivedRequest& request
 QJsonObject FakeAccountPlatform::signInData(const Account& account) {
     const QString token = QStringLiteral("tok-%1").arg(++m_counter);
     QJsonObject data{
-        {QStringLiteral("is_real"), account.verified ? 1 : 0},
+        {QStringLiteral("is_real"),
+         m_isRealAsText ? QJsonValue(account.verified ? QStringLiteral("1") : QStringLiteral("0"))
+                        : QJsonValue(account.verified ? 1 : 0)},
         {QStringLiteral("user_id"), QString(QStringLiteral("u-") + account.name)},
         {QStringLiteral("original_user_id"), QString(QStringLiteral("o-") + account.name)},
         {QStringLiteral("token"), token},

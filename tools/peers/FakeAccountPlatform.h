@@ -43,6 +43,11 @@ public:
     QString lastQueryKey() const;
     void completeThirdLogin(const QString& queryKey, const QString& accountName);
     void misbehave(Misbehaviour misbehaviour) { m_misbehaviour = misbehaviour; }
+    // JSON replies go out as `contentType`, their text encoded by `encode`
+    // (by default UTF-8, named in the charset).
+    void encodeReplies(QByteArray contentType, std::function<QByteArray(const QString&)> encode);
+    // "is_real" goes out as text ("1" or "0") instead of a number.
+    void sendIsRealAsText(bool asText) { m_isRealAsText = asText; }
 
     int rejectedSignatures() const;
     int requestCount(const QString& path) const { return m_http.requestCount(path); }
@@ -51,6 +56,7 @@ public:
 
 private:
     FakeHttpServer::Reply answer(const ReceivedRequest& request);
+    FakeHttpServer::Reply answerInUtf8(const ReceivedRequest& request);
     FakeHttpServer::Reply route(const QString& path, const QHash<QString, QString>& f);
     QJsonObject signInData(const Account& account);
 
@@ -65,6 +71,9 @@ private:
     int m_counter = 0;
     int m_rejected = 0;
     Misbehaviour m_misbehaviour = Misbehaviour::None;
+    QByteArray m_replyContentType;
+    std::function<QByteArray(const QString&)> m_encodeReply;
+    bool m_isRealAsText = false;
     std::function<void(const QString&, const QString&)> m_onCodeSent;
     FakeHttpServer m_http;
 };

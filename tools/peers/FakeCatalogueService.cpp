@@ -58,6 +58,11 @@ void FakeCatalogueService::failWith(const QString& path, int status) {
     setRoute(path, {Kind::Failure, "failure", status});
 }
 
+void FakeCatalogueService::failNext(const QString& path, int count, int status) {
+    QMutexLocker lock(&m_mutex);
+    m_failures.insert(path, {count, status});
+}
+
 int FakeCatalogueService::rejectedSignatures() const {
     QMutexLocker lock(&m_mutex);
     return m_rejected;
@@ -92,6 +97,11 @@ FakeHttpServer::Reply FakeCatalogueService::answer(const ReceivedRequest& reques
     if (found == m_routes.cend())
         return {404, "not found", "text/plain"};
     const Route route = *found;
+    if (auto failure = m_failures.find(request.url().path());
+        failure != m_failures.end() && failure->first > 0) {
+        --failure->first;
+        return {failure->second, "failure", "text/plain"};
+    }
     if (route.kind == Kind::Failure)
         return {route.status, route.body, "text/plain"};
     if (route.kind != Kind::Plain && !signatureHolds(request, route.kind)) {

@@ -29,6 +29,8 @@ public:
     // No signature expected: the backup addresses.
     void servePlain(const QString& path, const QByteArray& document);
     void failWith(const QString& path, int status);
+    // The next `count` requests of `path` get `status`; later ones its route.
+    void failNext(const QString& path, int count, int status);
 
     int requestCount(const QString& path) const { return m_http.requestCount(path); }
     int rejectedSignatures() const;
@@ -47,6 +49,7 @@ private:
     QString m_signKey;
     mutable QMutex m_mutex;
     QHash<QString, Route> m_routes;
+    QHash<QString, std::pair<int, int>> m_failures; // path -> requests left, status
     int m_rejected = 0;
     FakeHttpServer m_http;
 };

@@ -40,6 +40,10 @@ public:
     // Sent on every connection right after an accepted handshake answer.
     void sendAfterHandshake(const QByteArray& bytes) { m_afterHandshake += bytes; }
     void closeLatest();
+    // The latest connection has ended, whichever side closed it.
+    bool latestClosed() const {
+        return !m_latest || m_latest->state() == QAbstractSocket::UnconnectedState;
+    }
 
 private:
     void onConnection();

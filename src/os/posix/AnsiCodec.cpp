@@ -15,7 +15,7 @@ QByteArray iconvName(unsigned codePage) {
         return QByteArrayLiteral("ASCII");
     case 28591:
         return QByteArrayLiteral("ISO-8859-1");
-    case 54936:
+    case kGb18030CodePage:
         return QByteArrayLiteral("GB18030");
     default:
         return "CP" + QByteArray::number(codePage);

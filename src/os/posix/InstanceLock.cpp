@@ -1,6 +1,7 @@
 #include "os/InstanceLock.h"
 
-#include <QDir>
+#include "os/posix/RuntimeFolder.h"
+
 #include <QLockFile>
 
 namespace os {
@@ -14,8 +15,17 @@ InstanceLock::InstanceLock(QString name) : m_name(std::move(name)) {}
 
 InstanceLock::~InstanceLock() = default;
 
+QString InstanceLock::channelName() const {
+    return m_folder + m_name;
+}
+
 InstanceLock::Outcome InstanceLock::acquire() {
-    auto held = std::make_unique<Held>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
+    // Not the shared temporary folder, where another user could create the
+    // lock first and keep this one's launcher from starting.
+    m_folder = runtimeFolder(m_error);
+    if (m_folder.isEmpty())
+        return Outcome::Failed;
+    auto held = std::make_unique<Held>(m_folder + m_name + QStringLiteral(".lock"));
     held->file.setStaleLockTime(0); // a lock of a process that is gone is taken over
     if (held->file.tryLock(0)) {
         m_held = std::move(held);
@@ -25,10 +35,10 @@ InstanceLock::Outcome InstanceLock::acquire() {
     case QLockFile::LockFailedError:
         return Outcome::HeldElsewhere;
     case QLockFile::PermissionError:
-        m_error = QStringLiteral("no permission to create the lock file in ") + QDir::tempPath();
+        m_error = QStringLiteral("no permission to create the lock file in ") + m_folder;
         return Outcome::Failed;
     default:
-        m_error = QStringLiteral("the lock file could not be written in ") + QDir::tempPath();
+        m_error = QStringLiteral("the lock file could not be written in ") + m_folder;
         return Outcome::Failed;
     }
 }

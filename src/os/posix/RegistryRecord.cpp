@@ -18,4 +18,8 @@ bool RegistryRecord::write(const QString& keyPath, const QString& valueName, con
     return writeToFile(keyPath, valueName, value);
 }
 
+std::optional<QString> RegistryRecord::readEarlier(const QString&, const QString&) const {
+    return std::nullopt;
+}
+
 } // namespace os

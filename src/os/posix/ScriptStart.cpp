@@ -3,7 +3,6 @@
 #include <QFile>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 
 extern char** environ;
 
@@ -30,8 +29,6 @@ int startScript(const QString& scriptPath, const QString& workingFolder) {
     const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error == 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(pid), PRIO_MAX - 1);
     return error;
 }
 

@@ -16,6 +16,10 @@ InstanceLock::InstanceLock(QString name) : m_name(std::move(name)) {}
 
 InstanceLock::~InstanceLock() = default;
 
+QString InstanceLock::channelName() const {
+    return m_name;
+}
+
 InstanceLock::Outcome InstanceLock::acquire() {
     // Not initially owned: the mutex only marks that a launcher of this name runs.
     const HANDLE mutex =

@@ -63,9 +63,10 @@ int startProcess(const QString& program, const QStringList& arguments,
     PROCESS_INFORMATION process{};
     // The application is named, so no part of a path with blanks is taken
     // for the program; no handles are inherited, so none of the launcher's
-    // files stays open in the client.
+    // files stays open in the client. Normal priority is asked for: without a
+    // class the child of a launcher at idle priority would run at idle too.
     if (!CreateProcessW(reinterpret_cast<const wchar_t*>(application.utf16()), commandLine.data(),
-                        nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &process))
         return static_cast<int>(GetLastError());
     CloseHandle(process.hThread);

@@ -79,17 +79,40 @@ QString RegistryRecord::defaultStorePath() {
     return QStringLiteral("HKEY_CURRENT_USER");
 }
 
+namespace {
+
+std::optional<QString> readFrom(const RegistryPlace& place, const QString& keyPath,
+                                const QString& valueName, REGSAM view = 0) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(place.root, subKey(place, keyPath).c_str(), 0, KEY_QUERY_VALUE | view,
+                      &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const Key key(opened);
+    return readValue(key.get(), valueName);
+}
+
+} // namespace
+
 std::optional<QString> RegistryRecord::read(const QString& keyPath,
                                             const QString& valueName) const {
     const std::optional<RegistryPlace> place = registryPlace(m_storePath);
     if (!place)
         return readFromFile(keyPath, valueName);
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(place->root, subKey(*place, keyPath).c_str(), 0, KEY_QUERY_VALUE, &opened) !=
-        ERROR_SUCCESS)
+    return readFrom(*place, keyPath, valueName);
+}
+
+std::optional<QString> RegistryRecord::readEarlier(const QString& keyPath,
+                                                   const QString& valueName) const {
+    std::optional<RegistryPlace> place = registryPlace(m_storePath);
+    if (!place || place->root != HKEY_CURRENT_USER)
         return std::nullopt;
-    const Key key(opened);
-    return readValue(key.get(), valueName);
+    place->root = HKEY_LOCAL_MACHINE;
+    // Earlier launchers were 32-bit programs: Windows kept what they wrote
+    // under SOFTWARE in the 32-bit view.
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        if (auto value = readFrom(*place, keyPath, valueName, view))
+            return value;
+    return std::nullopt;
 }
 
 bool RegistryRecord::write(const QString& keyPath, const QString& valueName, const QString& value) {
