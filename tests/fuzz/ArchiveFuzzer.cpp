@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(QDir().mkpath(destination));
 
-    update::ArchiveExtractor(936).Extract(archive, destination);
+    // Refused or not, nothing may land outside the destination.
+    const auto extracted = update::ArchiveExtractor(936).Extract(archive, destination);
+    Q_UNUSED(extracted.ok());
 
     const QStringList left =
         QDir(root.path())
