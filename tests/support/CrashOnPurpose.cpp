@@ -8,8 +8,10 @@
 
 namespace {
 
-// Not inlined away: the report's stack shows a frame of its own for it.
-[[gnu::noinline]] void writeThroughNull(volatile int* where) {
+// Not inlined away: the report's stack shows a frame of its own for it. Not
+// instrumented either: in a sanitizer build the fault must reach our handler.
+[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void
+writeThroughNull(volatile int* where) {
     *where = 1;
 }
 

@@ -29,6 +29,13 @@ QList<QByteArray> FaultyHttpServer::distinctRanges() const {
     return ranges;
 }
 
+// The connections still open go quietly: their handlers touch this server,
+// which is no longer whole once QObject deletes its children.
+FaultyHttpServer::~FaultyHttpServer() {
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+        socket->disconnect();
+}
+
 void FaultyHttpServer::incomingConnection(qintptr handle) {
     auto* socket = new QTcpSocket(this);
     socket->setSocketDescriptor(handle);

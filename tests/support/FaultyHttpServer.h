@@ -30,6 +30,7 @@ public:
     };
 
     explicit FaultyHttpServer(QByteArray content, QByteArray etag = "\"v1\"");
+    ~FaultyHttpServer() override;
 
     QString url() const;
     void setContent(QByteArray content, QByteArray etag);
