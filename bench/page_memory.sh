@@ -31,10 +31,9 @@ trap cleanup EXIT
 exec 9>/tmp/launcher-platform-port.lock
 flock 9
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+# shellcheck source=bench/xvfb-env
+source bench/xvfb-env
+start_xvfb
 
 "$bin/demo-services" --write-config "$work/config.json" >"$work/services.log" 2>&1 &
 pids+=($!)

@@ -35,12 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number into the file.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(cat "$work/display")
-export DISPLAY=$display
+# shellcheck source=bench/xvfb-env
+source bench/xvfb-env
+start_xvfb
 
 base=$((30000 + RANDOM % 20000))
 "$bin/demo-services" --base-port "$base" --write-config "$work/config.json" >"$work/services.log" 2>&1 &
@@ -79,4 +76,4 @@ bare_ms=$(cut -d' ' -f1 "$work/bare" | median); ours_ms=$(cut -d' ' -f1 "$work/o
 bare_kb=$(cut -d' ' -f2 "$work/bare" | median); ours_kb=$(cut -d' ' -f2 "$work/ours" | median)
 echo "window mapped:   launcher ${ours_ms} ms, bare window ${bare_ms} ms, ratio $(awk "BEGIN {printf \"%.2f\", $ours_ms/$bare_ms}") (goal <= 1.5)"
 echo "idle resident:   launcher ${ours_kb} KiB, bare window ${bare_kb} KiB, ratio $(awk "BEGIN {printf \"%.2f\", $ours_kb/$bare_kb}") (goal <= 2)"
-echo "(median of $runs runs each, alternating, under Xvfb $display${wine:+ and Wine})"
+echo "(median of $runs runs each, alternating, under Xvfb $DISPLAY${wine:+ and Wine})"
